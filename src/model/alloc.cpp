@@ -1,0 +1,55 @@
+// The guarded allocator. Exhausted memory and foreign blocks are fatal: the sheet cannot go on
+// safely, so fatal_error offers the emergency save and ends the program.
+#include "model/alloc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ui/startup.h"
+
+namespace {
+
+const double guard_value = 5.2717e-237; // an unlikely bit pattern
+const size_t guard_size = 8;
+
+bool guard_holds(void *block) {
+    double g;
+    memcpy(&g, static_cast<char *>(block) - guard_size, sizeof g);
+    return memcmp(&g, &guard_value, sizeof g) == 0;
+}
+
+void *with_guard(void *raw) {
+    memcpy(raw, &guard_value, sizeof guard_value);
+    return static_cast<char *>(raw) + guard_size;
+}
+
+} // namespace
+
+void *velaxmalloc(size_t size) {
+    void *raw = malloc(size + guard_size);
+    if (raw == nullptr) fatal_error("velaxmalloc: no memory");
+    return with_guard(raw);
+}
+
+void *velaxrealloc(void *block, size_t size) {
+    if (block == nullptr) return velaxmalloc(size);
+    if (!guard_holds(block)) fatal_error("velaxrealloc: storage not velaxmalloc'ed");
+    void *raw = realloc(static_cast<char *>(block) - guard_size, size + guard_size);
+    if (raw == nullptr) fatal_error("velaxmalloc: no memory");
+    return with_guard(raw);
+}
+
+void velaxfree(void *block) {
+    if (block == nullptr) fatal_error("velaxfree: NULL");
+    if (!guard_holds(block)) fatal_error("velaxfree: storage not malloc'ed");
+    char *raw = static_cast<char *>(block) - guard_size;
+    memset(raw, 0, guard_size); // a second free of the same block is caught as foreign
+    free(raw);
+}
+
+char *velaxstrdup(const char *text) {
+    size_t n = strlen(text) + 1;
+    char *copy = static_cast<char *>(velaxmalloc(n));
+    memcpy(copy, text, n);
+    return copy;
+}

@@ -1,0 +1,199 @@
+// The cell table: creation of records on demand, growth in steps of 30 rows or columns, the
+// deleted-cell and free-record lists, and the repair of references after cells have left.
+#include "model/cell_table.h"
+
+#include <cstring>
+
+#include "edit/cell_commands.h"
+#include "edit/decompile.h"
+#include "model/alloc.h"
+#include "model/expr.h"
+#include "model/globals.h"
+#include "model/names.h"
+#include "ui/message.h"
+#include "ui/term.h"
+
+cell ***cell_table = nullptr;
+int table_rows = 0, table_cols = 0;
+int max_used_row = 0, max_used_col = 0;
+int *column_width = nullptr;
+int *column_precision = nullptr;
+int *column_format_kind = nullptr;
+char *column_hidden = nullptr;
+char *row_hidden = nullptr;
+cell *deleted_cells = nullptr;
+cell *free_cells = nullptr;
+
+namespace {
+
+const int growth_step = 30;
+
+template <typename T> T *resized(T *array, int old_count, int new_count, T fill) {
+    array = static_cast<T *>(velaxrealloc(array, sizeof(T) * (new_count > 0 ? new_count : 1)));
+    for (int i = old_count; i < new_count; i++) array[i] = fill;
+    return array;
+}
+
+cell *new_record() {
+    if (free_cells != nullptr) {
+        cell *c = free_cells;
+        free_cells = c->next_free;
+        return c;
+    }
+    return static_cast<cell *>(velaxmalloc(sizeof(cell)));
+}
+
+void relink_tree(expr_node *e) {
+    while (e != nullptr) {
+        if (e->op == OP_NUMBER || e->op == OP_STRING) return;
+        if (e->op == OP_REF) {
+            e->ref.target = cell_at(e->ref.target->row, e->ref.target->column);
+            return;
+        }
+        if (is_range_op(e->op)) {
+            e->range.from.target = cell_at(e->range.from.target->row, e->range.from.target->column);
+            e->range.to.target = cell_at(e->range.to.target->row, e->range.to.target->column);
+            return;
+        }
+        relink_tree(e->right);
+        e = e->left;
+    }
+}
+
+} // namespace
+
+int grow_table(int kind, int min_row, int min_col) {
+    int old_rows = table_rows, old_cols = table_cols;
+    int new_rows = table_rows, new_cols = table_cols;
+    if (kind == 1) {
+        old_rows = old_cols = 0;
+        min_row = min_col = 0;
+        new_rows = term_lines() - 3;
+        if (new_rows < 100) new_rows = 100;
+        new_cols = (term_cols() - 4) / 10;
+        if (new_cols < 30) new_cols = 30;
+    }
+    if (kind == 2 || kind == 4) {
+        if (old_rows >= MAX_ROWS) {
+            show_message("The table can't be any longer");
+            return 0;
+        }
+        new_rows = old_rows < min_row ? min_row + growth_step : old_rows + growth_step;
+        if (new_rows > MAX_ROWS) new_rows = MAX_ROWS;
+    }
+    if (kind == 3 || kind == 4) {
+        if (kind == 3 && (old_cols >= MAX_COLS || min_col >= MAX_COLS)) {
+            show_message("The table can't be any wider");
+            return 0;
+        }
+        new_cols = old_cols < min_col ? min_col + growth_step : old_cols + growth_step;
+        if (new_cols > MAX_COLS) new_cols = MAX_COLS;
+    }
+    if (kind != 3) {
+        row_hidden = resized<char>(kind == 1 ? nullptr : row_hidden, old_rows, new_rows, 0);
+        cell_table =
+            resized<cell **>(kind == 1 ? nullptr : cell_table, old_rows, new_rows, nullptr);
+    }
+    if (kind != 2) {
+        column_width = resized<int>(kind == 1 ? nullptr : column_width, old_cols, new_cols, 10);
+        column_precision =
+            resized<int>(kind == 1 ? nullptr : column_precision, old_cols, new_cols, 2);
+        column_format_kind =
+            resized<int>(kind == 1 ? nullptr : column_format_kind, old_cols, new_cols, 0);
+        column_hidden = resized<char>(kind == 1 ? nullptr : column_hidden, old_cols, new_cols, 0);
+        for (int r = 0; r < old_rows; r++)
+            cell_table[r] = resized<cell *>(cell_table[r], old_cols, new_cols, nullptr);
+    }
+    for (int r = old_rows; r < new_rows; r++)
+        cell_table[r] = resized<cell *>(nullptr, 0, new_cols, nullptr);
+    full_redraw++;
+    table_cols = new_cols;
+    table_rows = new_rows;
+    return 1;
+}
+
+void ensure_in_table(int &row, int &column) {
+    if (row < 0) row = 0;
+    if (column < 0) column = 0;
+    if (row >= table_rows) {
+        if (column >= table_cols)
+            grow_table(4, row, column);
+        else
+            grow_table(2, row, 0);
+        if (row >= table_rows) row = table_rows - 1;
+    } else if (column >= table_cols) {
+        if (!grow_table(3, 0, column)) column = table_cols - 1;
+    }
+    if (column >= table_cols) column = table_cols - 1;
+}
+
+cell *cell_at(int row, int column) {
+    ensure_in_table(row, column);
+    cell *&slot = cell_table[row][column];
+    if (slot == nullptr) {
+        cell *c = new_record();
+        slot = c;
+        if (row > max_used_row) max_used_row = row;
+        if (column > max_used_col) max_used_col = column;
+        c->value = 0.0;
+        c->label = nullptr;
+        c->expression = nullptr;
+        c->flags = 0;
+        c->row = static_cast<int16_t>(row);
+        c->column = static_cast<int16_t>(column);
+        c->next_free = nullptr;
+        c->format = nullptr;
+        c->error_kind = 0;
+    }
+    return slot;
+}
+
+cell *cell_if_any(int row, int column) {
+    if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
+    return cell_table[row][column];
+}
+
+void release_cell(cell *c) {
+    c->next_free = deleted_cells;
+    deleted_cells = c;
+    c->flags |= ON_DELETE_LIST;
+    c->flags &= ~LOCKED;
+}
+
+void recycle_deleted_cells() {
+    while (deleted_cells != nullptr) {
+        cell *c = deleted_cells;
+        deleted_cells = c->next_free;
+        clear_cell(c);
+        c->flags = 0;
+        c->next_free = free_cells;
+        free_cells = c;
+    }
+}
+
+void sync_references() {
+    relink_names();
+    for (int r = 0; r <= max_used_row && r < table_rows; r++)
+        for (int c = 0; c <= max_used_col && c < table_cols; c++) {
+            cell *p = cell_table[r][c];
+            if (p != nullptr && p->expression != nullptr) relink_tree(p->expression);
+        }
+}
+
+int refuse_if_locked(int row, int column) {
+    cell *c = cell_if_any(row, column);
+    if (c != nullptr && (c->flags & LOCKED)) {
+        show_message("Cell %s%d is locked", column_name(column), row);
+        return 1;
+    }
+    return 0;
+}
+
+int any_locked_in_range(int first_row, int first_col, int last_row, int last_col) {
+    for (int r = first_row; r <= last_row; r++)
+        for (int c = first_col; c <= last_col; c++) {
+            cell *p = cell_table[r][c];
+            if (p != nullptr && (p->flags & LOCKED)) return 1;
+        }
+    return 0;
+}

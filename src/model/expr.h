@@ -1,0 +1,145 @@
+// Expression trees: the formulas of cells. Every node has one size so that any released node
+// can serve any kind; released nodes wait on a last-in, first-out free list.
+#pragma once
+#include <cstdint>
+
+struct cell;
+
+// Fixed marks of a cell reference.
+enum : int32_t {
+    ROW_FIXED = 0x01, // "$" before the row number
+    COL_FIXED = 0x02, // "$" before the column letters
+};
+
+struct cell_ref {
+    int32_t fixed;
+    cell *target; // never null in a stored tree
+};
+
+struct range_ref {
+    cell_ref from;
+    cell_ref to;
+};
+
+// Operator codes. Character operators use their own character; functions count from 256;
+// a range function is its base code plus OP_RANGE.
+enum : int32_t {
+    OP_CONCAT = '#',
+    OP_STRING = '$',
+    OP_MOD = '%',
+    OP_AND = '&',
+    OP_MUL = '*',
+    OP_ADD = '+',
+    OP_PAIR = ',',
+    OP_SUB = '-',
+    OP_DIV = '/',
+    OP_ALT = ':',
+    OP_LT = '<',
+    OP_EQ = '=',
+    OP_GT = '>',
+    OP_COND = '?',
+    OP_POWER = '^',
+    OP_FIXED = 'f',
+    OP_NUMBER = 'k',
+    OP_NEG = 'm',
+    OP_REF = 'v',
+    OP_OR = '|',
+    OP_NOT = '~',
+
+    OP_ACOS = 256,
+    OP_ASIN,
+    OP_ATAN,
+    OP_CEIL,
+    OP_COS,
+    OP_EXP,
+    OP_FABS,
+    OP_FLOOR,
+    OP_HYPOT,
+    OP_LN,
+    OP_LOG,
+    OP_POW,
+    OP_SIN,
+    OP_SQRT,
+    OP_TAN,
+    OP_DTR,
+    OP_RTD,
+    OP_MIN,
+    OP_MAX,
+    OP_RND,
+    OP_HOUR,
+    OP_MINUTE,
+    OP_SECOND,
+    OP_MONTH,
+    OP_DAY,
+    OP_YEAR,
+    OP_NOW,
+    OP_DATE,
+    OP_FMT,
+    OP_SUBSTR,
+    OP_STON,
+    OP_EQS,
+    OP_EXT,
+    OP_LIST,
+    OP_LMAX,
+    OP_LMIN,
+    OP_NVAL,
+    OP_SVAL,
+    OP_PV,
+    OP_FV,
+    OP_PMT,
+    OP_STINDEX,
+    OP_LOOKUP,
+    OP_ATAN2,
+    OP_INDEX,
+    OP_DTS,
+    OP_TTS,
+    OP_ABS,
+    OP_HLOOKUP,
+    OP_VLOOKUP,
+    OP_ROUND,
+    OP_IF,
+    OP_MYROW,
+    OP_MYCOL,
+    OP_COLTOA,
+    OP_UPPER,
+    OP_LOWER,
+    OP_CAPITAL,
+    OP_NUMITER, // 314
+
+    OP_RANGE = 0x80,
+    OP_PROD = OP_RANGE + '*',
+    OP_SUM = OP_RANGE + '+',
+    OP_AVG = OP_RANGE + 'a',
+    OP_COUNT = OP_RANGE + 'c',
+    OP_STDDEV = OP_RANGE + 's',
+    OP_RMIN = OP_RANGE + OP_MIN,
+    OP_RMAX = OP_RANGE + OP_MAX,
+};
+
+static_assert(OP_NUMITER == 314, "function codes run from 256 to 314");
+
+struct expr_node {
+    int32_t op;
+    union {
+        struct {
+            expr_node *left;
+            expr_node *right;
+        };
+        cell_ref ref;
+        range_ref range;
+        double number;
+        char *text;
+    };
+};
+
+// A range node is one whose low byte has the range bit.
+inline bool is_range_op(int32_t op) { return (op & 0xff & OP_RANGE) != 0; }
+
+expr_node *new_node(int32_t op, expr_node *left, expr_node *right);
+expr_node *new_ref_node(int32_t op, cell_ref ref);
+expr_node *new_range_node(int32_t op, range_ref range);
+expr_node *new_number_node(int32_t op, double number);
+expr_node *new_string_node(char *text);
+expr_node *copy_expression(const expr_node *e, int dr, int dc);
+void free_expression(expr_node *e);
+bool is_constant_expression(const expr_node *e);

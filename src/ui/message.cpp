@@ -1,0 +1,46 @@
+// The message line.
+#include "ui/message.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "ui/term.h"
+
+namespace {
+char last[1024];
+const int message_row = 1;
+} // namespace
+
+void show_message(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(last, sizeof last, format, args);
+    va_end(args);
+    if (term_active()) {
+        int row, col;
+        term_get_cursor(row, col);
+        term_move(message_row, 0);
+        term_clrtoeol();
+        // A message ends at the edge of the screen rather than spilling onto the sheet.
+        int width = term_cols() - 1;
+        for (int i = 0; last[i] != '\0' && i < width; i++)
+            if (last[i] != '\n') term_addch(static_cast<unsigned char>(last[i]));
+        term_move(row, col);
+        term_refresh();
+    } else {
+        fprintf(stderr, "%s\n", last);
+    }
+}
+
+void clear_message() {
+    last[0] = '\0';
+    if (term_active()) {
+        int row, col;
+        term_get_cursor(row, col);
+        term_move(message_row, 0);
+        term_clrtoeol();
+        term_move(row, col);
+    }
+}
+
+const char *last_message() { return last; }

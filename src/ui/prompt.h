@@ -1,0 +1,5 @@
+// Yes/no questions on the top line.
+#pragma once
+
+// 1 for y or Y, 0 for n or N, -1 for ctrl-G, ESC or any other key.
+int ask_yes_no(const char *question);

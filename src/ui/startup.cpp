@@ -1,0 +1,170 @@
+// Start-up and shutdown: options before the screen, the empty sheet, the file argument, the
+// key loop, and the exits. The emergency exits offer to save before the process ends.
+#include "ui/startup.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/datafile.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "ui/keyloop.h"
+#include "ui/message.h"
+#include "ui/prompt.h"
+#include "ui/term.h"
+
+char program_name[256];
+char welcome_message[256];
+
+namespace {
+
+const char revision[] = "$Revision: 6.21 $";
+const char emergency_file[] = "VELA.bak";
+
+void set_program_name(const char *arg0) {
+    const char *base = strrchr(arg0, '/');
+    base = base ? base + 1 : arg0;
+    snprintf(program_name, sizeof program_name, "%s", base);
+    char *dot = strrchr(program_name, '.');
+    if (dot != nullptr && dot != program_name) *dot = '\0';
+}
+
+int write_whole_sheet(const char *name) {
+    return write_data_file(name, 0, 0, max_used_row, max_used_col);
+}
+
+} // namespace
+
+int read_options(int argc, char **argv, start_options &remembered) {
+    set_program_name(argc > 0 ? argv[0] : "vela");
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; i++) {
+        char letter = argv[i][1];
+        switch (letter) {
+        case 'C': craction = 2; break;
+        case 'R': craction = 1; break;
+        case 'c': remembered.by_columns = true; break;
+        case 'r': remembered.by_rows = true; break;
+        case 'm': remembered.manual = true; break;
+        case 'n': remembered.numeric_entry = true; break;
+        case 'x':
+            fprintf(stderr, "Crypt not available\n");
+            exit(1);
+        default:
+            fprintf(stderr, "%s: unrecognized option: \"%c\"\n", program_name, letter);
+            exit(1);
+        }
+    }
+    return i;
+}
+
+void build_welcome_message() {
+    // The version is the revision text after its colon, without the closing " $".
+    const char *version = strchr(revision, ':') + 1;
+    int length = static_cast<int>(strlen(version)) - 2;
+    snprintf(welcome_message, sizeof welcome_message, "%s%.*s:  Type '?' for help.",
+             program_name, length, version);
+}
+
+void apply_remembered_options(const start_options &remembered) {
+    if (remembered.manual) autocalc = 0;
+    if (remembered.numeric_entry) numeric = 1;
+    if (remembered.by_columns) calc_order = 1;
+    if (remembered.by_rows) calc_order = 2;
+}
+
+void start_display() {
+    term_start();
+    full_redraw++;
+}
+
+void stop_display() {
+    leave_screen_mode();
+    term_end();
+}
+
+void leave_screen_mode() {
+    if (!term_active()) return;
+    term_move(term_lines() - 1, 0);
+    term_clrtoeol();
+    term_refresh();
+    term_line_mode();
+}
+
+void enter_screen_mode() {
+    if (!term_active()) return;
+    term_screen_mode();
+    term_clear();
+    full_redraw++;
+}
+
+int check_modified(const char *suffix) {
+    if (sheet_modified == 0) return 0;
+    char question[PATH_SIZE + 100];
+    if (current_file[0] != '\0') {
+        snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file,
+                 suffix);
+        switch (ask_yes_no(question)) {
+        case 0: return 0;
+        case 1: return write_whole_sheet(current_file) < 0 ? 1 : 0;
+        default: return 1;
+        }
+    }
+    return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
+}
+
+void emergency_save() {
+    if (check_modified(" before Spreadsheet dies") != 1) return;
+    if (write_whole_sheet(emergency_file) == 0) return;
+    char path[PATH_SIZE];
+    snprintf(path, sizeof path, "/tmp/%s", emergency_file);
+    if (write_whole_sheet(path) == 0) return;
+    show_message("Couldn't save current spreadsheet, Sorry");
+}
+
+void emergency_quit(int) {
+    emergency_save();
+    stop_display();
+    exit(1);
+}
+
+void fatal_error(const char *message) {
+    leave_screen_mode();
+    fprintf(stderr, "%s\n", message);
+    emergency_save();
+    exit(1);
+}
+
+void vela_main(int argc, char **argv) {
+    start_options remembered;
+    int first_file = read_options(argc, argv, remembered);
+    current_file[0] = '\0';
+    start_display();
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, emergency_quit);
+    signal(SIGFPE, emergency_quit);
+    grow_table(1, 0, 0);
+    build_welcome_message();
+    if (first_file < argc) {
+        snprintf(current_file, sizeof current_file, "%s", argv[first_file]);
+        read_data_file(argv[first_file], 0);
+    }
+    apply_remembered_options(remembered);
+    sheet_modified = 0;
+    full_redraw++;
+    for (;;) {
+        run_key_loop();
+        if (keyboard_gone()) {
+            // The terminal went away: nobody can answer, so unsaved work goes to the
+            // emergency file rather than being lost.
+            emergency_save();
+            stop_display();
+            exit(1);
+        }
+        if (check_modified(" before exiting") == 0) break;
+    }
+    stop_display();
+    exit(0);
+}

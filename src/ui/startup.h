@@ -1,0 +1,35 @@
+// Start and end of the program: options, the full-screen terminal, the first sheet, the quit
+// path, and the emergency exits that try to save unsaved work first.
+#pragma once
+
+extern char program_name[256];
+extern char welcome_message[256];
+
+// Options remembered from the command line and applied after the file argument is loaded.
+struct start_options {
+    bool by_columns = false;
+    bool by_rows = false;
+    bool manual = false;
+    bool numeric_entry = false;
+};
+
+// Sets program_name from argv[0], reads the options (craction at once, the others into
+// `remembered`) and returns the index of the first argument that is not an option. An unknown
+// option or -x prints its message on stderr and exits with status 1.
+int read_options(int argc, char **argv, start_options &remembered);
+void build_welcome_message();
+void apply_remembered_options(const start_options &remembered);
+
+// The whole program: never returns.
+[[noreturn]] void vela_main(int argc, char **argv);
+
+void start_display();
+void stop_display();
+void leave_screen_mode();
+void enter_screen_mode();
+
+// 0 to go on, 1 to stop (cancelled, wants to save first, or the save failed).
+int check_modified(const char *suffix);
+void emergency_save();
+[[noreturn]] void emergency_quit(int signal_number);
+[[noreturn]] void fatal_error(const char *message);

@@ -1,0 +1,119 @@
+// The terminal seam on ncursesw: the only file that includes curses.
+#include <clocale>
+#include <curses.h>
+
+#include "ui/term.h"
+
+namespace {
+
+bool active = false;
+
+int decode(int ch) {
+    switch (ch) {
+    case KEY_DOWN: return TERM_KEY_DOWN;
+    case KEY_UP: return TERM_KEY_UP;
+    case KEY_LEFT: return TERM_KEY_LEFT;
+    case KEY_RIGHT: return TERM_KEY_RIGHT;
+    case KEY_HOME: return TERM_KEY_HOME;
+    case KEY_BACKSPACE: return TERM_KEY_BACKSPACE;
+    case KEY_DC: return TERM_KEY_DC;
+    case KEY_NPAGE: return TERM_KEY_NPAGE;
+    case KEY_PPAGE: return TERM_KEY_PPAGE;
+    case KEY_ENTER: return TERM_KEY_ENTER;
+    case KEY_A1: return TERM_KEY_A1;
+    case KEY_A3: return TERM_KEY_A3;
+    case KEY_B2: return TERM_KEY_B2;
+    case KEY_C1: return TERM_KEY_C1;
+    case KEY_C3: return TERM_KEY_C3;
+    case KEY_FIND: return TERM_KEY_FIND;
+    case KEY_HELP: return TERM_KEY_HELP;
+    case KEY_SELECT: return TERM_KEY_SELECT;
+    default: break;
+    }
+    if (ch >= KEY_F0 && ch <= KEY_F(63)) return TERM_KEY_F0 + (ch - KEY_F0);
+    if (ch == ERR) return TERM_KEY_NONE;
+    return ch;
+}
+
+} // namespace
+
+void term_start() {
+    setlocale(LC_ALL, "");
+    initscr();
+    clear();
+    nonl();
+    noecho();
+    cbreak();
+    keypad(stdscr, TRUE);
+    scrollok(stdscr, TRUE);
+    active = true;
+}
+
+void term_end() {
+    if (!active) return;
+    keypad(stdscr, FALSE);
+    endwin();
+    active = false;
+}
+
+void term_line_mode() {
+    if (!active) return;
+    echo();
+    nocbreak();
+    nl();
+    keypad(stdscr, FALSE);
+    reset_shell_mode();
+}
+
+void term_screen_mode() {
+    if (!active) return;
+    reset_prog_mode();
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+}
+
+bool term_active() { return active; }
+
+int term_getkey() {
+    // A blocking read fails only when the terminal has gone away; a few failures in a row
+    // end the input rather than spinning on it.
+    for (int failures = 0; failures < 50;) {
+        int ch = getch();
+        if (ch == KEY_RESIZE) continue;
+        if (ch == ERR) {
+            failures++;
+            continue;
+        }
+        return decode(ch);
+    }
+    return TERM_KEY_NONE;
+}
+
+int term_lines() { return active ? LINES : 25; }
+int term_cols() { return active ? COLS : 80; }
+void term_move(int row, int col) { move(row, col); }
+void term_addch(int ch) { addch(static_cast<chtype>(static_cast<unsigned char>(ch))); }
+void term_addstr(const char *text) { addstr(text); }
+void term_clrtoeol() { clrtoeol(); }
+void term_clrtobot() { clrtobot(); }
+void term_clear() { clear(); }
+void term_standout(bool on) {
+    if (on)
+        standout();
+    else
+        standend();
+}
+void term_refresh() { refresh(); }
+void term_repaint_all() { clearok(stdscr, TRUE); }
+void term_get_cursor(int &row, int &col) { getyx(stdscr, row, col); }
+
+int term_char_at(int row, int col, bool *standout) {
+    int y, x;
+    getyx(stdscr, y, x);
+    chtype ch = mvinch(row, col);
+    move(y, x);
+    if (standout) *standout = (ch & A_STANDOUT) != 0;
+    return static_cast<int>(ch & A_CHARTEXT);
+}

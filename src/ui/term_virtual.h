@@ -1,0 +1,12 @@
+// Controls of the in-memory terminal that the tests link instead of curses.
+#pragma once
+#include <string>
+
+void vterm_set_size(int lines, int cols); // default 80 x 25; clears the screen
+void vterm_push_keys(const std::string &keys);
+void vterm_push_key(int key);
+void vterm_clear_keys();
+int vterm_keys_left();
+std::string vterm_line(int row);           // the line as text, trailing blanks removed
+std::string vterm_standout_mask(int row);  // '#' where standout, ' ' elsewhere, trimmed
+int vterm_repaints();                      // how many full repaints were asked for
