@@ -1,0 +1,14 @@
+// Running a command line as the user would type it.
+#include <cstdio>
+
+#include "lang/parse.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+
+int run_line(const std::string &line) {
+    snprintf(input_line, sizeof input_line, "%s", line.c_str());
+    edit_pos = 0;
+    int result = parse_line();
+    edit_pos = -1;
+    return result;
+}

@@ -1,0 +1,58 @@
+// Building and reading sheets in tests.
+#include "support/sheet.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "io/datafile.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "ui/message.h"
+
+void fresh_sheet() {
+    if (table_rows == 0) grow_table(1, 0, 0);
+    erase_sheet();
+    cursor_row = cursor_col = 0;
+    first_shown_row = first_shown_col = 0;
+    input_line[0] = '\0';
+    edit_pos = -1;
+    current_file[0] = '\0';
+    autocalc = 1;
+    numeric = 0;
+    toprow = 1;
+    cellcur = 1;
+    prescale = 1.0;
+    extfun = 0;
+    craction = 0;
+    rowlimit = collimit = -1;
+    tblstyle = 0;
+    calc_order = 2;
+    rndinfinity = 0;
+    autolabel = 1;
+    reading_file = 0;
+    sheet_modified = 0;
+    recalc_pending = 0;
+    clear_message();
+}
+
+cell *cell_named(const char *name) {
+    int column = 0, letters = 0;
+    const char *p = name;
+    while (isalpha(static_cast<unsigned char>(*p))) {
+        column = column * 26 + (toupper(static_cast<unsigned char>(*p)) - 'A' + 1);
+        p++;
+        letters++;
+    }
+    if (letters == 0 || letters > 2 || !isdigit(static_cast<unsigned char>(*p))) return nullptr;
+    return cell_at(atoi(p), column - 1);
+}
+
+double value_of(const char *name) {
+    cell *c = cell_named(name);
+    return c ? c->value : 0.0;
+}
+
+const char *label_of(const char *name) {
+    cell *c = cell_named(name);
+    return c ? c->label : nullptr;
+}

@@ -1,0 +1,22 @@
+// Test helpers that let a test say what a user would say: run a command line, read a cell,
+// type keys on the screen and read the screen back.
+#pragma once
+#include <string>
+
+struct cell;
+
+// An empty sheet with the start-up defaults, the cursor at A0 and no file name.
+void fresh_sheet();
+// Puts the line into input_line and parses it; returns what parse_line returns.
+int run_line(const std::string &line);
+// The cell at a position written as the command language writes it ("B12"), created if empty.
+cell *cell_named(const char *name);
+double value_of(const char *name);
+// The cell's label, or nullptr when it has none.
+const char *label_of(const char *name);
+
+// A started virtual screen of the given size, with a fresh sheet.
+void start_screen(int lines = 25, int cols = 80);
+// Pushes the keys and runs the key loop until every key is used.
+void type_keys(const std::string &keys);
+std::string screen_line(int row);
