@@ -1,7 +1,52 @@
-// Commands on cells and ranges.
+// Commands on cells and ranges: emptying, labelling and copying cells, the let and label
+// assignments, erase, value, copy, fill, lock, fmt, and the goto and search family.
 #pragma once
 
 struct cell;
+struct expr_node;
 
 // Removes label, value, expression and format; sets CHANGED and clears HAS_VALUE.
 void clear_cell(cell *c);
+// Sets the label with an alignment: 0 centred, -1 left, 1 right. A centred label given to a
+// cell holding a number goes to an empty neighbour instead. The text is copied.
+void set_label(cell *c, const char *text, int alignment);
+// Copies value, flags, label, format and the formula (moved by the offsets) into dest.
+void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset);
+// Releases every unlocked cell of the rectangle onto the deleted-cell list.
+void erase_area(int first_row, int first_col, int last_row, int last_col);
+// Drops the formulas of the rectangle's cells, keeping their last results.
+void value_area(int first_row, int first_col, int last_row, int last_col);
+
+// let: the tree becomes the cell's formula, or its value when it is constant.
+void assign_number(cell *c, expr_node *tree);
+// label (0), leftstring (-1), rightstring (1).
+void assign_text(cell *c, expr_node *tree, int alignment);
+
+// The range commands take two opposite corners in any order.
+void erase_range(cell *a, cell *b);
+void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b);
+// Copies the source rectangle with its top-left corner at (dest_row, dest_col).
+void copy_block(int dest_row, int dest_col, int first_row, int first_col, int last_row,
+                int last_col);
+void fill_range(cell *a, cell *b, double start, double increment);
+void lock_range(cell *a, cell *b);
+void unlock_range(cell *a, cell *b);
+// fmt: the picture format of every cell of the range; an empty text removes it.
+void format_range(cell *a, cell *b, const char *format);
+
+// The remembered goto or search that a bare goto repeats.
+struct search_memory {
+    int kind;        // 0 none, 1 number or error state, 2 text, 3 a cell
+    double value;    // kind 1
+    int error_kind;  // kind 1: 0 a number, 1 ERROR cells, 2 INVALID cells
+    char *pattern;   // kind 2, owned
+    int row, column; // kind 3
+};
+extern search_memory last_search;
+
+void goto_cell(int row, int column);
+void search_number(double value, int error_kind);
+// Takes ownership of the pattern.
+void search_text(char *pattern);
+void repeat_search();
+void forget_search();

@@ -1,5 +1,25 @@
-// Formulas and cells back to command-language text.
+// Formulas and cells back to command-language text: expressions, references, and the let,
+// label and fmt lines that describe a cell. Text is appended to input_line at edit_pos.
 #pragma once
+#include <cstddef>
+
+struct cell;
+struct expr_node;
 
 // Column index to letters: A=0 ... Z=25, AA=26 ... ZZ=701. The text lives until the next call.
 const char *column_name(int column);
+// Writes the shortest of "%.15g", "%.16g", "%.17g" that reads back as the same double.
+void exact_number_text(char *buf, size_t size, double value);
+
+// Appends the tree's text; callers start with outer level 0. A null tree is written "?".
+void append_expression(const expr_node *e, int outer);
+// Appends one cell reference with its "$" marks, or the single-cell name defined on it.
+void append_reference(int fixed, const cell *c);
+// Appends the formula of the cell at (row, column) and terminates the text.
+void append_cell_formula(int row, int column);
+
+// Replace input_line by the cell's let, label and fmt lines; edit_pos goes to the end.
+void edit_value_line(int row, int column);
+void edit_text_line(int row, int column);
+// Leaves input_line alone when the cell has no picture format.
+void edit_format_line(int row, int column);
