@@ -1,9 +1,42 @@
-// The key loop: recalculate when due, update the screen, read a key, act on it.
+// The key loop: recalculate when due, update the screen, read a key, act on it. Also the
+// state the keys leave behind for the screen, the line editor and the menus.
 #pragma once
 
 // Runs until a quit key is typed (or no key can be read any more), then returns.
 void run_key_loop();
-// True once the keyboard has ended (no key can be read any more).
+// True once the keyboard has ended (no key can be read any more); reset when the loop starts.
 bool keyboard_gone();
-// One key, translated into a command key.
+// One key, translated into a command key: arrows become ctrl-N/P/B/F, keypad and some
+// function keys become digits and letters, KEY_HOME/NPAGE/PPAGE come back as TERM_KEY_*.
+// Bytes 128-255 (typed non-ASCII text) arrive unchanged.
 int read_key();
+
+// A range is being pointed at with the cell cursor while a command line is open.
+extern int range_selecting;
+extern int range_anchor_row, range_anchor_col;
+// The cell marked with m, the source of c.
+extern int mark_row, mark_col;
+// Highlights for one screen update: constant cells (ctrl-R), formula cells (ctrl-X).
+extern int show_value_cells;
+extern int show_formulas;
+// A number is being typed after a digit key: an arrow key enters it before moving.
+extern int number_entry;
+// The last command run by the shell escape ("!" repeats it).
+extern char last_shell_command[160];
+
+// The control code of a letter: ctrl('A') is 1.
+constexpr int ctrl(int letter) {
+    return letter & 0x1f;
+}
+constexpr int KEY_ESC = 0x1b;
+constexpr int KEY_DEL = 0x7f;
+
+// Anchors range pointing at the cursor cell.
+void start_range_pointing();
+// Inserts the text of the rectangle between anchor and cursor into input_line at edit_pos.
+void insert_pointed_range();
+// Accepts only 1 (by columns) and 2 (by rows); other values are ignored.
+void set_calc_order(int order);
+void set_autocalc(int on);
+// Shows "Default file is ..." for the name with the suffix appended.
+void show_default_file(const char *name, const char *suffix);
