@@ -28,7 +28,6 @@ extern char last_shell_command[160];
 constexpr int ctrl(int letter) {
     return letter & 0x1f;
 }
-constexpr int KEY_ESC = 0x1b;
 constexpr int KEY_DEL = 0x7f;
 
 // Anchors range pointing at the cursor cell.
