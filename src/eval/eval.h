@@ -1,0 +1,46 @@
+// Evaluation of formulas: the error state every evaluator reports through, the numeric
+// evaluator, the string evaluator's entry point, the math guard, and the floating-point trap
+// with the one guard point that every evaluating caller shares.
+#pragma once
+#include <csetjmp>
+
+struct cell;
+struct expr_node;
+
+// Values of eval_error and of a cell's error_kind.
+enum : int {
+    ERROR = 1,   // the formula itself failed
+    INVALID = 2, // the formula read a failed cell or met a missing operand
+};
+
+// Error state of the evaluation in progress: the caller sets it to 0, every event overwrites it.
+extern int eval_error;
+// Set to 1 when the evaluator meets a node it cannot evaluate as a number.
+extern int illegal_expression;
+// The cell being recalculated, for @myrow and @mycol.
+extern int current_row, current_col;
+
+// The number a tree stands for; never fails (trouble is left in eval_error).
+double eval_numeric(expr_node *e);
+// The text a string tree stands for: an owned string (velaxmalloc), or null for no string.
+char *eval_string(expr_node *e);
+
+// The library call with errno cleared first; a non-zero errno afterwards sets ERROR.
+double call_math1(double (*f)(double), double x);
+double call_math2(double (*f)(double, double), double x, double y);
+
+// The guard point. A caller installs the trap, then `if (sigsetjmp(eval_guard, 1) != 0)` takes
+// the path of a trapped evaluation, evaluates, and restores the ordinary handler afterwards.
+extern sigjmp_buf eval_guard;
+// Clears the pending exception flags, re-arms itself and resumes at the guard point with 1.
+void fpe_trap(int signal_number);
+void install_fpe_trap();
+// Puts the program's ordinary handler (emergency_quit) back for the floating-point signal.
+void restore_fpe_handler();
+
+// The cell named by column letters (owned; freed here) and a row number; null when none.
+cell *cell_by_name(char *letters, double row);
+
+// A double truncated toward zero into an int; not-a-number gives 0 and values beyond the
+// range of int give its nearest end.
+int truncate_to_int(double x);
