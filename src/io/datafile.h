@@ -1,9 +1,26 @@
-// Data files: writing the commands that rebuild a sheet, and reading them back.
+// Data files: writing the commands that rebuild a sheet, and reading them back line by line
+// through the parser (get, merge and the file named at start-up).
 #pragma once
+#include <cstdio>
 
-// 0, or -1 when the output cannot be opened.
+// Writes the rectangle as a data file. An empty name means current_file; a name beginning
+// with "|" sends the text to a program. The text goes to a temporary file beside the target
+// that replaces it only once everything was written. 0, or -1 when nothing was saved (the
+// message line says why).
 int write_data_file(const char *name, int first_row, int first_col, int last_row, int last_col);
+// The data-file text of the rectangle: comments, options, formats, hidden columns and rows,
+// names, the macro directory, the cells, and the cursor. Uses input_line as scratch space.
+void write_data(FILE *out, int first_row, int first_col, int last_row, int last_col);
+// The "set" line of the options that differ from their start-up defaults (nothing if none).
+void write_options_line(FILE *out);
 // mode 1 replaces the sheet (get), mode 0 adds to it (merge, the start-up file).
 void read_data_file(const char *name, int mode);
-// Empties the sheet: cells, names, column formats, hidden rows and columns.
+// Empties the sheet: cells, names, column formats. Hidden rows and columns, the options and
+// the macro directory stay.
 void erase_sheet();
+
+// While a data file is being read, commands that write files, run programs or turn on
+// external functions must call this first: the first such command of a read asks the user
+// once; 1 means go on, 0 means refused (the message line says so). Always 1 for typed
+// commands (reading_file is 0).
+int allowed_while_reading();

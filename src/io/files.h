@@ -1,0 +1,49 @@
+// File plumbing shared by data files, listings and external functions: outputs to files or
+// programs, backups, pipes, the home directory, the macro directory and file-name rules.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// The macro directory of the "*" file names; null when none. Owned here.
+extern char *macro_dir;
+// The mdir command: takes ownership of dir (velaxmalloc'd, may be null); the previous one
+// is freed. An empty name means no macro directory.
+void set_macro_dir(char *dir);
+
+// Opens an output. A name beginning (after blanks) with "|" runs the rest as a command line
+// of the chosen shell and returns a stream into its input; *pipe_flag becomes -1. Otherwise
+// *pipe_flag is 0, "~" is expanded, an existing file is backed up and the stream writes a
+// temporary file beside it which close_output puts in its place. Null on failure, with
+// errno telling why.
+FILE *open_output(const char *name, int *pipe_flag);
+// Finishes an output. For a file: checks every write and renames the temporary file over the
+// target. For a program: waits for it, then (on the screen) asks for RETURN and restores the
+// screen. 0 when everything was written, -1 otherwise (errno tells why; the target file is
+// left as it was).
+int close_output(FILE *out, int pipe_flag);
+
+// Runs command by /bin/sh -c, connected to the returned stream; mode "r" reads its output,
+// "w" writes its input. Null on failure.
+FILE *open_pipe(const char *command, const char *mode);
+// Closes a stream from open_pipe and waits for the command: its wait status, or -1 when the
+// stream is not a pipe of ours.
+int close_pipe(FILE *stream);
+
+// Copies an existing file to "#name~" beside it, with the same permission bits. 1 when backed
+// up or nothing to back up, 0 on failure.
+int make_backup(const char *path);
+// The name with a leading "~" or "~user" replaced by the home directory. The text lives until
+// the next call.
+const char *expand_home(const char *name);
+// The shell for command lines: SHELL, else COMSPEC, else /bin/sh. When shell_switch is
+// given it receives the switch that makes the shell run one command ("-c" or "/c").
+const char *choose_shell(const char **shell_switch);
+// 1 when the volume holding the path keeps long file names (always so here).
+int on_long_name_volume(const char *path);
+// Rewrites path (a NUL-terminated buffer) into an 8.3 name unless its volume keeps long names.
+void make_short_name(char *path);
+// The 8.3 shortening itself, applied unconditionally.
+void shorten_name(char *path);
+// Appends suffix to path (a buffer of size bytes, cut if it would overflow) and, for a
+// non-empty suffix, applies make_short_name. Returns path.
+char *append_suffix(char *path, size_t size, const char *suffix);
