@@ -1,4 +1,6 @@
 // The entry point of vela.
 #include "ui/startup.h"
 
-int main(int argc, char **argv) { vela_main(argc, argv); }
+int main(int argc, char **argv) {
+    vela_main(argc, argv);
+}

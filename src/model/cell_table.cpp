@@ -30,7 +30,8 @@ const int growth_step = 30;
 
 template <typename T> T *resized(T *array, int old_count, int new_count, T fill) {
     array = static_cast<T *>(velaxrealloc(array, sizeof(T) * (new_count > 0 ? new_count : 1)));
-    for (int i = old_count; i < new_count; i++) array[i] = fill;
+    for (int i = old_count; i < new_count; i++)
+        array[i] = fill;
     return array;
 }
 

@@ -18,14 +18,14 @@ enum : uint16_t {
 
 struct cell {
     double value;
-    char *label;            // owned
-    expr_node *expression;  // owned
+    char *label;           // owned
+    expr_node *expression; // owned
     uint16_t flags;
     int16_t row;
     int16_t column;
-    cell *next_free;        // link on the deleted-cell or free-record list
-    char *format;           // owned picture format, or null
-    uint8_t error_kind;     // 0 none, 1 ERROR, 2 INVALID
+    cell *next_free;    // link on the deleted-cell or free-record list
+    char *format;       // owned picture format, or null
+    uint8_t error_kind; // 0 none, 1 ERROR, 2 INVALID
 };
 
 // Most columns a sheet can have: the names A to Z and AA to ZZ.

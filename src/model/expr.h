@@ -133,7 +133,9 @@ struct expr_node {
 };
 
 // A range node is one whose low byte has the range bit.
-inline bool is_range_op(int32_t op) { return (op & 0xff & OP_RANGE) != 0; }
+inline bool is_range_op(int32_t op) {
+    return (op & 0xff & OP_RANGE) != 0;
+}
 
 expr_node *new_node(int32_t op, expr_node *left, expr_node *right);
 expr_node *new_ref_node(int32_t op, cell_ref ref);

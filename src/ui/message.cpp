@@ -43,4 +43,6 @@ void clear_message() {
     }
 }
 
-const char *last_message() { return last; }
+const char *last_message() {
+    return last;
+}

@@ -48,9 +48,7 @@ int read_options(int argc, char **argv, start_options &remembered) {
         case 'r': remembered.by_rows = true; break;
         case 'm': remembered.manual = true; break;
         case 'n': remembered.numeric_entry = true; break;
-        case 'x':
-            fprintf(stderr, "Crypt not available\n");
-            exit(1);
+        case 'x': fprintf(stderr, "Crypt not available\n"); exit(1);
         default:
             fprintf(stderr, "%s: unrecognized option: \"%c\"\n", program_name, letter);
             exit(1);
@@ -63,7 +61,7 @@ void build_welcome_message() {
     // The version is the revision text after its colon, without the closing " $".
     const char *version = strchr(revision, ':') + 1;
     int length = static_cast<int>(strlen(version)) - 2;
-    snprintf(welcome_message, sizeof welcome_message, "%s%.*s:  Type '?' for help.",
+    snprintf(welcome_message, sizeof welcome_message, "%.200s%.*s:  Type '?' for help.",
              program_name, length, version);
 }
 

@@ -25,7 +25,9 @@ enum term_key {
     TERM_KEY_SELECT = 0x181,
     TERM_KEY_NONE = -1, // no key can be read any more (end of input)
 };
-constexpr int term_key_f(int n) { return TERM_KEY_F0 + n; }
+constexpr int term_key_f(int n) {
+    return TERM_KEY_F0 + n;
+}
 
 void term_start();       // full-screen mode: cleared screen, no echo, cbreak, keypad
 void term_end();         // back to the ordinary terminal for good

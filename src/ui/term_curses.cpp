@@ -74,7 +74,9 @@ void term_screen_mode() {
     keypad(stdscr, TRUE);
 }
 
-bool term_active() { return active; }
+bool term_active() {
+    return active;
+}
 
 int term_getkey() {
     // A blocking read fails only when the terminal has gone away; a few failures in a row
@@ -91,23 +93,45 @@ int term_getkey() {
     return TERM_KEY_NONE;
 }
 
-int term_lines() { return active ? LINES : 25; }
-int term_cols() { return active ? COLS : 80; }
-void term_move(int row, int col) { move(row, col); }
-void term_addch(int ch) { addch(static_cast<chtype>(static_cast<unsigned char>(ch))); }
-void term_addstr(const char *text) { addstr(text); }
-void term_clrtoeol() { clrtoeol(); }
-void term_clrtobot() { clrtobot(); }
-void term_clear() { clear(); }
+int term_lines() {
+    return active ? LINES : 25;
+}
+int term_cols() {
+    return active ? COLS : 80;
+}
+void term_move(int row, int col) {
+    move(row, col);
+}
+void term_addch(int ch) {
+    addch(static_cast<chtype>(static_cast<unsigned char>(ch)));
+}
+void term_addstr(const char *text) {
+    addstr(text);
+}
+void term_clrtoeol() {
+    clrtoeol();
+}
+void term_clrtobot() {
+    clrtobot();
+}
+void term_clear() {
+    clear();
+}
 void term_standout(bool on) {
     if (on)
         standout();
     else
         standend();
 }
-void term_refresh() { refresh(); }
-void term_repaint_all() { clearok(stdscr, TRUE); }
-void term_get_cursor(int &row, int &col) { getyx(stdscr, row, col); }
+void term_refresh() {
+    refresh();
+}
+void term_repaint_all() {
+    clearok(stdscr, TRUE);
+}
+void term_get_cursor(int &row, int &col) {
+    getyx(stdscr, row, col);
+}
 
 int term_char_at(int row, int col, bool *standout) {
     int y, x;

@@ -22,7 +22,9 @@ bool active = false;
 int repaints = 0;
 std::deque<int> keys;
 
-screen_cell &at(int r, int c) { return grid[r * cols + c]; }
+screen_cell &at(int r, int c) {
+    return grid[r * cols + c];
+}
 
 } // namespace
 
@@ -33,17 +35,27 @@ void vterm_set_size(int l, int c) {
     cur_row = cur_col = 0;
 }
 void vterm_push_keys(const std::string &text) {
-    for (unsigned char ch : text) keys.push_back(ch);
+    for (unsigned char ch : text)
+        keys.push_back(ch);
 }
-void vterm_push_key(int key) { keys.push_back(key); }
-void vterm_clear_keys() { keys.clear(); }
-int vterm_keys_left() { return static_cast<int>(keys.size()); }
-int vterm_repaints() { return repaints; }
+void vterm_push_key(int key) {
+    keys.push_back(key);
+}
+void vterm_clear_keys() {
+    keys.clear();
+}
+int vterm_keys_left() {
+    return static_cast<int>(keys.size());
+}
+int vterm_repaints() {
+    return repaints;
+}
 
 std::string vterm_line(int row) {
     std::string s;
     if (row < 0 || row >= lines) return s;
-    for (int c = 0; c < cols; c++) s += at(row, c).ch;
+    for (int c = 0; c < cols; c++)
+        s += at(row, c).ch;
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
@@ -51,7 +63,8 @@ std::string vterm_line(int row) {
 std::string vterm_standout_mask(int row) {
     std::string s;
     if (row < 0 || row >= lines) return s;
-    for (int c = 0; c < cols; c++) s += at(row, c).standout ? '#' : ' ';
+    for (int c = 0; c < cols; c++)
+        s += at(row, c).standout ? '#' : ' ';
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
@@ -60,10 +73,14 @@ void term_start() {
     active = true;
     term_clear();
 }
-void term_end() { active = false; }
+void term_end() {
+    active = false;
+}
 void term_line_mode() {}
 void term_screen_mode() {}
-bool term_active() { return active; }
+bool term_active() {
+    return active;
+}
 
 int term_getkey() {
     if (keys.empty()) return TERM_KEY_NONE;
@@ -72,8 +89,12 @@ int term_getkey() {
     return k;
 }
 
-int term_lines() { return lines; }
-int term_cols() { return cols; }
+int term_lines() {
+    return lines;
+}
+int term_cols() {
+    return cols;
+}
 
 void term_move(int row, int col) {
     if (row < 0 || row >= lines || col < 0 || col >= cols) return;
@@ -99,17 +120,20 @@ void term_addch(int ch) {
 }
 
 void term_addstr(const char *text) {
-    for (; *text; text++) term_addch(static_cast<unsigned char>(*text));
+    for (; *text; text++)
+        term_addch(static_cast<unsigned char>(*text));
 }
 
 void term_clrtoeol() {
-    for (int c = cur_col; c < cols; c++) at(cur_row, c) = screen_cell{};
+    for (int c = cur_col; c < cols; c++)
+        at(cur_row, c) = screen_cell{};
 }
 
 void term_clrtobot() {
     term_clrtoeol();
     for (int r = cur_row + 1; r < lines; r++)
-        for (int c = 0; c < cols; c++) at(r, c) = screen_cell{};
+        for (int c = 0; c < cols; c++)
+            at(r, c) = screen_cell{};
 }
 
 void term_clear() {
@@ -117,9 +141,13 @@ void term_clear() {
     cur_row = cur_col = 0;
 }
 
-void term_standout(bool on) { standout_on = on; }
+void term_standout(bool on) {
+    standout_on = on;
+}
 void term_refresh() {}
-void term_repaint_all() { repaints++; }
+void term_repaint_all() {
+    repaints++;
+}
 void term_get_cursor(int &row, int &col) {
     row = cur_row;
     col = cur_col;

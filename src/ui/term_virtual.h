@@ -7,6 +7,6 @@ void vterm_push_keys(const std::string &keys);
 void vterm_push_key(int key);
 void vterm_clear_keys();
 int vterm_keys_left();
-std::string vterm_line(int row);           // the line as text, trailing blanks removed
-std::string vterm_standout_mask(int row);  // '#' where standout, ' ' elsewhere, trimmed
-int vterm_repaints();                      // how many full repaints were asked for
+std::string vterm_line(int row);          // the line as text, trailing blanks removed
+std::string vterm_standout_mask(int row); // '#' where standout, ' ' elsewhere, trimmed
+int vterm_repaints();                     // how many full repaints were asked for

@@ -19,4 +19,6 @@ void type_keys(const std::string &keys) {
     run_key_loop();
 }
 
-std::string screen_line(int row) { return vterm_line(row); }
+std::string screen_line(int row) {
+    return vterm_line(row);
+}

@@ -1,0 +1,145 @@
+// The cell table: records on demand, growth rules, recycling, locks and the allocator's guard.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "edit/decompile.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+
+// Runs in a child process: a table of the full length is large, and the table only grows.
+TEST(CellTableDeathTest, StopsLengtheningAtTheLastWritableRow) {
+    fresh_sheet();
+    EXPECT_EXIT(
+        {
+            cell *c = cell_at(40000, 0);
+            bool ok = table_rows == MAX_ROWS && c->row == MAX_ROWS - 1 &&
+                      grow_table(2, MAX_ROWS + 5, 0) == 0 &&
+                      std::string(last_message()) == "The table can't be any longer";
+            exit(ok ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(CellTable, NewTableOnAnEightyByTwentyFiveScreen) {
+    fresh_sheet();
+    EXPECT_GE(table_rows, 100);
+    EXPECT_GE(table_cols, 30);
+    EXPECT_EQ(column_width[5], 10);
+    EXPECT_EQ(column_precision[5], 2);
+    EXPECT_EQ(column_format_kind[5], 0);
+}
+
+TEST(CellTable, NegativePositionsMeanTheFirstCell) {
+    fresh_sheet();
+    cell *c = cell_at(-3, -1);
+    EXPECT_EQ(c, cell_at(0, 0));
+    EXPECT_EQ(c->row, 0);
+    EXPECT_EQ(c->column, 0);
+}
+
+TEST(CellTable, NewRecordIsEmptyAndStaysPut) {
+    fresh_sheet();
+    cell *c = cell_at(4, 3);
+    EXPECT_EQ(c->value, 0.0);
+    EXPECT_EQ(c->label, nullptr);
+    EXPECT_EQ(c->expression, nullptr);
+    EXPECT_EQ(c->flags, 0);
+    EXPECT_EQ(c->row, 4);
+    EXPECT_EQ(c->column, 3);
+    EXPECT_EQ(cell_at(4, 3), c);
+    EXPECT_GE(max_used_row, 4);
+    EXPECT_GE(max_used_col, 3);
+}
+
+TEST(CellTable, GrowsByRowsInStepsOfThirtyBeyondTheWantedRow) {
+    // The table is created once per process; grow from wherever it stands.
+    fresh_sheet();
+    int rows = table_rows;
+    cell_at(rows + 50, 2);
+    EXPECT_EQ(table_rows, rows + 50 + 30);
+    rows = table_rows;
+    cell_at(rows, 0); // just past the end: one step of 30 beyond the current size
+    EXPECT_EQ(table_rows, rows + 30);
+}
+
+TEST(CellTable, StopsWideningAtColumnZZ) {
+    fresh_sheet();
+    cell *c = cell_at(0, 701);
+    EXPECT_EQ(table_cols, MAX_COLS);
+    EXPECT_EQ(c->column, 701);
+    EXPECT_EQ(grow_table(3, 0, 0), 0);
+    EXPECT_STREQ(last_message(), "The table can't be any wider");
+    // A column past ZZ is clamped to the last one.
+    EXPECT_EQ(cell_at(1, 800), cell_at(1, 701));
+}
+
+TEST(CellTable, DeletedCellsWaitThenAreRecycled) {
+    fresh_sheet();
+    cell *first = cell_at(1, 1);
+    first->value = 7;
+    first->flags |= HAS_VALUE | LOCKED;
+    cell_table[1][1] = nullptr;
+    release_cell(first);
+    EXPECT_TRUE(first->flags & ON_DELETE_LIST);
+    EXPECT_FALSE(first->flags & LOCKED) << "releasing a locked cell clears its lock";
+    EXPECT_EQ(first->value, 7) << "a deleted cell keeps its contents for a pull";
+
+    cell *second = cell_at(2, 2);
+    second->value = 9;
+    recycle_deleted_cells(); // the next deletion starts by recycling the last one
+    cell_table[2][2] = nullptr;
+    release_cell(second);
+    EXPECT_EQ(deleted_cells, second);
+    EXPECT_EQ(second->value, 9);
+
+    cell *reused = cell_at(5, 5);
+    EXPECT_EQ(reused, first) << "the cleared record is handed out again";
+    EXPECT_EQ(reused->value, 0.0);
+    EXPECT_EQ(reused->flags, 0);
+}
+
+TEST(CellTable, ReferencesToRemovedCellsFollowThePosition) {
+    fresh_sheet();
+    cell *target = cell_at(5, 1);
+    cell *holder = cell_at(0, 0);
+    holder->expression = new_ref_node(OP_REF, cell_ref{0, target});
+    cell_table[5][1] = nullptr;
+    release_cell(target);
+    sync_references();
+    EXPECT_NE(holder->expression->ref.target, target);
+    EXPECT_EQ(holder->expression->ref.target, cell_at(5, 1));
+    free_expression(holder->expression);
+    holder->expression = nullptr;
+}
+
+TEST(CellTable, Locks) {
+    fresh_sheet();
+    EXPECT_EQ(refuse_if_locked(3, 2), 0);
+    cell_at(3, 2)->flags |= LOCKED;
+    EXPECT_EQ(refuse_if_locked(3, 2), 1);
+    EXPECT_STREQ(last_message(), "Cell C3 is locked");
+    EXPECT_EQ(any_locked_in_range(0, 0, 2, 5), 0);
+    EXPECT_EQ(any_locked_in_range(0, 0, 3, 2), 1);
+    cell_at(3, 2)->flags &= ~LOCKED;
+}
+
+TEST(Allocator, GuardedBlocks) {
+    char *p = static_cast<char *>(velaxmalloc(10));
+    p = static_cast<char *>(velaxrealloc(p, 5000));
+    p[4999] = 'x';
+    velaxfree(p);
+    char *q = static_cast<char *>(velaxrealloc(nullptr, 3));
+    velaxfree(q);
+}
+
+TEST(AllocatorDeathTest, ForeignOrNullBlocksAreFatal) {
+    EXPECT_EXIT(velaxfree(nullptr), testing::ExitedWithCode(1), "velaxfree: NULL");
+    static double foreign[4];
+    EXPECT_EXIT(velaxfree(&foreign[2]), testing::ExitedWithCode(1),
+                "velaxfree: storage not malloc'ed");
+    EXPECT_EXIT(velaxrealloc(&foreign[2], 8), testing::ExitedWithCode(1),
+                "velaxrealloc: storage not velaxmalloc'ed");
+}
