@@ -1,0 +1,216 @@
+// Speed and memory of the main work at three sheet sizes, printed as one table. Each row shows
+// the time per operation and, as per_cell, the time per cell, so growth with size shows at once.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "edit/rowcol.h"
+#include "eval/recalc.h"
+#include "io/datafile.h"
+#include "io/listing.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "ui/screen.h"
+#include "ui/startup.h"
+#include "ui/term.h"
+#include "ui/term_virtual.h"
+#include "workload.h"
+
+namespace {
+
+const workload sizes[] = {{250, 40}, {2500, 40}, {25000, 40}};
+long loaded_cells = -1;
+
+const workload &size_of(const benchmark::State &state) { return sizes[state.range(0)]; }
+
+void load(const workload &w) {
+    const std::string &path = workload_file(w);
+    erase_sheet();
+    sheet_modified = 0;
+    read_data_file(path.c_str(), 0);
+    loaded_cells = w.cells();
+}
+
+void ensure_loaded(const workload &w) {
+    if (loaded_cells != w.cells()) load(w);
+}
+
+void per_cell(benchmark::State &state, long cells) {
+    state.counters["cells"] = static_cast<double>(cells);
+    state.counters["per_cell"] = benchmark::Counter(
+        static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+
+void BM_load(benchmark::State &state) {
+    const workload &w = size_of(state);
+    workload_file(w);
+    for (auto _ : state) load(w);
+    per_cell(state, w.cells());
+}
+
+void BM_recalc_after_change(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    for (auto _ : state) {
+        cell *a0 = cell_at(0, 0);
+        a0->value += 1;
+        recalc_all();
+    }
+    per_cell(state, w.cells());
+}
+
+void BM_recalc_unchanged(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    recalc_all();
+    for (auto _ : state) recalc_all();
+    per_cell(state, w.cells());
+}
+
+void BM_save(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    std::string path = scratch_path("saved.dat");
+    for (auto _ : state) write_data_file(path.c_str(), 0, 0, max_used_row, max_used_col);
+    per_cell(state, w.cells());
+}
+
+void BM_listing(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    std::string path = scratch_path("listing.txt");
+    for (auto _ : state) printfile(path.c_str(), 0, 0, max_used_row, max_used_col);
+    per_cell(state, w.cells());
+}
+
+void BM_delete_row(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    for (auto _ : state) {
+        cursor_row = 0;
+        cursor_col = 0;
+        delete_rows(1);
+    }
+    loaded_cells = -1; // the sheet is no longer the generated one
+    per_cell(state, w.cells());
+}
+
+void BM_screen_cursor_move(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    update_screen(1);
+    int step = 0;
+    for (auto _ : state) {
+        cursor_row = (step++ % 2) ? 5 : 6;
+        update_screen(0);
+    }
+    per_cell(state, w.cells());
+}
+
+void BM_screen_visible_change(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    cursor_row = cursor_col = 0;
+    update_screen(1);
+    for (auto _ : state) {
+        cell *c = cell_at(2, 2);
+        c->value += 1;
+        c->flags |= CHANGED;
+        update_screen(1);
+    }
+    per_cell(state, w.cells());
+}
+
+// Peak resident memory of loading one size, measured in a child so that sizes do not mix.
+void BM_memory(benchmark::State &state) {
+    const workload &w = size_of(state);
+    workload_file(w);
+    long bytes = 0;
+    for (auto _ : state) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            struct rusage before, after;
+            getrusage(RUSAGE_SELF, &before);
+            load(w);
+            getrusage(RUSAGE_SELF, &after);
+            long grown = (after.ru_maxrss - before.ru_maxrss) * 1024L;
+            ssize_t written = write(channel[1], &grown, sizeof grown);
+            _exit(written == sizeof grown ? 0 : 1);
+        }
+        close(channel[1]);
+        if (read(channel[0], &bytes, sizeof bytes) != sizeof bytes) bytes = -1;
+        close(channel[0]);
+        waitpid(child, nullptr, 0);
+    }
+    state.counters["cells"] = static_cast<double>(w.cells());
+    state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(w.cells());
+}
+
+// Baselines: merely touching the data.
+void BM_baseline_tokenize(benchmark::State &state) {
+    const workload &w = size_of(state);
+    const std::string &path = workload_file(w);
+    long tokens = 0;
+    for (auto _ : state) {
+        FILE *in = fopen(path.c_str(), "r");
+        char line[1024];
+        while (fgets(line, sizeof line, in) != nullptr)
+            for (char *t = strtok(line, " \t\n"); t != nullptr; t = strtok(nullptr, " \t\n"))
+                tokens++;
+        fclose(in);
+    }
+    benchmark::DoNotOptimize(tokens);
+    per_cell(state, w.cells());
+}
+
+void BM_baseline_sum(benchmark::State &state) {
+    const workload &w = size_of(state);
+    std::vector<double> values(static_cast<size_t>(w.formulas()), 1.5);
+    for (auto _ : state) {
+        double sum = 0;
+        for (double v : values) sum += v;
+        benchmark::DoNotOptimize(sum);
+    }
+    per_cell(state, w.cells());
+}
+
+void all_sizes(benchmark::internal::Benchmark *b) {
+    b->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+}
+
+} // namespace
+
+BENCHMARK(BM_baseline_tokenize)->Apply(all_sizes);
+BENCHMARK(BM_baseline_sum)->Apply(all_sizes);
+BENCHMARK(BM_load)->Apply(all_sizes)->Iterations(2);
+BENCHMARK(BM_recalc_after_change)->Apply(all_sizes);
+BENCHMARK(BM_recalc_unchanged)->Apply(all_sizes);
+BENCHMARK(BM_save)->Apply(all_sizes);
+BENCHMARK(BM_listing)->Apply(all_sizes);
+BENCHMARK(BM_screen_cursor_move)->Apply(all_sizes);
+BENCHMARK(BM_screen_visible_change)->Apply(all_sizes);
+BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(3);
+BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
+
+int main(int argc, char **argv) {
+    // Everything runs on the in-memory screen, so messages never reach the terminal.
+    vterm_set_size(25, 80);
+    start_display();
+    grow_table(1, 0, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    remove_workload_files();
+    return 0;
+}
