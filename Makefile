@@ -2,10 +2,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 120
 GEN        := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-plain test-asan bench clean format
+.PHONY: all deps build run test test-plain test-asan bench fuzz clean format
 
 all: build
 
@@ -35,8 +37,17 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vela_bench
 	./$(BENCH_BUILD)/vela_bench
 
+# Builds every fuzz target with clang and runs each for FUZZ_SECONDS, keeping its corpus in
+# fuzz/corpus/<target>/ (crashing inputs land in the build directory).
+fuzz:
+	@scripts/deps --fuzz
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@for src in fuzz/*.cpp; do t=$$(basename $$src .cpp); mkdir -p fuzz/corpus/$$t; \
+		(cd $(FUZZ_BUILD) && ./$$t -max_total_time=$(FUZZ_SECONDS) ../fuzz/corpus/$$t) || exit 1; done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
