@@ -1,5 +1,12 @@
 // The parser of the command language: one line of input_line, performed as it is read.
 #pragma once
 
+// Set once a parse error has been shown for the current command; the key loop clears it with
+// the message line, so each command (or each whole file read) shows at most one parse error.
+extern int parse_error_shown;
+
 // Parses and performs the command in input_line from its start; 0, or 1 on a stack overflow.
 int parse_line();
+
+// Shows "message: <text read so far><=<rest of the line>" unless a parse error was shown.
+void report_parse_error(const char *message);

@@ -1,5 +1,39 @@
 // Named ranges: names given to cells and rectangles, kept attached to their cells.
 #pragma once
+#include <cstdio>
 
+#include "model/expr.h"
+
+struct named_range {
+    cell_ref from;     // top-left corner
+    cell_ref to;       // bottom-right corner; equal to from for a single cell
+    char *name;        // owned, case kept
+    named_range *next; // towards older definitions
+    named_range *prev; // towards newer definitions
+    int is_range;      // 1 when defined for a range, 0 for a single cell
+};
+
+// The list, newest definition first.
+extern named_range *name_list;
+
+// Adds a definition or refuses it with a message; takes ownership of name in every case.
+void define_name(char *name, cell_ref first, cell_ref second, int is_range);
+// Removes the definition whose corners span the rectangle of the two cells; silent if none.
+void undefine_name(cell *a, cell *b);
+void delete_all_names();
+int any_names();
+// The newest definition with exactly this name (case-sensitive), or null.
+named_range *find_name(const char *text, int length);
+// The newest definition whose corners are these two cells (fixed marks ignored), or null.
+named_range *find_name_by_cells(cell *a, cell *b);
 // Re-points every name at the cells now standing at its recorded positions.
 void relink_names();
+// The definitions as "define" lines.
+void write_names(FILE *stream);
+// A table of names and their definitions.
+void list_names(FILE *stream);
+// The name of a definition for exactly that cell, else the column letters and the row. The text
+// lives until the next call.
+const char *cell_name(int row, int column);
+// The name of a definition for exactly that rectangle, else "A1:B2" built from cell_name.
+const char *range_name(int first_row, int first_col, int last_row, int last_col);
