@@ -1,0 +1,202 @@
+// Functions over ranges and money: the lookups, the positional reads @index and @stindex, the
+// annuity formulas, and the test that tells a number-valued tree from a string-valued one.
+#include "eval/functions.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "eval/eval.h"
+#include "eval/strings.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "ui/message.h"
+
+namespace {
+
+const char *const lookup_range_message = " range specified to @[hv]lookup";
+
+// Truncation toward zero for positions; not-a-number and huge values land far outside any
+// table, where they find nothing.
+int64_t position_of(double k) {
+    if (k != k) return 0;
+    if (k >= 1.0e12) return INT64_C(1000000000000);
+    if (k <= -1.0e12) return -INT64_C(1000000000000);
+    return static_cast<int64_t>(k);
+}
+
+cell *cell_at_position(int64_t row, int64_t col) {
+    if (row < 0 || col < 0 || row >= table_rows || col >= table_cols) return nullptr;
+    return cell_if_any(static_cast<int>(row), static_cast<int>(col));
+}
+
+struct search {
+    int r1, c1, r2, c2;
+    int row_offset, col_offset;
+};
+
+// The result for a match at (row, col). A result position outside the table leaves the
+// matching cell's own value; a result position without a number leaves the result as it was.
+double result_for_match(const search &s, const cell *match, int row, int col, double result) {
+    int64_t rr = s.row_offset != 0 ? int64_t{s.r1} + s.row_offset : row;
+    int64_t rc = s.col_offset != 0 ? int64_t{s.c1} + s.col_offset : col;
+    if (rr < 0 || rc < 0 || rr >= table_rows || rc >= table_cols) {
+        show_message("%s", lookup_range_message);
+        eval_error = ERROR;
+        return (match->flags & HAS_VALUE) ? match->value : result;
+    }
+    const cell *target = cell_at_position(rr, rc);
+    if (target != nullptr && (target->flags & HAS_VALUE)) {
+        if (target->error_kind != 0) eval_error = INVALID;
+        return target->value;
+    }
+    return result;
+}
+
+double numeric_search(const search &s, double key) {
+    double result = 0;
+    for (int row = s.r1, col = s.c1; row <= s.r2 && col <= s.c2;) {
+        const cell *c = cell_if_any(row, col);
+        if (c != nullptr && (c->flags & HAS_VALUE)) {
+            // A greater value, or one that cannot be compared, ends the search.
+            if (!(c->value <= key)) break;
+            result = result_for_match(s, c, row, col, result);
+        }
+        if (s.row_offset != 0) col++;
+        if (s.col_offset != 0) row++;
+    }
+    return result;
+}
+
+double string_search(const search &s, char *key) {
+    double result = 0;
+    // A key that is no string matches nothing.
+    for (int row = s.r1, col = s.c1; key != nullptr && row <= s.r2 && col <= s.c2;) {
+        const cell *c = cell_if_any(row, col);
+        if (c != nullptr && c->label != nullptr && strcmp(c->label, key) == 0) {
+            const cell *target;
+            int64_t rr = s.row_offset != 0 ? int64_t{s.r1} + s.row_offset : row;
+            int64_t rc = s.col_offset != 0 ? int64_t{s.c1} + s.col_offset : col;
+            if (rr < 0 || rc < 0 || rr >= table_rows || rc >= table_cols) {
+                show_message("%s", lookup_range_message);
+                eval_error = ERROR;
+                target = c;
+            } else {
+                target = cell_at_position(rr, rc);
+                if (target != nullptr && target->error_kind != 0) eval_error = INVALID;
+            }
+            if (target != nullptr && (target->flags & HAS_VALUE)) result = target->value;
+            break;
+        }
+        if (s.row_offset != 0) col++;
+        if (s.col_offset != 0) row++;
+    }
+    if (key != nullptr) velaxfree(key);
+    return result;
+}
+
+// The cell at 1-based position k of a one-row or one-column range; null outside the range.
+// Sets *shape_ok to false for a range of several rows and columns.
+cell *cell_at_index(double k, int r1, int c1, int r2, int c2, bool *shape_ok) {
+    int64_t offset = position_of(k) - 1;
+    *shape_ok = true;
+    if (r1 == r2)
+        return offset >= 0 && c1 + offset <= c2 ? cell_at_position(r1, c1 + offset) : nullptr;
+    if (c1 == c2)
+        return offset >= 0 && r1 + offset <= r2 ? cell_at_position(r1 + offset, c1) : nullptr;
+    *shape_ok = false;
+    return nullptr;
+}
+
+double power(double x, double y) {
+    return pow(x, y);
+}
+
+} // namespace
+
+int expression_kind(expr_node *e) {
+    if (e == nullptr) return 1;
+    switch (e->op) {
+    case OP_STRING:
+    case OP_CONCAT:
+    case OP_DATE:
+    case OP_FMT:
+    case OP_SUBSTR:
+    case OP_EXT:
+    case OP_SVAL:
+    case OP_STINDEX:
+    case OP_UPPER:
+    case OP_LOWER:
+    case OP_CAPITAL:
+    case OP_COLTOA: return 2;
+    case OP_REF: {
+        const cell *c = e->ref.target;
+        if (c == nullptr) return 1;
+        if (c->expression != nullptr) return (c->flags & STRING_FORMULA) ? 2 : 1;
+        return c->label != nullptr ? 2 : 1;
+    }
+    case OP_COND:
+    case OP_IF: return expression_kind(e->right != nullptr ? e->right->left : nullptr);
+    case OP_FIXED: return expression_kind(e->right);
+    default: return 1;
+    }
+}
+
+double lookup_in_range(expr_node *e, int r1, int c1, int r2, int c2, int row_offset,
+                       int col_offset) {
+    if (row_offset == 0 && col_offset == 0) {
+        // A search over rows and columns at once, or an offset of 0, has no direction to go.
+        show_message("%s", lookup_range_message);
+        eval_error = ERROR;
+        return 0;
+    }
+    search s{r1, c1, r2, c2, row_offset, col_offset};
+    if (expression_kind(e) == 2) return string_search(s, eval_string(e));
+    return numeric_search(s, eval_numeric(e));
+}
+
+double index_in_range(double k, int r1, int c1, int r2, int c2) {
+    bool shape_ok;
+    const cell *c = cell_at_index(k, r1, c1, r2, c2, &shape_ok);
+    if (!shape_ok) {
+        show_message(" range specified to @index");
+        eval_error = ERROR;
+        return 0;
+    }
+    if (c == nullptr || !(c->flags & HAS_VALUE)) return 0;
+    if (c->error_kind != 0) eval_error = INVALID;
+    return c->value;
+}
+
+char *stindex_in_range(double k, int r1, int c1, int r2, int c2) {
+    bool shape_ok;
+    const cell *c = cell_at_index(k, r1, c1, r2, c2, &shape_ok);
+    if (!shape_ok) {
+        show_message("range specified to @stindex");
+        eval_error = ERROR;
+        return nullptr;
+    }
+    if (c == nullptr || c->label == nullptr) return nullptr;
+    if (c->error_kind != 0) eval_error = INVALID;
+    return velaxstrdup(c->label);
+}
+
+double finfunc(int kind, double a, double b, double c) {
+    double p = call_math2(power, 1 + b, c);
+    switch (kind) {
+    case OP_PV:
+        // A rate of 0 is refused rather than treated as plain division.
+        if (b == 0) break;
+        return a * (1 - 1 / p) / b;
+    case OP_FV:
+        if (b == 0) break;
+        return a * (p - 1) / b;
+    case OP_PMT:
+        if (p == 0 || p == 1) break;
+        return a * b / (1 - 1 / p);
+    default: show_message("Unknown function in finfunc"); break;
+    }
+    eval_error = ERROR;
+    return 0;
+}
