@@ -40,10 +40,10 @@ const char *expand_home(const char *name);
 const char *choose_shell(const char **shell_switch);
 // 1 when the volume holding the path keeps long file names (always so here).
 int on_long_name_volume(const char *path);
-// Rewrites path (a NUL-terminated buffer) into an 8.3 name unless its volume keeps long names.
-void make_short_name(char *path);
+// Rewrites path (a buffer of size bytes) into an 8.3 name unless its volume keeps long names.
+void make_short_name(char *path, size_t size);
 // The 8.3 shortening itself, applied unconditionally.
-void shorten_name(char *path);
+void shorten_name(char *path, size_t size);
 // Appends suffix to path (a buffer of size bytes, cut if it would overflow) and, for a
 // non-empty suffix, applies make_short_name. Returns path.
 char *append_suffix(char *path, size_t size, const char *suffix);
