@@ -1,0 +1,547 @@
+// The vi-style command-line editor over input_line: the four modes, the edit-mode commands
+// with their motions, the history ring with browsing and search, one-level undo and the "."
+// repeat of the keys typed since the last change command.
+#include "ui/line_editor.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "lang/parse.h"
+#include "model/alloc.h"
+#include "model/globals.h"
+#include "ui/keyloop.h"
+#include "ui/message.h"
+
+namespace {
+
+enum editor_mode { INSERT_MODE, EDIT_MODE, REPLACE_MODE, SEARCH_MODE };
+
+editor_mode mode = INSERT_MODE;
+char mode_char = '.';
+
+// A line kept by the editor (a history slot, the undo copy, the search pattern). Its
+// capacity grows to the stored length plus 40 whenever a longer text arrives.
+struct kept_line {
+    char *text;
+    size_t capacity;
+};
+
+void keep(kept_line &kept, const char *text) {
+    size_t length = strlen(text);
+    if (kept.text == nullptr || length + 1 > kept.capacity) {
+        kept.capacity = length + 40;
+        kept.text = static_cast<char *>(velaxrealloc(kept.text, kept.capacity));
+    }
+    memcpy(kept.text, text, length + 1);
+}
+
+constexpr int HISTORY_SIZE = 10;
+kept_line history[HISTORY_SIZE];
+int history_recent = -1; // slot of the most recent line
+int history_high = -1;   // highest slot used so far
+int history_browse = -1; // slot shown while browsing, -1 when not browsing
+
+kept_line undo_line;
+int undo_pos = 0;
+
+kept_line search_pattern;
+
+// The keys recorded since the last change command, ended by a 0. Recording writes at
+// repeat_at; a replay reads from repeat_at and sets it back to the start when done.
+constexpr int REPEAT_KEYS = 199;
+int repeat_keys[REPEAT_KEYS + 1];
+int repeat_at = 0;
+bool replaying = false;
+bool repeat_running = false;
+
+constexpr int MAX_LINE = INPUT_LINE_SIZE - 1;
+
+int line_length() {
+    return static_cast<int>(strlen(input_line));
+}
+
+bool is_blank(int c) {
+    return c == ' ' || c == '\t';
+}
+bool is_word(int c) {
+    return isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+// Runs of word characters and runs of other non-blank characters are separate words.
+int kind_of(int c) {
+    return is_blank(c) ? 0 : is_word(c) ? 1 : 2;
+}
+
+void record_key(int key) {
+    if (replaying || key == KEY_CTRL_J || key <= 0 || repeat_at >= REPEAT_KEYS) return;
+    repeat_keys[repeat_at++] = key;
+    repeat_keys[repeat_at] = 0;
+}
+
+// The starred commands: keep the line for u and start a new recording with this key.
+void save_for_undo(int key) {
+    keep(undo_line, input_line);
+    undo_pos = edit_pos;
+    if (!replaying) {
+        repeat_at = 0;
+        repeat_keys[0] = 0;
+        record_key(key);
+    }
+}
+
+// The argument key of f, t, r, c and d: taken from the recording during a replay, otherwise
+// read and recorded. -1 when the keyboard has ended.
+int argument_key() {
+    if (replaying) {
+        if (repeat_keys[repeat_at] != 0) return repeat_keys[repeat_at++];
+        replaying = false;
+        repeat_at = 0;
+        int key = read_key();
+        return keyboard_gone() ? -1 : key;
+    }
+    int key = read_key();
+    if (keyboard_gone()) return -1;
+    record_key(key);
+    return key;
+}
+
+void open_empty_line() {
+    input_line[0] = '\0';
+    edit_pos = 0;
+}
+
+// Removes the characters from `from` up to but excluding `to`.
+void remove_chars(int from, int to) {
+    int length = line_length();
+    if (to > length) to = length;
+    if (from < 0) from = 0;
+    if (from >= to) return;
+    memmove(input_line + from, input_line + to, static_cast<size_t>(length - to + 1));
+}
+
+void delete_under_cursor() {
+    int length = line_length();
+    if (edit_pos >= length && length > 0) edit_pos = length - 1;
+    remove_chars(edit_pos, edit_pos + 1);
+    if (edit_pos > 0 && edit_pos >= line_length()) edit_pos--;
+}
+
+void backspace() {
+    if (edit_pos <= 0) return;
+    if (edit_pos >= line_length()) {
+        edit_pos--;
+        delete_under_cursor();
+        edit_pos = line_length();
+    } else {
+        edit_pos--;
+        delete_under_cursor();
+    }
+}
+
+// Puts c at the cursor, replacing what stands there or extending the line.
+void overwrite_char(int c) {
+    if (edit_pos < 0) open_empty_line();
+    int length = line_length();
+    if (edit_pos < length) {
+        input_line[edit_pos] = static_cast<char>(c);
+    } else if (length < MAX_LINE) {
+        input_line[length] = static_cast<char>(c);
+        input_line[length + 1] = '\0';
+    } else {
+        return;
+    }
+    edit_pos++;
+}
+
+int forward_word(int p, bool end_allowed) {
+    int length = line_length();
+    if (p < length && is_blank(input_line[p])) {
+        while (p < length && is_blank(input_line[p]))
+            p++;
+        if (p == length && p > 0) p--;
+        return p;
+    }
+    if (p < length) {
+        int kind = kind_of(input_line[p]);
+        while (p < length && kind_of(input_line[p]) == kind)
+            p++;
+    }
+    while (p < length && is_blank(input_line[p]))
+        p++;
+    if (p == length && p > 0 && !end_allowed) p--;
+    return p;
+}
+
+int back_word(int p) {
+    int length = line_length();
+    auto skip_blanks_left = [&] {
+        p--;
+        while (p > 0 && is_blank(input_line[p]))
+            p--;
+    };
+    if (p < length && is_blank(input_line[p])) {
+        if (p > 0) skip_blanks_left();
+    } else if (p > 0) {
+        int before = input_line[p - 1];
+        if (is_blank(before) || kind_of(before) != kind_of(input_line[p])) skip_blanks_left();
+    }
+    if (is_word(input_line[p])) {
+        while (p > 0 && is_word(input_line[p]))
+            p--;
+    } else {
+        while (p > 0 && !is_word(input_line[p]) && !is_blank(input_line[p]))
+            p--;
+    }
+    // The loops stop one short of the run; step back onto its first character.
+    if (p > 0 && p != length && p + 1 != length) p++;
+    return p;
+}
+
+// The first c at or after the cursor, or -1.
+int find_char(int c) {
+    if (c <= 0) return -1;
+    for (int p = edit_pos < 0 ? 0 : edit_pos; input_line[p] != '\0'; p++)
+        if (static_cast<unsigned char>(input_line[p]) == c) return p;
+    return -1;
+}
+
+void set_mode(editor_mode m, char shown) {
+    mode = m;
+    mode_char = shown;
+}
+
+void abandon_line() {
+    range_selecting = 0;
+    edit_pos = -1;
+    clear_message();
+}
+
+void store_in_history() {
+    history_recent = (history_recent + 1) % HISTORY_SIZE;
+    if (history_recent > history_high) history_high = history_recent;
+    keep(history[history_recent], input_line);
+}
+
+void enter_line() {
+    set_mode(INSERT_MODE, 'i');
+    if (edit_pos < 0) {
+        // ctrl-M on the sheet starts an empty command line.
+        open_empty_line();
+        return;
+    }
+    range_selecting = 0;
+    store_in_history();
+    // The keys of an entered line, its ctrl-M included, are not replayed on the next line.
+    if (!replaying) {
+        repeat_at = 0;
+        repeat_keys[0] = 0;
+    }
+    edit_pos = 0;
+    parse_line();
+    edit_pos = -1;
+}
+
+// Older (k) and newer (j) history lines. false when the browse position did not move.
+bool step_older() {
+    if (history_recent < 0) return false;
+    int at = history_browse;
+    if (at < 0) {
+        at = history_recent;
+    } else if (at == 0) {
+        if (history_recent != history_high) at = history_high;
+    } else if (at != (history_recent + 1) % (history_high + 1)) {
+        at--;
+    }
+    bool moved = at != history_browse;
+    history_browse = at;
+    return moved;
+}
+
+void step_newer() {
+    if (history_recent < 0) return;
+    if (history_browse < 0)
+        history_browse = history_recent;
+    else if (history_browse != history_recent)
+        history_browse = (history_browse + 1) % (history_high + 1);
+}
+
+void show_history_line() {
+    if (history_browse >= 0)
+        snprintf(input_line, sizeof input_line, "%s", history[history_browse].text);
+    else
+        input_line[0] = '\0';
+    edit_pos = 0;
+}
+
+// Steps to older lines until one holds the pattern; without one it stops on the oldest.
+void search_history() {
+    if (search_pattern.text == nullptr || search_pattern.text[0] == '\0') return;
+    while (step_older()) {
+        show_history_line();
+        if (strstr(input_line, search_pattern.text) != nullptr) return;
+    }
+    show_history_line();
+}
+
+void start_search() {
+    snprintf(input_line, sizeof input_line, "/");
+    edit_pos = 1;
+    history_browse = -1;
+    set_mode(SEARCH_MODE, '/');
+}
+
+void run_search() {
+    if (edit_pos <= 0) {
+        edit_pos = 0;
+        set_mode(EDIT_MODE, 'e');
+        return;
+    }
+    keep(search_pattern, input_line + 1);
+    search_history();
+    // The mode character keeps showing "/" until another mode is chosen.
+    mode = EDIT_MODE;
+}
+
+void undo() {
+    if (undo_line.text == nullptr || undo_line.text[0] == '\0') return;
+    char saved[INPUT_LINE_SIZE];
+    snprintf(saved, sizeof saved, "%s", input_line);
+    int saved_pos = edit_pos;
+    snprintf(input_line, sizeof input_line, "%s", undo_line.text);
+    edit_pos = undo_pos;
+    keep(undo_line, saved);
+    undo_pos = saved_pos;
+}
+
+void repeat_recorded() {
+    if (repeat_running) return;
+    repeat_running = true;
+    replaying = true;
+    repeat_at = 0;
+    while (replaying && repeat_keys[repeat_at] != 0)
+        editor_key(repeat_keys[repeat_at++]);
+    replaying = false;
+    repeat_at = 0;
+    repeat_running = false;
+}
+
+// Where the motion key of d or c leads from the cursor; -1 for no motion.
+int motion_target(int motion) {
+    int length = line_length();
+    switch (motion) {
+    case 'b': return back_word(edit_pos);
+    case 'w': return forward_word(edit_pos, true);
+    case 'h': return edit_pos > 0 ? edit_pos - 1 : 0;
+    case 'l': return edit_pos < length ? edit_pos + 1 : length;
+    case 'f': {
+        // The found character goes too; without one the character under the cursor goes.
+        int found = find_char(argument_key());
+        return found >= 0 ? found + 1 : edit_pos + 1;
+    }
+    case 't': {
+        int found = find_char(argument_key());
+        return found > edit_pos ? found : edit_pos + 1;
+    }
+    default: return -1;
+    }
+}
+
+void delete_motion() {
+    int target = motion_target(argument_key());
+    if (target < 0) return;
+    int from = target < edit_pos ? target : edit_pos;
+    int to = target < edit_pos ? edit_pos : target;
+    remove_chars(from, to);
+    edit_pos = from;
+}
+
+void last_char() {
+    int length = line_length();
+    edit_pos = length > 0 ? length - 1 : 0;
+}
+
+// Edit mode: motions, changes (saved for undo first), history and the mode switches.
+void edit_mode_key(int key) {
+    if (key == KEY_CTRL_M) {
+        enter_line();
+        return;
+    }
+    if (key == KEY_ESC || key == 'q') {
+        abandon_line();
+        return;
+    }
+    if (edit_pos < 0 && key != 'r') return;
+    int length = line_length();
+    switch (key) {
+    case 'h':
+    case KEY_CTRL_H:
+        if (edit_pos > 0) edit_pos--;
+        break;
+    case 'l':
+    case ' ':
+        if (edit_pos < length - 1) edit_pos++;
+        break;
+    case '0': edit_pos = 0; break;
+    case '$': last_char(); break;
+    case 'w': edit_pos = forward_word(edit_pos, false); break;
+    case 'b': edit_pos = back_word(edit_pos); break;
+    case 'f': {
+        int found = find_char(argument_key());
+        if (found >= 0) edit_pos = found;
+        break;
+    }
+    case 't': {
+        int found = find_char(argument_key());
+        if (found >= 0) {
+            if (found > 0 && found != edit_pos) found--;
+            edit_pos = found;
+        }
+        break;
+    }
+    case 'i':
+        save_for_undo(key);
+        start_insert_mode();
+        break;
+    case 'a':
+        save_for_undo(key);
+        if (edit_pos < length) edit_pos++;
+        start_insert_mode();
+        break;
+    case 'I':
+        save_for_undo(key);
+        edit_pos = 0;
+        start_insert_mode();
+        break;
+    case 'A':
+        save_for_undo(key);
+        edit_pos = length;
+        start_insert_mode();
+        break;
+    case 'x':
+        save_for_undo(key);
+        delete_under_cursor();
+        break;
+    case 'X':
+        save_for_undo(key);
+        backspace();
+        break;
+    case 'r': {
+        save_for_undo(key);
+        int c = argument_key();
+        if (c > 0 && c < 256) {
+            int at = edit_pos < 0 ? 0 : edit_pos;
+            overwrite_char(c);
+            edit_pos = at;
+        }
+        break;
+    }
+    case 'R': set_mode(REPLACE_MODE, 'R'); break;
+    case 'D':
+        save_for_undo(key);
+        input_line[edit_pos] = '\0';
+        if (edit_pos > 0) edit_pos--;
+        break;
+    case 'd':
+        save_for_undo(key);
+        delete_motion();
+        break;
+    case 'c':
+        save_for_undo(key);
+        delete_motion();
+        start_insert_mode();
+        break;
+    case '+':
+    case 'j':
+        step_newer();
+        show_history_line();
+        break;
+    case '-':
+    case 'k':
+        step_older();
+        show_history_line();
+        break;
+    case '/': start_search(); break;
+    case 'n': search_history(); break;
+    case '.': repeat_recorded(); break;
+    case 'u': undo(); break;
+    default: break;
+    }
+}
+
+// Insert, replace and search modes: typing, backspace, ESC and ctrl-M.
+void typing_key(int key) {
+    if (mode != SEARCH_MODE) record_key(key);
+    switch (key) {
+    case KEY_CTRL_M:
+        if (mode == SEARCH_MODE)
+            run_search();
+        else
+            enter_line();
+        return;
+    case KEY_CTRL_H: backspace(); return;
+    case KEY_ESC: start_edit_mode(); return;
+    default: break;
+    }
+    // A line holds characters only: keys beyond a byte have nothing to insert.
+    if (key <= 0 || key > 255) return;
+    if (mode == REPLACE_MODE)
+        overwrite_char(key);
+    else
+        insert_char(key);
+}
+
+} // namespace
+
+void editor_key(int key) {
+    if (mode == EDIT_MODE)
+        edit_mode_key(key);
+    else
+        typing_key(key);
+}
+
+void start_insert_mode() {
+    set_mode(INSERT_MODE, 'i');
+}
+
+void start_edit_mode() {
+    set_mode(EDIT_MODE, 'e');
+    history_browse = -1;
+    if (edit_pos > 0 && edit_pos >= line_length()) edit_pos--;
+}
+
+void insert_char(int ch) {
+    if (edit_pos < 0) open_empty_line();
+    int length = line_length();
+    if (length >= MAX_LINE || ch <= 0 || ch > 255) return;
+    if (edit_pos > length) edit_pos = length;
+    memmove(input_line + edit_pos + 1, input_line + edit_pos,
+            static_cast<size_t>(length - edit_pos + 1));
+    input_line[edit_pos++] = static_cast<char>(ch);
+}
+
+void insert_text(const char *text) {
+    if (edit_pos < 0) open_empty_line();
+    for (const char *p = text; *p != '\0'; p++)
+        insert_char(static_cast<unsigned char>(*p));
+}
+
+char editor_mode_char() {
+    return mode_char;
+}
+
+void reset_line_editor() {
+    for (kept_line &slot : history) {
+        velaxfree(slot.text);
+        slot = kept_line{};
+    }
+    velaxfree(undo_line.text);
+    undo_line = kept_line{};
+    velaxfree(search_pattern.text);
+    search_pattern = kept_line{};
+    history_recent = history_high = history_browse = -1;
+    undo_pos = 0;
+    repeat_at = 0;
+    repeat_keys[0] = 0;
+    replaying = repeat_running = false;
+    set_mode(INSERT_MODE, '.');
+}

@@ -1,0 +1,382 @@
+// The sheet keys that do more than one step: the toggle, range and row/column menus, the
+// end-of-block jump, clearing cells, copying the marked cell and the shell escape. Each reads
+// at most one further key and either acts at once or opens a command line.
+#include "ui/menus.h"
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "edit/cell_commands.h"
+#include "edit/rowcol.h"
+#include "io/files.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "model/names.h"
+#include "ui/keyloop.h"
+#include "ui/line_editor.h"
+#include "ui/message.h"
+#include "ui/screen.h"
+#include "ui/startup.h"
+#include "ui/term.h"
+
+namespace {
+
+bool occupied(int row, int column) {
+    cell *c = cell_if_any(row, column);
+    return c != nullptr && ((c->flags & HAS_VALUE) || c->label != nullptr);
+}
+
+bool inside_table(int row, int column) {
+    return row >= 0 && row < table_rows && column >= 0 && column < table_cols;
+}
+
+// Writes the start of a command into input_line and opens it for typing at its end.
+void prompt_with(const char *text) {
+    snprintf(input_line, sizeof input_line, "%s", text);
+    edit_pos = static_cast<int>(strlen(input_line));
+    start_insert_mode();
+}
+
+const char *abled(int on) {
+    return on ? "en" : "dis";
+}
+
+void list_named_ranges() {
+    if (!any_names()) {
+        show_message("No ranges defined");
+        return;
+    }
+    const char *pager = getenv("PAGER");
+    char command[PATH_SIZE];
+    snprintf(command, sizeof command, "| sort | %s", pager != nullptr ? pager : "less");
+    int pipe_flag = 0;
+    FILE *out = open_output(command, &pipe_flag);
+    if (out == nullptr) {
+        show_message("Can't open pipe to sort");
+        return;
+    }
+    list_names(out);
+    close_output(out, pipe_flag);
+}
+
+} // namespace
+
+void end_of_block() {
+    int row_step = 0, col_step = 0;
+    switch (read_key()) {
+    case ctrl('P'):
+    case 'k': row_step = -1; break;
+    case ctrl('N'):
+    case 'j': row_step = 1; break;
+    case ctrl('B'):
+    case ctrl('H'):
+    case 'h': col_step = -1; break;
+    case ctrl('F'):
+    case ctrl('I'):
+    case ' ':
+    case 'l': col_step = 1; break;
+    case ctrl('G'):
+    case KEY_ESC: return;
+    default: show_message("Invalid ^E command"); return;
+    }
+    int row = cursor_row, column = cursor_col;
+    auto next_inside = [&] { return inside_table(row + row_step, column + col_step); };
+    auto step = [&] {
+        row += row_step;
+        column += col_step;
+    };
+    // From the last cell of a block, the first step leaves it; the search then runs to the
+    // next filled cell, or along the block to its far end.
+    if (occupied(row, column) && next_inside() && !occupied(row + row_step, column + col_step))
+        step();
+    if (!occupied(row, column)) {
+        while (!occupied(row, column) && next_inside())
+            step();
+        clear_message();
+    } else {
+        while (occupied(row, column) && next_inside())
+            step();
+        if (!occupied(row, column)) {
+            row -= row_step;
+            column -= col_step;
+        }
+    }
+    cursor_row = row;
+    cursor_col = column;
+}
+
+void toggle_menu() {
+    show_message("Toggle: a:auto,c:cell,e:ext funcs,n:numeric,t:top,$:pre-scale,<MORE>");
+    term_refresh();
+    int key = read_key();
+    if (key >= 0 && key < 128 && isupper(key)) key = tolower(key);
+    full_redraw++;
+    switch (key) {
+    case 'a':
+    case 'm':
+        autocalc = !autocalc;
+        show_message("Automatic recalculation %sabled.", abled(autocalc));
+        break;
+    case 'c':
+        cellcur = !cellcur;
+        remove_cursor_highlight();
+        show_message("Cell highlighting %sabled.", abled(cellcur));
+        break;
+    case 'e':
+        extfun = !extfun;
+        show_message("External functions %sabled.", abled(extfun));
+        break;
+    case 'l':
+        autolabel = !autolabel;
+        show_message("Autolabel %sabled.", abled(autolabel));
+        break;
+    case 'n':
+        numeric = !numeric;
+        show_message("Numeric input %sabled.", abled(numeric));
+        break;
+    case 't':
+        toprow = !toprow;
+        show_message("Top line %sabled.", abled(toprow));
+        break;
+    case '$':
+        if (prescale == 1.0) {
+            prescale = 0.01;
+            show_message("Prescale enabled.");
+        } else {
+            prescale = 1.0;
+            show_message("Prescale disabled.");
+        }
+        break;
+    case 'r': {
+        static const char *const actions[] = {"No action after new line", "Down row after new line",
+                                              "Right column after new line"};
+        craction = (craction + 1) % 3;
+        show_message("%s", actions[craction]);
+        break;
+    }
+    case 'z':
+        rowlimit = cursor_row;
+        collimit = cursor_col;
+        show_message("Row and column limits set");
+        break;
+    case 'x': show_message("Encryption not available."); break;
+    case ctrl('G'):
+    case KEY_ESC: return;
+    default: show_message("Invalid toggle command"); return;
+    }
+    // The options are saved with the sheet.
+    sheet_modified++;
+}
+
+void range_menu() {
+    show_message("Range: x:erase v:value c:copy f:fill d:def l:lock U:unlock s:show u:undef F:fmt");
+    term_refresh();
+    struct pointing_prompt {
+        int key;
+        const char *text;
+    };
+    static const pointing_prompt prompts[] = {
+        {'x', "erase [range] "},
+        {'v', "value [range] "},
+        {'c', "copy [dest_range src_range] "},
+        {'f', "fill [range start inc] "},
+        {'l', "lock [range] "},
+        {'U', "unlock [range] "},
+        {'F', "fmt [range \"format\"] "},
+        {'d', "define [string range] \""},
+    };
+    int key = read_key();
+    for (const pointing_prompt &p : prompts)
+        if (p.key == key) {
+            prompt_with(p.text);
+            start_range_pointing();
+            if (key == 'd') sheet_modified++;
+            return;
+        }
+    switch (key) {
+    case 'u':
+        prompt_with("undefine [range] ");
+        sheet_modified++;
+        break;
+    case 's': list_named_ranges(); break;
+    case ctrl('G'):
+    case KEY_ESC: break;
+    default: show_message("Invalid region command"); break;
+    }
+}
+
+void row_column_menu(int command_key, int count) {
+    const char *what;
+    switch (command_key) {
+    case 'i': what = "Insert r"; break;
+    case 'a': what = "Append r"; break;
+    case 'd': what = "Delete r"; break;
+    case 'p': what = "Pull r"; break;
+    case 'v': what = "Values r"; break;
+    case 'z': what = "Zap r"; break;
+    case 's': what = "Show r"; break;
+    default: return;
+    }
+    clear_message();
+    show_message("%sow/column:  r: row  c: column%s", what, command_key == 'p' ? "  m: merge" : "");
+    term_refresh();
+    int answer = read_key();
+    bool rows = false, merge = false;
+    switch (answer) {
+    case 'r':
+    case 'h':
+    case 'l':
+    case ctrl('B'):
+    case ctrl('F'): rows = true; break;
+    case 'c':
+    case 'j':
+    case 'k':
+    case ctrl('N'):
+    case ctrl('P'): break;
+    case ctrl('G'):
+    case KEY_ESC: return;
+    case 'm':
+        if (command_key == 'p') {
+            merge = true;
+            break;
+        }
+        [[fallthrough]];
+    default: show_message("Invalid row/column command"); return;
+    }
+    clear_message();
+    switch (command_key) {
+    case 'i':
+        if (rows)
+            insert_rows(count);
+        else
+            insert_columns(cursor_col, count);
+        break;
+    case 'a':
+        for (int i = 0; i < count; i++)
+            rows ? duplicate_row() : duplicate_column();
+        break;
+    case 'd':
+        if (rows)
+            delete_rows(count);
+        else
+            delete_columns(cursor_col, count);
+        break;
+    case 'p':
+        for (int i = 0; i < count; i++)
+            pull_cells(merge ? 'm' : rows ? 'r' : 'c');
+        break;
+    case 's':
+        if (rows)
+            offer_show_rows();
+        else
+            offer_show_columns();
+        break;
+    case 'v':
+        if (rows)
+            value_area(cursor_row, 0, cursor_row + count - 1, max_used_col);
+        else
+            value_area(0, cursor_col, max_used_row, cursor_col + count - 1);
+        sheet_modified = 1;
+        break;
+    case 'z':
+        if (rows)
+            hide_rows(count);
+        else
+            hide_columns(count);
+        break;
+    }
+}
+
+void clear_cells(int count) {
+    recycle_deleted_cells();
+    bool along_row = calc_order == 2;
+    for (int i = 0; i < count; i++) {
+        int row = cursor_row + (along_row ? 0 : i);
+        int column = cursor_col + (along_row ? i : 0);
+        if (row >= table_rows || column >= table_cols) break;
+        cell *c = cell_if_any(row, column);
+        if (c == nullptr) continue;
+        // A locked cursor cell protects the whole count; any other locked cell protects itself.
+        if (refuse_if_locked(cursor_row, cursor_col) || refuse_if_locked(row, column)) continue;
+        release_cell(c);
+        cell_table[row][column] = nullptr;
+    }
+    sync_references();
+    sheet_modified++;
+    full_redraw++;
+}
+
+void copy_from_mark(int count) {
+    cell *source = cell_if_any(mark_row, mark_col);
+    if (source == nullptr) return;
+    full_redraw++;
+    sheet_modified++;
+    for (int i = 0; i < count; i++) {
+        int column = cursor_col + i;
+        if (column >= table_cols) break;
+        cell *dest = cell_at(cursor_row, column);
+        // The marked cell copied onto itself stays as it is (emptying it first would lose it).
+        if (dest == source) continue;
+        clear_cell(dest);
+        copy_cell(dest, source, cursor_row - mark_row, column - mark_col);
+    }
+}
+
+void shell_escape() {
+    const char *shell_switch = "-c";
+    const char *shell = choose_shell(&shell_switch);
+    leave_screen_mode();
+    fputs("! ", stdout);
+    fflush(stdout);
+    char line[160];
+    if (fgets(line, sizeof line, stdin) == nullptr) {
+        // No line could be read: nothing is run.
+        clearerr(stdin);
+        enter_screen_mode();
+        return;
+    }
+    size_t length = strlen(line);
+    if (length > 0 && line[length - 1] == '\n') {
+        line[--length] = '\0';
+    } else {
+        // The rest of an overlong line would otherwise arrive as keys on the sheet.
+        int c;
+        while ((c = getchar()) != EOF && c != '\n') {
+        }
+    }
+    if (strcmp(line, "!") == 0)
+        snprintf(line, sizeof line, "%s", last_shell_command);
+    else
+        snprintf(last_shell_command, sizeof last_shell_command, "%s", line);
+    if (sheet_modified) puts("[No write since last change]");
+    fflush(stdout);
+
+    pid_t child = fork();
+    if (child == 0) {
+        // The sheet ignores interrupts; the shell and its commands must not.
+        signal(SIGINT, SIG_DFL);
+        if (line[0] == '\0')
+            execl(shell, shell, static_cast<char *>(nullptr));
+        else
+            execl(shell, shell, shell_switch, line, static_cast<char *>(nullptr));
+        fprintf(stderr, "Can't run %s\n", shell);
+        _exit(127);
+    }
+    if (child > 0) {
+        int status;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    } else {
+        printf("Can't start %s\n", shell);
+    }
+    fputs("Press RETURN to continue ", stdout);
+    fflush(stdout);
+    read_key();
+    enter_screen_mode();
+}
