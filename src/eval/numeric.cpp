@@ -1,0 +1,433 @@
+// The numeric evaluator: one recursive walk over an expression tree that returns a number and
+// leaves trouble in eval_error. Also the math guard, the floating-point trap with its guard
+// point, and the lookup of a cell by column letters and row number.
+#include "eval/eval.h"
+
+#include <cerrno>
+#include <cfenv>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+
+#include "eval/dates.h"
+#include "eval/functions.h"
+#include "eval/recalc.h"
+#include "lang/lexer.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "model/globals.h"
+#include "ui/message.h"
+#include "ui/startup.h"
+
+int eval_error = 0;
+int illegal_expression = 0;
+int current_row = 0, current_col = 0;
+sigjmp_buf eval_guard;
+
+// ---- the math guard, the trap and its guard point ----
+
+double call_math1(double (*f)(double), double x) {
+    errno = 0;
+    double result = f(x);
+    if (errno != 0) eval_error = ERROR;
+    return result;
+}
+
+double call_math2(double (*f)(double, double), double x, double y) {
+    errno = 0;
+    double result = f(x, y);
+    if (errno != 0) eval_error = ERROR;
+    return result;
+}
+
+void fpe_trap(int signal_number) {
+    feclearexcept(FE_ALL_EXCEPT);
+    signal(signal_number, fpe_trap);
+    siglongjmp(eval_guard, 1);
+}
+
+void install_fpe_trap() {
+    signal(SIGFPE, fpe_trap);
+}
+
+void restore_fpe_handler() {
+    signal(SIGFPE, emergency_quit);
+}
+
+int truncate_to_int(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(x);
+}
+
+// ---- cells read by position ----
+
+cell *cell_by_name(char *letters, double row) {
+    if (letters == nullptr) {
+        eval_error = ERROR;
+        return nullptr;
+    }
+    double r = std::floor(row);
+    cell *found = nullptr;
+    // A row that is not a number, or lies outside the table, names no cell.
+    if (r >= 0 && r < table_rows && strlen(letters) <= 2) {
+        int column = (letters[0] & 0x5F) - 'A';
+        if (letters[0] != '\0' && letters[1] != '\0')
+            column = (column + 1) * 26 + (letters[1] & 0x5F) - 'A';
+        if (column >= 0 && column < table_cols) {
+            found = cell_table[static_cast<int>(r)][column];
+            if (found != nullptr && found->error_kind != 0) eval_error = INVALID;
+        }
+    }
+    velaxfree(letters);
+    return found;
+}
+
+namespace {
+
+// The rectangle of a range node with its corners sorted, whichever two opposite corners
+// the formula names.
+struct bounds {
+    int r1, c1, r2, c2;
+};
+
+bounds range_bounds(const expr_node *range) {
+    const cell *a = range->range.from.target;
+    const cell *b = range->range.to.target;
+    bounds box;
+    box.r1 = a->row < b->row ? a->row : b->row;
+    box.r2 = a->row < b->row ? b->row : a->row;
+    box.c1 = a->column < b->column ? a->column : b->column;
+    box.c2 = a->column < b->column ? b->column : a->column;
+    return box;
+}
+
+// The two operands of a pair node (the branches of a conditional, the last two arguments of a
+// three-argument function); a missing pair gives missing operands.
+expr_node *first_of(const expr_node *pair) {
+    return pair != nullptr ? pair->left : nullptr;
+}
+expr_node *second_of(const expr_node *pair) {
+    return pair != nullptr ? pair->right : nullptr;
+}
+
+// ---- range reductions ----
+
+double reduce_range(int op, const expr_node *range) {
+    bounds box = range_bounds(range);
+    int last_row = box.r2 < table_rows ? box.r2 : table_rows - 1;
+    int last_col = box.c2 < table_cols ? box.c2 : table_cols - 1;
+    int count = 0;
+    double sum = 0, product = 1, extreme = 0;
+    // The deviation is summed about the first value so that large values close together do
+    // not cancel away in the squares.
+    double shift = 0, shifted_sum = 0, shifted_squares = 0;
+    for (int r = box.r1; r <= last_row; r++) {
+        for (int c = box.c1; c <= last_col; c++) {
+            const cell *p = cell_table[r][c];
+            if (p == nullptr || !(p->flags & HAS_VALUE)) continue;
+            if (p->error_kind != 0) eval_error = INVALID;
+            double x = p->value;
+            if (count == 0) {
+                extreme = x;
+                shift = x;
+            } else if ((op == OP_RMAX && x > extreme) || (op == OP_RMIN && x < extreme)) {
+                extreme = x;
+            }
+            count++;
+            sum += x;
+            product *= x;
+            double d = x - shift;
+            shifted_sum += d;
+            shifted_squares += d * d;
+        }
+    }
+    switch (op) {
+    case OP_SUM: return sum;
+    case OP_PROD: return product;
+    case OP_COUNT: return count;
+    case OP_AVG: return count == 0 ? 0 : sum / count;
+    case OP_RMAX:
+    case OP_RMIN: return extreme;
+    case OP_STDDEV: {
+        if (count < 2) return 0;
+        double n = count;
+        double variance = (n * shifted_squares - shifted_sum * shifted_sum) / (n * (n - 1));
+        // Rounding can leave a hair below zero for equal values; the deviation is then 0.
+        return variance > 0 ? sqrt(variance) : 0;
+    }
+    }
+    return 0;
+}
+
+// @max and @min over a list: e1 first, then the chain from the last argument back to e2.
+double list_extreme(const expr_node *e) {
+    double best = eval_numeric(e->right);
+    for (const expr_node *item = e->left; item != nullptr; item = item->left) {
+        double x = eval_numeric(item->right);
+        if (e->op == OP_LMAX ? x > best : x < best) best = x;
+    }
+    return best;
+}
+
+// ---- rounding ----
+
+// To an integer: halves to the even neighbour, or upwards with the rndinfinity option.
+double round_to_integer(double x) {
+    if (!std::isfinite(x)) return x;
+    double f = std::floor(x);
+    double fraction = x - f;
+    if (rndinfinity) return fraction >= 0.5 ? std::ceil(x) : f;
+    if (fraction < 0.5) return f;
+    if (fraction > 0.5) return f + 1;
+    return std::fmod(f, 2.0) == 0 ? f : f + 1;
+}
+
+// Past 400 steps of ten the scale has long reached infinity or zero and stops changing, so
+// the steps stop there without changing the result.
+constexpr int most_scale_steps = 400;
+
+double round_to_places(const expr_node *e) {
+    int k = truncate_to_int(eval_numeric(e->right));
+    if (k > most_scale_steps) k = most_scale_steps;
+    if (k < -most_scale_steps) k = -most_scale_steps;
+    double scale = 1.0;
+    for (int i = 0; i < k; i++)
+        scale *= 10.0;
+    for (int i = 0; i > k; i--)
+        scale /= 10.0;
+    double v = eval_numeric(e->left) * scale;
+    return round_to_integer(v) / scale;
+}
+
+// ---- operators ----
+
+double divide(const expr_node *e) {
+    double a = eval_numeric(e->left);
+    double b = eval_numeric(e->right);
+    if (b == 0) {
+        eval_error = ERROR;
+        return 0;
+    }
+    return a / b;
+}
+
+// The remainder of the floors of both operands; its sign follows the divisor.
+double modulo(const expr_node *e) {
+    double a = std::floor(eval_numeric(e->left));
+    double b = std::floor(eval_numeric(e->right));
+    if (b == 0) {
+        eval_error = ERROR;
+        return 0;
+    }
+    return a - std::floor(a / b) * b;
+}
+
+double conditional(const expr_node *e) {
+    double c = eval_numeric(e->left);
+    return eval_numeric(c == 0 ? second_of(e->right) : first_of(e->right));
+}
+
+// ---- functions of strings ----
+
+double string_to_number(const expr_node *e) {
+    char *s = eval_string(e->right);
+    if (s == nullptr) return 0;
+    double value = 0;
+    number_scanner(s, &value);
+    velaxfree(s);
+    return value;
+}
+
+double strings_equal(const expr_node *e) {
+    char *a = eval_string(e->left);
+    char *b = eval_string(e->right);
+    double result;
+    if (a == nullptr || b == nullptr)
+        result = a == b ? 1 : 0;
+    else
+        result = strcmp(a, b) == 0 ? 1 : 0;
+    if (a != nullptr) velaxfree(a);
+    if (b != nullptr) velaxfree(b);
+    return result;
+}
+
+double value_by_name(const expr_node *e) {
+    double row = eval_numeric(e->right);
+    const cell *c = cell_by_name(eval_string(e->left), row);
+    return c != nullptr && (c->flags & HAS_VALUE) ? c->value : 0;
+}
+
+// ---- functions of other families, reached with their arguments prepared ----
+
+double financial(const expr_node *e) {
+    double c = eval_numeric(second_of(e->right));
+    double b = eval_numeric(first_of(e->right));
+    double a = eval_numeric(e->left);
+    return finfunc(e->op, a, b, c);
+}
+
+double date_or_time(const expr_node *e) {
+    int third = truncate_to_int(eval_numeric(second_of(e->right)));
+    int second = truncate_to_int(eval_numeric(first_of(e->right)));
+    int first = truncate_to_int(eval_numeric(e->left));
+    return e->op == OP_DTS ? dts_seconds(first, second, third) : tts_seconds(first, second, third);
+}
+
+double lookup(const expr_node *e) {
+    bounds box = range_bounds(e->right);
+    switch (e->op) {
+    case OP_LOOKUP:
+        return lookup_in_range(e->left, box.r1, box.c1, box.r2, box.c2, box.r1 == box.r2 ? 1 : 0,
+                               box.c1 == box.c2 ? 1 : 0);
+    case OP_HLOOKUP: {
+        int n = truncate_to_int(eval_numeric(second_of(e->left)));
+        return lookup_in_range(first_of(e->left), box.r1, box.c1, box.r2, box.c2, n, 0);
+    }
+    case OP_VLOOKUP: {
+        int n = truncate_to_int(eval_numeric(second_of(e->left)));
+        return lookup_in_range(first_of(e->left), box.r1, box.c1, box.r2, box.c2, 0, n);
+    }
+    }
+    return index_in_range(eval_numeric(e->left), box.r1, box.c1, box.r2, box.c2);
+}
+
+// ---- the node table ----
+
+struct math1_entry {
+    int op;
+    double (*f)(double);
+};
+
+const math1_entry guarded_functions[] = {
+    {OP_ACOS, acos}, {OP_ASIN, asin},   {OP_ATAN, atan}, {OP_CEIL, ceil}, {OP_COS, cos},
+    {OP_EXP, exp},   {OP_FLOOR, floor}, {OP_SIN, sin},   {OP_SQRT, sqrt}, {OP_TAN, tan},
+    {OP_ABS, fabs},  {OP_FABS, fabs},   {OP_LN, log},    {OP_LOG, log10},
+};
+
+double (*guarded_function(int op))(double) {
+    for (const math1_entry &entry : guarded_functions)
+        if (entry.op == op) return entry.f;
+    return nullptr;
+}
+
+double illegal() {
+    show_message("Illegal numeric expression");
+    illegal_expression = 1;
+    eval_error = ERROR;
+    return 0;
+}
+
+double reference_value(const expr_node *e) {
+    const cell *c = e->ref.target;
+    if (c == nullptr) {
+        eval_error = INVALID;
+        return 0;
+    }
+    if (c->error_kind != 0) eval_error = INVALID;
+    return c->value;
+}
+
+} // namespace
+
+double eval_numeric(expr_node *e) {
+    if (e == nullptr) {
+        eval_error = INVALID;
+        return 0;
+    }
+    switch (e->op) {
+    case OP_NUMBER: return e->number;
+    case OP_REF: return reference_value(e);
+    case OP_FIXED: return eval_numeric(e->right);
+    case OP_NEG: return -eval_numeric(e->right);
+    case OP_ADD: {
+        double a = eval_numeric(e->left);
+        return a + eval_numeric(e->right);
+    }
+    case OP_SUB: {
+        double a = eval_numeric(e->left);
+        return a - eval_numeric(e->right);
+    }
+    case OP_MUL: {
+        double a = eval_numeric(e->left);
+        return a * eval_numeric(e->right);
+    }
+    case OP_DIV: return divide(e);
+    case OP_MOD: return modulo(e);
+    case OP_POWER:
+    case OP_POW: {
+        double b = eval_numeric(e->right);
+        return call_math2(pow, eval_numeric(e->left), b);
+    }
+    case OP_ATAN2: {
+        double b = eval_numeric(e->right);
+        return call_math2(atan2, eval_numeric(e->left), b);
+    }
+    case OP_HYPOT: {
+        double b = eval_numeric(e->right);
+        return call_math2(hypot, eval_numeric(e->left), b);
+    }
+    case OP_LT: {
+        double a = eval_numeric(e->left);
+        return a < eval_numeric(e->right) ? 1 : 0;
+    }
+    case OP_EQ: {
+        double a = eval_numeric(e->left);
+        return a == eval_numeric(e->right) ? 1 : 0;
+    }
+    case OP_GT: {
+        double a = eval_numeric(e->left);
+        return a > eval_numeric(e->right) ? 1 : 0;
+    }
+    // Not-a-number counts as non-zero in the boolean operators.
+    case OP_AND:
+        if (eval_numeric(e->left) == 0) return 0;
+        return eval_numeric(e->right) != 0 ? 1 : 0;
+    case OP_OR:
+        if (eval_numeric(e->left) != 0) return 1;
+        return eval_numeric(e->right) != 0 ? 1 : 0;
+    case OP_NOT: return eval_numeric(e->right) == 0 ? 1 : 0;
+    case OP_COND:
+    case OP_IF: return conditional(e);
+    case OP_DTR: return eval_numeric(e->right) * 0.017453292519943295;
+    case OP_RTD: return eval_numeric(e->right) * 57.29577951308232;
+    case OP_RND: return round_to_integer(eval_numeric(e->right));
+    case OP_ROUND: return round_to_places(e);
+    case OP_SUM:
+    case OP_PROD:
+    case OP_AVG:
+    case OP_COUNT:
+    case OP_STDDEV:
+    case OP_RMAX:
+    case OP_RMIN: return reduce_range(e->op, e);
+    case OP_LMAX:
+    case OP_LMIN: return list_extreme(e);
+    case OP_MYROW: return current_row;
+    case OP_MYCOL: return current_col;
+    case OP_NUMITER: return iteration;
+    case OP_STON: return string_to_number(e);
+    case OP_EQS: return strings_equal(e);
+    case OP_NVAL: return value_by_name(e);
+    case OP_PV:
+    case OP_FV:
+    case OP_PMT: return financial(e);
+    case OP_DTS:
+    case OP_TTS: return date_or_time(e);
+    case OP_HOUR:
+    case OP_MINUTE:
+    case OP_SECOND:
+    case OP_MONTH:
+    case OP_DAY:
+    case OP_YEAR: return time_part(e->op, eval_numeric(e->right));
+    case OP_NOW: return time_part(OP_NOW, 0);
+    case OP_LOOKUP:
+    case OP_HLOOKUP:
+    case OP_VLOOKUP:
+    case OP_INDEX: return lookup(e);
+    }
+    if (double (*f)(double) = guarded_function(e->op)) return call_math1(f, eval_numeric(e->right));
+    return illegal();
+}
