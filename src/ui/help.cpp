@@ -1,0 +1,392 @@
+// The built-in help: sixteen screens of text, the overview first, the others chosen by letter.
+#include "ui/help.h"
+
+#include <cctype>
+
+#include "model/globals.h"
+#include "ui/keyloop.h"
+#include "ui/term.h"
+
+namespace {
+
+// Each screen is at most 23 lines of at most 77 characters; the first line is blank.
+const char *const overview[] = {
+    " ",
+    " Overview:",
+    " ",
+    " A:   This overview",
+    " B:   Toggle Options",
+    " C:   Set Options",
+    " D:   Cursor movement commands",
+    " E:   Cell entry and editing commands",
+    " F:   Line Editing",
+    " G:   File commands",
+    " H:   Row and column commands",
+    " I:   Range commands",
+    " J:   Miscellaneous commands",
+    " K:   Variable names/Expressions",
+    " L:   Range functions",
+    " M:   Numeric functions",
+    " N:   String functions",
+    " O:   Financial functions",
+    " P:   Time and date functions",
+    " ",
+    " Q:   Return to main spreadsheet",
+    nullptr,
+};
+
+const char *const toggles[] = {
+    " ",
+    " B: Toggle Options",
+    " ",
+    "     ^T followed by one of these letters flips an option:",
+    " ",
+    "     a    Recalculate automatically after each change (m does the same).",
+    "     c    Highlight the current cell with the cell cursor.",
+    "     e    Allow external functions (@ext) to run programs.",
+    "     l    Autolabel: define labels the empty cell to the left.",
+    "     n    Numeric input: a digit starts a number instead of a count.",
+    "     t    Show the current cell's definition on the top line.",
+    "     x    Encryption (not available).",
+    "     $    Pre-scale numbers typed in by 0.01 (for entering cents).",
+    "     r    Cursor after RETURN: stay, go down a row, go right a column.",
+    "     z    Set the row and column limits of that motion to the cursor.",
+    " ",
+    "     The options are saved with the spreadsheet.",
+    nullptr,
+};
+
+const char *const set_options[] = {
+    " ",
+    " C: Set Options",
+    " ",
+    "     S gives the line \"set \"; type one or more options and RETURN.",
+    "     Put ! before an option to turn it off.",
+    " ",
+    "     byrows        Recalculate row by row (the default).",
+    "     bycols        Recalculate column by column.",
+    "     iterations=n  Recalculate up to n times until values settle.",
+    "     tblstyle=xx   Style of T output: 0, tbl, latex, slatex, tex, frame.",
+    "     rndinfinity   @rnd and @round round halves up instead of to even.",
+    "     rowlimit=n    Last row for the down-a-row motion after RETURN.",
+    "     collimit=n    Last column for the right-a-column motion.",
+    "     craction=n    Motion after RETURN: 0 none, 1 down, 2 right.",
+    " ",
+    "     autocalc, numeric, prescale, extfun, cellcur and toprow set the",
+    "     options of the ^T menu.",
+    nullptr,
+};
+
+const char *const movement[] = {
+    " ",
+    " D: Cell cursor movement (always OK):",
+    " ",
+    "     ^N ^P ^B ^F   Down, up, back, forward; the arrow keys do the same.",
+    "     ^E dir        To the end of a block of filled cells (dir: hjkl,",
+    "                   or ^B ^N ^P ^F), or to the start of the next block.",
+    " ",
+    " Cell cursor movement when no prompt is active:",
+    " ",
+    "     j k l h       Down, up, right, left.",
+    "     J K L H       Half a screen down, up, right, left.",
+    "     SPACE TAB     Forward one column.  ^H  Back one column.",
+    "     ^             To row 0.        #   To the last filled row.",
+    "     0             To column A.     $   To the last filled column.",
+    "     w  b          To the next or previous filled cell.",
+    "     g             Go to a cell, a number, a text, or error/invalid.",
+    "     HOME          To cell A0.  PgDn PgUp  A screen down or up.",
+    " ",
+    "     A count typed first repeats the motion: 12j goes down 12 rows.",
+    "     ^U multiplies the count by 4.",
+    nullptr,
+};
+
+const char *const entry[] = {
+    " ",
+    " E: Cell entry and editing commands:",
+    " ",
+    "     =    Enter a number or formula:  let A0 = ...",
+    "     <    Enter a left-justified label.",
+    "     \"    Enter a centred label.",
+    "     >    Enter a right-justified label.",
+    "     e    Edit the cell's number or formula.",
+    "     E    Edit the cell's label.",
+    "     F    Give the cell a picture format, such as \"#,##0.00\".",
+    "     x    Clear the current cell (with a count, that many cells).",
+    "     m    Mark the current cell.",
+    "     c    Copy the marked cell here, references adjusted.",
+    "     + -  Add or subtract the count to the cell's number.",
+    "     RETURN  Enter the command line (or open an empty one).",
+    " ",
+    "     In numeric mode (^T n) a digit, \".\", \"+\" or \"-\" starts a number;",
+    "     otherwise digits give a count, and \".\" and the digits after a",
+    "     count start a number.  An arrow key enters a number and moves.",
+    nullptr,
+};
+
+const char *const line_editor[] = {
+    " ",
+    " F: Line Editor",
+    " ",
+    "     The line is typed in insert mode; ESC changes to edit mode, where:",
+    " ",
+    "     h l SPACE ^H  Left, right.      0 $   To the start, the end.",
+    "     w b           Word forward, back.  f c, t c  To (before) character c.",
+    "     i a           Insert before, after the cursor.  I A  At start, end.",
+    "     x X           Delete the character under, before the cursor.",
+    "     r c           Replace one character by c.   R  Replace mode.",
+    "     D             Delete to the end of the line.",
+    "     d m  c m      Delete (change) to the motion m: b f h l t w.",
+    "     u             Undo the last change.   .  Repeat the last change.",
+    "     k -  j +      Older, newer line of the history (the last 10 lines).",
+    "     / text        Search the history for text.   n  Search again.",
+    "     RETURN        Enter the line.   ESC q  Abandon the line.",
+    " ",
+    "     ^V ^W ^A insert the cell's name, formula or value while typing.",
+    nullptr,
+};
+
+const char *const files[] = {
+    " ",
+    " G: File commands:",
+    " ",
+    "     G    Get a spreadsheet from a file, replacing the current one.",
+    "     M    Merge a file's cells into the current spreadsheet.",
+    "     R    Merge a macro file from the macro directory (set with D).",
+    "     D    Set the macro directory.",
+    "     P    Put (save) the spreadsheet or a range to a file.",
+    "     W    Write a range as plain text, as it shows on the screen.",
+    "     T    Write a range as a table for tbl, LaTeX, SLaTeX, TeX or a",
+    "          frame document (style chosen with set tblstyle).",
+    " ",
+    "     A file name starting with ~ is in your home directory; with * it is",
+    "     in the macro directory.",
+    "     A file name starting with | is a command: P, W and T pipe the output",
+    "     to it, G and M read the spreadsheet from its output.",
+    "     A file about to be overwritten by P is first kept as #name~.",
+    nullptr,
+};
+
+const char *const rows_columns[] = {
+    " ",
+    " H: Row and column commands:",
+    " ",
+    "     ir, ic    Insert a new empty row (column).",
+    "     ar, ac    Append a copy of the current row (column) after it.",
+    "     dr, dc    Delete the current row (column).",
+    "     pr, pc    Pull deleted cells back as new rows (columns).",
+    "     pm        Pull deleted cells back over the current cells.",
+    "     vr, vc    Keep the values of a row (column), dropping formulas.",
+    "     zr, zc    Hide (zap) the current row (column).",
+    "     sr, sc    Show hidden rows (columns).",
+    "     f         Set the format of a column: width, precision, kind.",
+    " ",
+    "     A count before the command repeats it over that many rows or columns.",
+    "     References in formulas follow the cells they point at when rows and",
+    "     columns move; a $ before a column letter or row number keeps that",
+    "     part fixed when a formula is copied.",
+    "     @myrow and @mycol give the row and column of the cell computing.",
+    nullptr,
+};
+
+const char *const ranges[] = {
+    " ",
+    " I: Range commands:",
+    " ",
+    "     /x   Erase a range.                 /v   Keep only the values.",
+    "     /c   Copy a range to a range.       /f   Fill with start, increment.",
+    "     /d   Define a name for a range.     /u   Undefine a name.",
+    "     /l   Lock a range.                  /U   Unlock a range.",
+    "     /s   Show the defined names.        /F   Picture format of a range.",
+    " ",
+    "     A range is written A0:B5, or by a name defined with /d.",
+    "     While the command line is open, TAB starts pointing at a range with",
+    "     the cell cursor; move to the other corner and press TAB or ) to put",
+    "     the range into the line.",
+    nullptr,
+};
+
+const char *const miscellaneous[] = {
+    " ",
+    " J: Miscellaneous commands:",
+    " ",
+    "     Q q ^C    Quit (you are asked about unsaved changes).",
+    "     ^G ESC    Abandon the command line.",
+    "     ?         Help.",
+    "     !         Run a shell command (!! repeats the last one).",
+    "     ^L        Redraw the screen.",
+    "     ^R        Highlight the cells holding numbers, until the next key.",
+    "     ^X        Highlight the cells holding formulas, until the next key.",
+    "     @         Recalculate now.",
+    "     ^V        Type the current cell's name into the command line.",
+    "     ^W        Type the current cell's formula into the command line.",
+    "     ^A        Type the current cell's value into the command line.",
+    "     TAB       Point at a range for the command line (see I).",
+    nullptr,
+};
+
+const char *const expressions[] = {
+    " ",
+    " K: Variable names:",
+    " ",
+    "     K20    Row 20 of column K; columns run A to Z, AA to ZZ.",
+    "     $K$20  Fixed: a copy still refers to K20.",
+    "     $K20   The column is fixed, the row follows the copy.",
+    "     K$20   The row is fixed, the column follows the copy.",
+    "     A relative reference follows a copy by the distance copied.",
+    "     fixed e  keeps every reference in e as it is when copied.",
+    " ",
+    " Expressions:",
+    "     -e  +e  !e  ~e   Negation, plus, logical not.",
+    "     e^e              Power.",
+    "     e*e  e/e  e%e    Multiply, divide, remainder.",
+    "     e+e  e-e  e#e    Add, subtract, join strings.",
+    "     < <= = != <> >= >   Comparisons, giving 1 or 0.",
+    "     e&e  e|e         Logical and, or.",
+    "     e?e:e            If the first is not 0 the second, else the third.",
+    nullptr,
+};
+
+const char *const range_functions[] = {
+    " ",
+    " L: Range functions:",
+    " ",
+    "     @sum(r)      Sum of the numbers in the range r.",
+    "     @prod(r)     Product of the numbers.",
+    "     @avg(r)      Average of the numbers.",
+    "     @count(r)    How many cells hold numbers.",
+    "     @max(r)      Largest number; @max(e1,e2,...) of several values.",
+    "     @min(r)      Smallest number; @min(e1,e2,...) of several values.",
+    "     @stddev(r)   Sample standard deviation.",
+    "     @index(n,r)      The n-th number of a row or column range.",
+    "     @stindex(n,r)    The n-th label of a row or column range.",
+    "     @lookup(e,r)     Find e in a row (column) range; the value below",
+    "                      (to the right of) the last entry not above e.",
+    "     @hlookup(e,r,n)  Find e in the first row of r; the value n rows down.",
+    "     @vlookup(e,r,n)  Find e in the first column; the value n columns",
+    "                      to the right.",
+    "     A string e is looked up exactly among the labels.",
+    nullptr,
+};
+
+const char *const numeric_functions[] = {
+    " ",
+    " M: Numeric functions:",
+    " ",
+    "     @atan2(y,x)  Arc tangent of y/x.     @hypot(x,y)  Length of (x,y).",
+    "     @pow(x,y)    x to the power y.       @sqrt(x)     Square root.",
+    "     @exp(x)      e to the power x.       @ln(x) @log(x)  Log base e, 10.",
+    "     @abs(x) @fabs(x)  Absolute value.    @ceil(x) @floor(x)  Round up, down.",
+    "     @rnd(x)      Nearest integer.        @round(x,n)  To n decimals.",
+    "     @if(c,x,y)   x if c is not 0, else y.",
+    "     @max(x,y,...) @min(x,y,...)  Largest, smallest of the values.",
+    "     @pi          3.14159...              @dtr(x) @rtd(x)  Degrees, radians.",
+    "     @myrow @mycol  The calculating cell's row and column.",
+    "     @numiter     The number of the recalculation pass.",
+    "     @ston(s)     The number at the start of the string s.",
+    "     @eqs(s1,s2)  1 if the two strings are equal, else 0.",
+    "     @nval(c,r)   The number in the cell named by column letters c, row r.",
+    "     @sin(x) @cos(x) @tan(x)  Trigonometry, x in radians.",
+    "     @asin(x) @acos(x) @atan(x)  Inverse trigonometry, in radians.",
+    nullptr,
+};
+
+const char *const string_functions[] = {
+    " ",
+    " N: String functions:",
+    " ",
+    "     s1 # s2         Join two strings.",
+    "     @substr(s,a,b)  Characters a to b of s, counting from 1.",
+    "     @fmt(f,x)       x printed with the format f; use e, E, f, g and G.",
+    "     @sval(c,r)      The label of the cell named by column letters c,",
+    "                     row r.",
+    "     @ext(cmd,x)     The first line printed by the command cmd run with",
+    "                     the number x (only when external functions are on).",
+    "     @coltoa(n)      The letters of column n: @coltoa(27) is AB.",
+    "     @upper(s)       s in upper case.",
+    "     @lower(s)       s in lower case.",
+    "     @capital(s)     s with each word's first letter in upper case.",
+    " ",
+    "     Enter a string formula with \" < or >, such as  label A0 = B0#\"!\".",
+    nullptr,
+};
+
+const char *const financial[] = {
+    " ",
+    " O: Financial functions:",
+    " ",
+    "     @pmt(p,r,n)   The payment per period on a loan of p at an interest",
+    "                   rate of r per period over n periods.",
+    "                   @pmt(60000,.01,360) is 617.17: a mortgage of 60000",
+    "                   at 12% a year (1% a month) for 30 years.",
+    " ",
+    "     @pv(m,r,n)    The present value of n payments of m at a rate r.",
+    "                   @pv(1000,.015,36) is 27660.68: what 1000 a month for",
+    "                   3 years is worth today at 1.5% a month.",
+    " ",
+    "     @fv(m,r,n)    The future value of n payments of m at a rate r.",
+    "                   @fv(100,.005,24) is 2543.20: saving 100 a month for",
+    "                   2 years at 6% a year (0.5% a month).",
+    nullptr,
+};
+
+const char *const dates[] = {
+    " ",
+    " P: Time and date functions:",
+    " ",
+    "     Times are numbers of seconds since 1970-01-01 00:00 UTC.",
+    " ",
+    "     @now          The current time.",
+    "     @dts(m,d,y)   The time of month m, day d, year y at midnight.",
+    "     @tts(h,m,s)   Seconds in h hours, m minutes and s seconds.",
+    "     @date(t)      The date as text: \"Sun Sep 16 01:03:52 1973\".",
+    "     @year(t)      The year (four digits).",
+    "     @month(t)     The month, 1 to 12.",
+    "     @day(t)       The day of the month, 1 to 31.",
+    "     @hour(t)      The hour, 0 to 23.",
+    "     @minute(t)    The minute, 0 to 59.",
+    "     @second(t)    The second, 0 to 59.",
+    " ",
+    "     A date can be typed as day_month_year: 16_9_73.",
+    "     Times are shown in the local time zone.",
+    nullptr,
+};
+
+} // namespace
+
+const char *const *const help_screens[16] = {
+    overview,    toggles,         set_options,       movement,         entry,
+    line_editor, files,           rows_columns,      ranges,           miscellaneous,
+    expressions, range_functions, numeric_functions, string_functions, financial,
+    dates,
+};
+
+int show_help_screen(int screen) {
+    term_move(1, 0);
+    term_clrtobot();
+    const char *const *lines = help_screens[screen];
+    for (int i = 0; lines[i] != nullptr; i++) {
+        term_move(1 + i, 4);
+        term_addstr(lines[i]);
+        term_clrtoeol();
+    }
+    term_move(0, 0);
+    term_addstr("Which Screen? [a-o, q]");
+    term_clrtoeol();
+    term_refresh();
+    return read_key();
+}
+
+void help() {
+    int screen = 0;
+    for (;;) {
+        int key = show_help_screen(screen);
+        if (key == 'q' || key == 'Q' || keyboard_gone()) break;
+        int letter = key < 128 ? toupper(key) : 0;
+        // B to P choose their screen; anything else, A included, goes back to the overview.
+        screen = letter >= 'B' && letter <= 'P' ? letter - 'A' : 0;
+    }
+    full_redraw++;
+    term_move(1, 0);
+    term_clrtobot();
+}

@@ -1,0 +1,463 @@
+// The screen update: scrolls the window so the cell cursor shows, draws the frame, the cells
+// that need it, the cell cursor and its "<" marker, and the top line. A full redraw happens
+// only when asked for; otherwise just the cells flagged CHANGED are drawn again.
+#include "ui/screen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "edit/decompile.h"
+#include "io/numfmt.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "model/names.h"
+#include "ui/keyloop.h"
+#include "ui/line_editor.h"
+#include "ui/message.h"
+#include "ui/startup.h"
+#include "ui/term.h"
+
+int shown_cols = 0, shown_rows = 0;
+
+namespace {
+
+constexpr int SHEET_TOP = 3;  // first screen line of sheet rows
+constexpr int SHEET_LEFT = 4; // first screen column of cells
+
+int last_cursor_col_seen = -1, last_cursor_row_seen = -1;
+// Where the cell cursor was drawn, for taking its highlight and marker away next time.
+int cursor_line = -1, cursor_screen_col = -1, cursor_drawn_col = -1;
+int saved_under_marker = ' ';
+// Cells drawn in standout by the last update; they must all be drawn plainly again.
+int standout_drawn = 0;
+
+// Writes text at (line, column), cut at the next-to-last screen column so that nothing
+// wraps onto the next line or scrolls the screen.
+void put_clipped(int line, int column, const char *text, int length) {
+    int room = term_cols() - 1 - column;
+    if (line < 0 || line >= term_lines() || room <= 0) return;
+    if (length > room) length = room;
+    term_move(line, column);
+    for (int i = 0; i < length; i++)
+        term_addch(static_cast<unsigned char>(text[i]));
+}
+
+void put_clipped(int line, int column, const std::string &text) {
+    put_clipped(line, column, text.data(), static_cast<int>(text.size()));
+}
+
+int count_shown_cols() {
+    int cols = term_cols();
+    if (first_shown_col >= table_cols || column_width[first_shown_col] + 4 >= cols - 1)
+        return first_shown_col < table_cols ? 1 : 0; // one column wider than the screen
+    int count = 0, x = SHEET_LEFT, c = first_shown_col;
+    do {
+        count++;
+        if (!column_hidden[c]) x += column_width[c];
+        c++;
+    } while (c < table_cols && x + column_width[c] < cols - 1);
+    return count;
+}
+
+int count_shown_rows() {
+    int lines = term_lines(), count = 0, used = SHEET_TOP;
+    if (lines <= SHEET_TOP) return first_shown_row < table_rows ? 1 : 0;
+    for (int r = first_shown_row; r < table_rows; r++) {
+        count++;
+        if (!row_hidden[r]) used++;
+        if (used >= lines) break;
+    }
+    return count;
+}
+
+void scroll_columns() {
+    while (column_hidden[cursor_col] && cursor_col < table_cols - 1)
+        cursor_col++;
+    if (cursor_col >= first_shown_col) shown_cols = count_shown_cols();
+    while (cursor_col > first_shown_col + shown_cols - 1 || cursor_col < first_shown_col) {
+        full_redraw++;
+        if (cursor_col == first_shown_col - 1) {
+            first_shown_col--;
+        } else if (cursor_col == first_shown_col + shown_cols) {
+            first_shown_col++;
+        } else {
+            // A jump: put the cursor column in the middle of the screen.
+            int space = (term_cols() - (column_width[cursor_col] + 4)) / 2 + 4;
+            first_shown_col = cursor_col;
+            for (int b = cursor_col - 1; b >= 0 && space - column_width[b] > 4; b--) {
+                first_shown_col--;
+                if (!column_hidden[b]) space -= column_width[b];
+            }
+        }
+        shown_cols = count_shown_cols();
+    }
+    last_cursor_col_seen = cursor_col;
+}
+
+void scroll_rows() {
+    while (row_hidden[cursor_row] && cursor_row < table_rows - 1)
+        cursor_row++;
+    if (cursor_row >= first_shown_row) shown_rows = count_shown_rows();
+    while (cursor_row > first_shown_row + shown_rows - 1 || cursor_row < first_shown_row) {
+        full_redraw++;
+        if (cursor_row == first_shown_row - 1) {
+            first_shown_row--;
+        } else if (cursor_row == first_shown_row + shown_rows) {
+            first_shown_row++;
+        } else {
+            int left = (term_lines() - SHEET_TOP) / 2 + SHEET_TOP;
+            first_shown_row = cursor_row;
+            for (int b = cursor_row - 1; b >= 0 && left - 1 > 3; b--) {
+                first_shown_row--;
+                if (!row_hidden[b]) left--;
+            }
+        }
+        shown_rows = count_shown_rows();
+    }
+    last_cursor_row_seen = cursor_row;
+}
+
+void draw_frame(int last_row, int last_col) {
+    term_move(2, 0);
+    term_clrtobot();
+    term_standout(true);
+    int digits = table_rows > 999 ? 4 : 3;
+    char buf[32];
+    int line = SHEET_TOP;
+    for (int r = first_shown_row; r <= last_row && line < term_lines(); r++) {
+        if (row_hidden[r]) continue;
+        snprintf(buf, sizeof buf, "%-*d", digits, r);
+        put_clipped(line++, 0, buf, static_cast<int>(strlen(buf)));
+    }
+    put_clipped(2, 0, "    ", 4);
+    int x = SHEET_LEFT;
+    for (int c = first_shown_col; c <= last_col; c++) {
+        if (column_hidden[c]) continue;
+        int width = column_width[c], half = width / 2;
+        std::string heading;
+        if (half == 0) {
+            heading = column_name(c);
+        } else {
+            heading.assign(half, ' ');
+            heading += column_name(c);
+            if (static_cast<int>(heading.size()) < width) heading.resize(width, ' ');
+        }
+        put_clipped(2, x, heading);
+        x += width;
+    }
+    term_standout(false);
+}
+
+bool in_rectangle(int row, int col, int r1, int c1, int r2, int c2) {
+    return row >= r1 && row <= r2 && col >= c1 && col <= c2;
+}
+
+// The formula of a cell as the decompiler writes it, without disturbing a command line that
+// may be open in input_line.
+std::string formula_text(int row, int col) {
+    char saved_line[INPUT_LINE_SIZE];
+    memcpy(saved_line, input_line, sizeof saved_line);
+    int saved_pos = edit_pos;
+    edit_pos = 0;
+    input_line[0] = '\0';
+    append_cell_formula(row, col);
+    std::string text(input_line);
+    memcpy(input_line, saved_line, sizeof saved_line);
+    edit_pos = saved_pos;
+    return text;
+}
+
+// A cell's number as the column or its own picture shows it; null when it does not fit.
+const char *formatted_value(const cell *p, int col, char *buf, int size) {
+    buf[0] = '\0';
+    int ok = p->format != nullptr ? format_picture(p->format, p->value, buf, size)
+                                  : format_column_value(column_format_kind[col], column_width[col],
+                                                        column_precision[col], p->value, buf, size);
+    return ok ? buf : nullptr;
+}
+
+// Draws one cell record; returns the next column to draw and the screen width used.
+void draw_cell(cell *p, int row, int col, int last_col, int line, int x, bool standout, int &next,
+               int &field) {
+    int width = column_width[col];
+    next = col + 1;
+    field = width;
+    if (p->error_kind != 0) {
+        // The marker is cut or padded on the left to exactly the column's width.
+        std::string text(p->error_kind == 1 ? "ERROR" : "INVALID");
+        if (static_cast<int>(text.size()) > width) text.resize(width);
+        text.insert(0, width - text.size(), ' ');
+        put_clipped(line, x, text);
+        return;
+    }
+    if (show_formulas && p->expression != nullptr) {
+        std::string text = formula_text(row, col);
+        draw_label(text.c_str(), 0, 0, row, col, next, last_col, field, line, x);
+        return;
+    }
+    bool drew = false;
+    if (p->flags & HAS_VALUE) {
+        char buf[1024];
+        const char *text = formatted_value(p, col, buf, sizeof buf);
+        int length = text ? static_cast<int>(strlen(text)) : width + 1;
+        std::string shown =
+            length > width ? std::string(width, '*') : std::string(width - length, ' ') + text;
+        put_clipped(line, x, shown);
+        drew = true;
+    }
+    if (p->label != nullptr) {
+        draw_label(p->label, p->flags & (FLUSH_LEFT | CENTRED), (p->flags & HAS_VALUE) != 0, row,
+                   col, next, last_col, field, line, x);
+        drew = true;
+    }
+    if (!drew && standout) put_clipped(line, x, std::string(width, ' '));
+}
+
+bool standout_cell(const cell *p, int row, int col, int r1, int c1, int r2, int c2) {
+    if (show_value_cells && p != nullptr && (p->flags & HAS_VALUE) &&
+        ((p->flags & STRING_FORMULA) || p->expression == nullptr))
+        return true;
+    if (show_formulas && p != nullptr && p->expression != nullptr) return true;
+    return range_selecting && !show_value_cells && !show_formulas &&
+           in_rectangle(row, col, r1, c1, r2, c2);
+}
+
+void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, int r2, int c2) {
+    if (!range_selecting && !values_changed && !full_redraw && !standout_drawn) return;
+    if (standout_drawn) {
+        full_redraw = 1;
+        standout_drawn = 0;
+    }
+    int line = SHEET_TOP;
+    for (int row = first_shown_row; row <= last_row; row++) {
+        if (row_hidden[row]) continue;
+        int x = SHEET_LEFT;
+        for (int col = first_shown_col; col <= last_col;) {
+            if (column_hidden[col]) {
+                col++;
+                continue;
+            }
+            int width = column_width[col];
+            cell *p = cell_if_any(row, col);
+            bool standout = standout_cell(p, row, col, r1, c1, r2, c2);
+            if (standout) {
+                term_standout(true);
+                standout_drawn++;
+                if (p == nullptr) {
+                    put_clipped(line, x, std::string(width, ' '));
+                    term_standout(false);
+                    x += width;
+                    col++;
+                    continue;
+                }
+            }
+            int next = col + 1, field = width;
+            if (p != nullptr && ((p->flags & CHANGED) || full_redraw || standout)) {
+                // A highlighted cell stays marked so that it is drawn plainly next time.
+                if (standout)
+                    p->flags |= CHANGED;
+                else
+                    p->flags &= ~CHANGED;
+                draw_cell(p, row, col, last_col, line, x, standout, next, field);
+            }
+            if (standout) term_standout(false);
+            x += field;
+            col = next;
+        }
+        line++;
+    }
+}
+
+char alignment_mark(const cell *p) {
+    if (p->flags & CENTRED) return '|';
+    if (p->flags & FLUSH_LEFT) return '<';
+    return '>';
+}
+
+std::string cell_summary() {
+    char buf[128];
+    std::string text;
+    snprintf(buf, sizeof buf, "%s%d ", column_name(cursor_col), cursor_row);
+    text += buf;
+    cell *p = cell_if_any(cursor_row, cursor_col);
+    if (p != nullptr && p->format != nullptr) {
+        text += "(";
+        text += p->format;
+        text += ") ";
+    } else {
+        snprintf(buf, sizeof buf, "(%d %d %d) ", column_width[cursor_col],
+                 column_precision[cursor_col], column_format_kind[cursor_col]);
+        text += buf;
+    }
+    bool wrote = false;
+    if (p != nullptr) {
+        std::string formula;
+        if (p->expression != nullptr) formula = formula_text(cursor_row, cursor_col);
+        if (p->expression != nullptr && (p->flags & STRING_FORMULA)) {
+            text += alignment_mark(p);
+            text += "{" + formula + "} ";
+            wrote = true;
+        } else if (p->label != nullptr) {
+            text += alignment_mark(p);
+            text += "\"";
+            text += p->label;
+            text += "\" ";
+            wrote = true;
+        }
+        if (p->flags & HAS_VALUE) {
+            text += "[";
+            if (p->expression != nullptr && !(p->flags & STRING_FORMULA)) {
+                text += formula;
+            } else {
+                snprintf(buf, sizeof buf, "%.13g", p->value);
+                text += buf;
+            }
+            text += "]";
+            wrote = true;
+        }
+        input_line[0] = '\0';
+    }
+    if (!wrote) text += "[]";
+    if (p != nullptr && (p->flags & LOCKED)) text += " locked";
+    return text;
+}
+
+// Set when the command line ran over line 0 onto the lines below: they must be drawn again
+// once the line is gone.
+bool top_line_overflowed = false;
+
+void draw_top_line(int marker_line, int marker_col) {
+    term_move(0, 0);
+    term_clrtoeol();
+    if (edit_pos >= 0) {
+        int cols = term_cols();
+        char mode[4] = {editor_mode_char(), '>', ' ', '\0'};
+        term_addstr(mode);
+        term_addstr(input_line);
+        if (static_cast<int>(strlen(input_line)) + 3 >= cols) top_line_overflowed = true;
+        term_move((edit_pos + 3) / cols, (edit_pos + 3) % cols);
+    } else if (toprow) {
+        put_clipped(0, 0, cell_summary());
+        term_move(marker_line, marker_col);
+    }
+    if (welcome_message[0] != '\0') {
+        term_move(0, 0);
+        term_clrtoeol();
+        term_addstr(welcome_message);
+        welcome_message[0] = '\0';
+        term_move(marker_line, marker_col);
+    }
+}
+
+} // namespace
+
+void repaint_span(int column, int line, int length) {
+    int cols = term_cols();
+    for (int i = 0; i < length && column + i < cols - 1; i++) {
+        int ch = term_char_at(line, column + i, nullptr);
+        term_move(line, column + i);
+        term_addch(ch);
+    }
+}
+
+void remove_cursor_highlight() {
+    if (cursor_line < 0 || cursor_drawn_col < 0 || cursor_drawn_col >= table_cols) return;
+    term_standout(false);
+    repaint_span(cursor_screen_col, cursor_line, column_width[cursor_drawn_col]);
+}
+
+void draw_label(const char *text, int flags, int has_value, int row, int column, int &next_column,
+                int last_shown_col, int &field_width, int line, int screen_column) {
+    int own_width = column_width[column];
+    bool fill = text[0] == '\\' && text[1] != '\0';
+    int length = fill ? own_width : static_cast<int>(strlen(text));
+    field_width = own_width;
+    next_column = column + 1;
+    while (length > field_width) {
+        cell *neighbour = next_column <= last_shown_col ? cell_if_any(row, next_column) : nullptr;
+        if (next_column > last_shown_col ||
+            (neighbour != nullptr &&
+             ((neighbour->flags & HAS_VALUE) || neighbour->label != nullptr))) {
+            length = field_width;
+            break;
+        }
+        if (!column_hidden[next_column]) field_width += column_width[next_column];
+        next_column++;
+    }
+    int start;
+    if (flags & FLUSH_LEFT)
+        start = 0;
+    else if (flags & CENTRED)
+        start = length < own_width ? (field_width - length) / 2 : 0;
+    else
+        start = field_width - length;
+    std::string field(start, ' ');
+    if (fill) {
+        const char *pattern = text + 1;
+        size_t n = strlen(pattern);
+        for (int i = 0; i < length; i++)
+            field += pattern[i % n];
+    } else {
+        field.append(text, length);
+    }
+    if (!(has_value && field_width == own_width) && static_cast<int>(field.size()) < field_width)
+        field.resize(field_width, ' ');
+    put_clipped(line, screen_column, field);
+}
+
+void update_screen(int values_changed) {
+    if (top_line_overflowed && edit_pos < 0) {
+        top_line_overflowed = false;
+        full_redraw++;
+    }
+    if (cursor_col != last_cursor_col_seen || full_redraw) scroll_columns();
+    if (cursor_row != last_cursor_row_seen || full_redraw) scroll_rows();
+    int last_col = first_shown_col + shown_cols - 1;
+    int last_row = first_shown_row + shown_rows - 1;
+
+    if (!full_redraw && cursor_line >= 0) {
+        if (cellcur) remove_cursor_highlight();
+        int marker = cursor_screen_col + column_width[cursor_drawn_col];
+        if (term_char_at(cursor_line, marker, nullptr) == '<') {
+            term_move(cursor_line, marker);
+            term_addch(saved_under_marker);
+        }
+    }
+
+    int line = SHEET_TOP, x = SHEET_LEFT;
+    for (int r = first_shown_row; r < cursor_row; r++)
+        if (!row_hidden[r]) line++;
+    for (int c = first_shown_col; c < cursor_col; c++)
+        if (!column_hidden[c]) x += column_width[c];
+    cursor_line = line;
+    cursor_screen_col = x;
+    cursor_drawn_col = cursor_col;
+
+    if (full_redraw || standout_drawn) draw_frame(last_row, last_col);
+
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    if (range_selecting) {
+        r1 = range_anchor_row < cursor_row ? range_anchor_row : cursor_row;
+        r2 = range_anchor_row < cursor_row ? cursor_row : range_anchor_row;
+        c1 = range_anchor_col < cursor_col ? range_anchor_col : cursor_col;
+        c2 = range_anchor_col < cursor_col ? cursor_col : range_anchor_col;
+        if (toprow) show_message("Default range:  %s", range_name(r1, c1, r2, c2));
+    }
+    draw_cells(values_changed, last_row, last_col, r1, c1, r2, c2);
+
+    int width = column_width[cursor_col];
+    if (cellcur && !show_value_cells && !show_formulas) {
+        term_standout(true);
+        repaint_span(x, line, width);
+        term_standout(false);
+    }
+    int marker = x + width;
+    if (marker < term_cols() - 1) {
+        saved_under_marker = term_char_at(line, marker, nullptr);
+        term_move(line, marker);
+        term_addch('<');
+    }
+    draw_top_line(line, marker < term_cols() - 1 ? marker : term_cols() - 1);
+    full_redraw = 0;
+}
