@@ -1,0 +1,454 @@
+/* The command language: one line is one command, performed the moment its last token has been
+ * read. Expressions are built into trees from the bottom up, so each command's action receives
+ * a finished tree. Data files are sequences of these same lines. */
+
+%{
+#include <cstring>
+
+#include "edit/cell_commands.h"
+#include "edit/rowcol.h"
+#include "eval/dates.h"
+#include "eval/recalc.h"
+#include "io/datafile.h"
+#include "io/files.h"
+#include "io/listing.h"
+#include "lang/lexer.h"
+#include "lang/parse.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "model/globals.h"
+#include "model/names.h"
+#include "ui/keyloop.h"
+#include "ui/message.h"
+
+#define yylex lexer
+
+/* The parser holds at most 150 states; deeper nesting ends in "Parser stack overflow". The
+ * stacks live in the parser's own frame, so reads of data files may nest parses. */
+#define YYINITDEPTH 150
+#define YYMAXDEPTH 150
+#define YYSTACK_USE_ALLOCA 0
+
+/* Set when the rest of the line must not be looked at: after get, merge and put, which use
+ * input_line and edit_pos for the lines of a file. */
+int line_ended;
+
+static void yyerror(const char *message);
+static range_ref single(cell_ref r);
+static cell_ref ref_at(int row, int column, int fixed);
+static range_ref anchor_rectangle();
+static char *label_or_null(cell_ref r);
+static void drop_lookahead();
+
+/* Drops a look-ahead token already read and ends the line, so that nothing after the command
+ * is examined once a file has been read or written through input_line. */
+#define END_LINE_HERE() (drop_lookahead(), line_ended = 1)
+/* The parses of the file's lines have used the look-ahead variables and released what they
+ * held; this line is over. */
+#define AFTER_NESTED_READ() (yychar = YYEMPTY, line_ended = 1)
+%}
+
+%code requires {
+#include "model/expr.h"
+/* The value of the token just read, set by the lexer and taken by the parser. */
+#define yylval token_value
+}
+
+%union {
+    int ival;
+    double fval;
+    char *sval;
+    cell_ref cref;
+    range_ref rref;
+    expr_node *enode;
+}
+
+%define parse.error simple
+
+%token <sval> STRING_LIT
+%token <ival> INTEGER COLUMN
+%token <fval> REAL
+%token <rref> NAMED_RANGE NAMED_CELL
+%token UNINTELLIGIBLE
+
+/* Command words: only the first word of a line. */
+%token S_FORMAT S_FMT S_LABEL S_LEFTSTRING S_RIGHTSTRING S_GET S_PUT S_MERGE S_LET S_WRITE
+%token S_TBL S_COPY S_SHOW S_ERASE S_FILL S_LOCK S_UNLOCK S_GOTO S_DEFINE S_UNDEFINE S_VALUE
+%token S_MDIR S_HIDE S_SET
+
+/* Expression words: every later word. */
+%token K_ERROR K_INVALID K_FIXED
+%token K_SUM K_PROD K_AVG K_STDDEV K_COUNT K_MAX K_MIN
+%token K_ABS K_ACOS K_ASIN K_ATAN K_ATAN2 K_CEIL K_COS K_EXP K_FABS K_FLOOR K_HYPOT K_LN K_LOG
+%token K_PI K_POW K_SIN K_SQRT K_TAN K_DTR K_RTD K_RND K_ROUND K_IF
+%token K_PV K_FV K_PMT
+%token K_HOUR K_MINUTE K_SECOND K_MONTH K_DAY K_YEAR K_NOW K_DATE K_DTS K_TTS
+%token K_FMT K_SUBSTR K_UPPER K_LOWER K_CAPITAL K_STON K_EQS K_EXT K_NVAL K_SVAL
+%token K_LOOKUP K_HLOOKUP K_VLOOKUP K_INDEX K_STINDEX
+%token K_AUTO K_AUTOCALC K_BYROWS K_BYCOLS K_ITERATIONS K_NUMERIC K_PRESCALE K_EXTFUN
+%token K_CELLCUR K_TOPROW K_TBLSTYLE K_RNDINFINITY K_CRACTION K_ROWLIMIT K_COLLIMIT
+%token K_TBL K_LATEX K_SLATEX K_TEX K_FRAME
+%token K_MYROW K_MYCOL K_COLTOA K_NUMITER
+
+%type <enode> expr term expr_list
+%type <cref> var
+%type <rref> range var_or_range
+%type <sval> name_arg
+%type <fval> signed_number
+%type <ival> func1 func2 func3_pair func3_alt range_func lookup_func table_lookup_func
+%type <ival> tbl_style_word
+
+%destructor { velaxfree($$); } <sval>
+%destructor { free_expression($$); } <enode>
+
+/* Loosest to tightest. "!" stands with the comparisons for its "!=" pair. */
+%left '?' ':'
+%left '|'
+%left '&'
+%nonassoc '<' '=' '>' '!'
+%left '+' '-' '#'
+%left '*' '/' '%'
+%left '^'
+
+%%
+
+command:
+      %empty
+    | S_LET var_or_range '=' expr           { assign_number($2.from.target, $4); }
+    | S_LABEL var_or_range '=' expr         { assign_text($2.from.target, $4, 0); }
+    | S_LEFTSTRING var_or_range '=' expr    { assign_text($2.from.target, $4, -1); }
+    | S_RIGHTSTRING var_or_range '=' expr   { assign_text($2.from.target, $4, 1); }
+    | S_FORMAT COLUMN INTEGER INTEGER       { set_column_format($2, $2, $3, $4, 0); }
+    | S_FORMAT COLUMN INTEGER INTEGER INTEGER
+                                            { set_column_format($2, $2, $3, $4, $5); }
+    | S_FORMAT COLUMN ':' COLUMN INTEGER INTEGER
+                                            { set_column_format($2, $4, $5, $6, 0); }
+    | S_FORMAT COLUMN ':' COLUMN INTEGER INTEGER INTEGER
+                                            { set_column_format($2, $4, $5, $6, $7); }
+    | S_GET name_arg                        { END_LINE_HERE(); read_data_file($2, 1);
+                                              velaxfree($2); AFTER_NESTED_READ(); }
+    | S_MERGE name_arg                      { END_LINE_HERE(); read_data_file($2, 0);
+                                              velaxfree($2); AFTER_NESTED_READ(); }
+    | S_MDIR name_arg                       { set_macro_dir($2); }
+    | S_PUT name_arg                        { END_LINE_HERE();
+                                              if (allowed_while_reading())
+                                                  write_data_file($2, 0, 0, max_used_row,
+                                                                  max_used_col);
+                                              velaxfree($2); }
+    | S_PUT name_arg range                  { END_LINE_HERE();
+                                              if (allowed_while_reading())
+                                                  write_data_file($2, $3.from.target->row,
+                                                                  $3.from.target->column,
+                                                                  $3.to.target->row,
+                                                                  $3.to.target->column);
+                                              velaxfree($2); }
+    | S_WRITE name_arg                      { if (allowed_while_reading())
+                                                  printfile($2, 0, 0, max_used_row, max_used_col);
+                                              velaxfree($2); }
+    | S_WRITE name_arg range                { if (allowed_while_reading())
+                                                  printfile($2, $3.from.target->row,
+                                                            $3.from.target->column,
+                                                            $3.to.target->row,
+                                                            $3.to.target->column);
+                                              velaxfree($2); }
+    | S_TBL name_arg                        { if (allowed_while_reading())
+                                                  write_table($2, 0, 0, max_used_row,
+                                                              max_used_col);
+                                              velaxfree($2); }
+    | S_TBL name_arg range                  { if (allowed_while_reading())
+                                                  write_table($2, $3.from.target->row,
+                                                              $3.from.target->column,
+                                                              $3.to.target->row,
+                                                              $3.to.target->column);
+                                              velaxfree($2); }
+    | S_SHOW COLUMN ':' COLUMN              { show_columns($2, $4); }
+    | S_SHOW INTEGER ':' INTEGER            { show_rows($2, $4); }
+    | S_HIDE COLUMN                         { hide_column($2); }
+    | S_HIDE INTEGER                        { hide_row($2); }
+    | S_COPY range var_or_range             { copy_range($2.from.target, $2.to.target,
+                                                         $3.from.target, $3.to.target); }
+    | S_ERASE                               { range_ref r = anchor_rectangle();
+                                              erase_range(r.from.target, r.to.target); }
+    | S_ERASE var_or_range                  { erase_range($2.from.target, $2.to.target); }
+    | S_VALUE                               { range_ref r = anchor_rectangle();
+                                              value_area(r.from.target->row,
+                                                         r.from.target->column,
+                                                         r.to.target->row, r.to.target->column);
+                                              sheet_modified++; }
+    | S_VALUE var_or_range                  { value_area($2.from.target->row,
+                                                         $2.from.target->column,
+                                                         $2.to.target->row, $2.to.target->column);
+                                              sheet_modified++; }
+    | S_FILL signed_number signed_number    { range_ref r = anchor_rectangle();
+                                              fill_range(r.from.target, r.to.target, $2, $3); }
+    | S_FILL var_or_range signed_number signed_number
+                                            { fill_range($2.from.target, $2.to.target, $3, $4); }
+    | S_FMT var_or_range STRING_LIT         { format_range($2.from.target, $2.to.target, $3);
+                                              velaxfree($3); }
+    | S_LOCK                                { range_ref r = anchor_rectangle();
+                                              lock_range(r.from.target, r.to.target); }
+    | S_LOCK var_or_range                   { lock_range($2.from.target, $2.to.target); }
+    | S_UNLOCK                              { range_ref r = anchor_rectangle();
+                                              unlock_range(r.from.target, r.to.target); }
+    | S_UNLOCK var_or_range                 { unlock_range($2.from.target, $2.to.target); }
+    | S_GOTO var_or_range                   { goto_cell($2.from.target->row,
+                                                        $2.from.target->column); }
+    | S_GOTO STRING_LIT                     { search_text($2); }
+    | S_GOTO signed_number                  { search_number($2, 0); }
+    | S_GOTO error_word
+    | S_GOTO                                { repeat_search(); }
+    | S_DEFINE name_arg                     { range_ref r = anchor_rectangle();
+                                              define_name($2, r.from, r.to,
+                                                          r.from.target != r.to.target); }
+    | S_DEFINE name_arg var                 { define_name($2, $3, $3, 0); }
+    | S_DEFINE name_arg range               { define_name($2, $3.from, $3.to, 1); }
+    | S_UNDEFINE var_or_range               { undefine_name($2.from.target, $2.to.target); }
+    | S_SET option_list
+    | error
+    ;
+
+error_word:
+      K_ERROR                               { search_number(0.0, 1); }
+    | K_INVALID                             { search_number(0.0, 2); }
+    ;
+
+option_list:
+      %empty
+    | option_list option
+    ;
+
+option:
+      K_AUTO                                { set_autocalc(1); }
+    | K_AUTOCALC                            { set_autocalc(1); }
+    | '!' K_AUTO                            { set_autocalc(0); }
+    | '!' K_AUTOCALC                        { set_autocalc(0); }
+    | '~' K_AUTO                            { set_autocalc(0); }
+    | '~' K_AUTOCALC                        { set_autocalc(0); }
+    | K_BYROWS                              { set_calc_order(2); }
+    | K_BYCOLS                              { set_calc_order(1); }
+    | K_NUMERIC                             { numeric = 1; }
+    | '!' K_NUMERIC                         { numeric = 0; }
+    | K_PRESCALE                            { prescale = 0.01; }
+    | '!' K_PRESCALE                        { prescale = 1.0; }
+    | K_EXTFUN                              { if (allowed_while_reading()) extfun = 1; }
+    | '!' K_EXTFUN                          { extfun = 0; }
+    | K_CELLCUR                             { cellcur = 1; }
+    | '!' K_CELLCUR                         { cellcur = 0; }
+    | K_TOPROW                              { toprow = 1; }
+    | '!' K_TOPROW                          { toprow = 0; }
+    | K_RNDINFINITY                         { rndinfinity = 1; full_redraw++; }
+    | '!' K_RNDINFINITY                     { rndinfinity = 0; full_redraw++; }
+    | K_ITERATIONS '=' INTEGER              { set_iterations($3); }
+    | K_TBLSTYLE '=' INTEGER                { tblstyle = $3; }
+    | K_TBLSTYLE '=' tbl_style_word         { tblstyle = $3; }
+    | K_CRACTION '=' INTEGER                { craction = $3; }
+    | K_ROWLIMIT '=' INTEGER                { rowlimit = $3; }
+    | K_COLLIMIT '=' INTEGER                { collimit = $3; }
+    ;
+
+tbl_style_word:
+      K_TBL     { $$ = 1; }
+    | K_LATEX   { $$ = 2; }
+    | K_TEX     { $$ = 3; }
+    | K_SLATEX  { $$ = 4; }
+    | K_FRAME   { $$ = 5; }
+    ;
+
+/* A cell is created the moment its reference is read, whether or not the command succeeds. */
+var:
+      COLUMN INTEGER                        { $$ = ref_at($2, $1, 0); }
+    | '$' COLUMN INTEGER                    { $$ = ref_at($3, $2, COL_FIXED); }
+    | COLUMN '$' INTEGER                    { $$ = ref_at($3, $1, ROW_FIXED); }
+    | '$' COLUMN '$' INTEGER                { $$ = ref_at($4, $2, ROW_FIXED | COL_FIXED); }
+    | NAMED_CELL                            { $$ = $1.from; }
+    ;
+
+range:
+      var ':' var                           { $$.from = $1; $$.to = $3; }
+    | NAMED_RANGE                           { $$ = $1; }
+    ;
+
+var_or_range:
+      range
+    | var                                   { $$ = single($1); }
+    ;
+
+name_arg:
+      STRING_LIT
+    | var                                   { $$ = label_or_null($1); }
+    ;
+
+signed_number:
+      INTEGER                               { $$ = $1; }
+    | REAL
+    | '-' signed_number                     { $$ = -$2; }
+    | '+' signed_number                     { $$ = $2; }
+    ;
+
+expr:
+      term
+    | expr '+' expr                         { $$ = new_node(OP_ADD, $1, $3); }
+    | expr '-' expr                         { $$ = new_node(OP_SUB, $1, $3); }
+    | expr '*' expr                         { $$ = new_node(OP_MUL, $1, $3); }
+    | expr '/' expr                         { $$ = new_node(OP_DIV, $1, $3); }
+    | expr '%' expr                         { $$ = new_node(OP_MOD, $1, $3); }
+    | expr '^' expr                         { $$ = new_node(OP_POWER, $1, $3); }
+    | expr '#' expr                         { $$ = new_node(OP_CONCAT, $1, $3); }
+    | expr '&' expr                         { $$ = new_node(OP_AND, $1, $3); }
+    | expr '|' expr                         { $$ = new_node(OP_OR, $1, $3); }
+    | expr '<' expr                         { $$ = new_node(OP_LT, $1, $3); }
+    | expr '=' expr                         { $$ = new_node(OP_EQ, $1, $3); }
+    | expr '>' expr                         { $$ = new_node(OP_GT, $1, $3); }
+    | expr '<' '=' expr                     { $$ = new_node(OP_NOT, nullptr,
+                                                            new_node(OP_GT, $1, $4)); }
+    | expr '>' '=' expr                     { $$ = new_node(OP_NOT, nullptr,
+                                                            new_node(OP_LT, $1, $4)); }
+    | expr '!' '=' expr                     { $$ = new_node(OP_NOT, nullptr,
+                                                            new_node(OP_EQ, $1, $4)); }
+    | expr '<' '>' expr                     { $$ = new_node(OP_NOT, nullptr,
+                                                            new_node(OP_EQ, $1, $4)); }
+    | expr '?' expr ':' expr                { $$ = new_node(OP_COND, $1,
+                                                            new_node(OP_ALT, $3, $5)); }
+    ;
+
+term:
+      var                                   { $$ = new_ref_node(OP_REF, $1); }
+    | INTEGER                               { $$ = new_number_node(OP_NUMBER, $1); }
+    | REAL                                  { $$ = new_number_node(OP_NUMBER, $1); }
+    | INTEGER '_' INTEGER '_' INTEGER       { $$ = new_number_node(OP_NUMBER,
+                                                                   date_constant($1, $3, $5)); }
+    | STRING_LIT                            { $$ = new_string_node($1); }
+    | K_PI                                  { $$ = new_number_node(OP_NUMBER, 3.141592653589793); }
+    | '(' expr ')'                          { $$ = $2; }
+    | '-' term                              { $$ = new_node(OP_NEG, nullptr, $2); }
+    | '+' term                              { $$ = $2; }
+    | '!' term                              { $$ = new_node(OP_NOT, nullptr, $2); }
+    | '~' term                              { $$ = new_node(OP_NOT, nullptr, $2); }
+    | K_FIXED term                          { $$ = new_node(OP_FIXED, nullptr, $2); }
+    | '@' K_PI                              { $$ = new_number_node(OP_NUMBER, 3.141592653589793); }
+    | '@' K_NOW                             { $$ = new_node(OP_NOW, nullptr, nullptr); }
+    | '@' K_MYROW                           { $$ = new_node(OP_MYROW, nullptr, nullptr); }
+    | '@' K_MYCOL                           { $$ = new_node(OP_MYCOL, nullptr, nullptr); }
+    | '@' K_NUMITER                         { $$ = new_node(OP_NUMITER, nullptr, nullptr); }
+    | '@' func1 '(' expr ')'                { $$ = new_node($2, nullptr, $4); }
+    | '@' func2 '(' expr ',' expr ')'       { $$ = new_node($2, $4, $6); }
+    | '@' func3_pair '(' expr ',' expr ',' expr ')'
+                                            { $$ = new_node($2, $4, new_node(OP_PAIR, $6, $8)); }
+    | '@' func3_alt '(' expr ',' expr ',' expr ')'
+                                            { $$ = new_node($2, $4, new_node(OP_ALT, $6, $8)); }
+    | '@' range_func '(' var_or_range ')'   { $$ = new_range_node($2, $4); }
+    | '@' K_MAX '(' var_or_range ')'        { $$ = new_range_node(OP_RMAX, $4); }
+    | '@' K_MIN '(' var_or_range ')'        { $$ = new_range_node(OP_RMIN, $4); }
+    | '@' K_MAX '(' expr ',' expr_list ')'  { $$ = new_node(OP_LMAX, $6, $4); }
+    | '@' K_MIN '(' expr ',' expr_list ')'  { $$ = new_node(OP_LMIN, $6, $4); }
+    | '@' lookup_func '(' expr ',' var_or_range ')'
+                                            { $$ = new_node($2, $4,
+                                                            new_range_node($2 | OP_RANGE, $6)); }
+    | '@' table_lookup_func '(' expr ',' var_or_range ',' expr ')'
+                                            { $$ = new_node($2, new_node(OP_PAIR, $4, $8),
+                                                            new_range_node($2 | OP_RANGE, $6)); }
+    ;
+
+expr_list:
+      expr                                  { $$ = new_node(OP_LIST, nullptr, $1); }
+    | expr_list ',' expr                    { $$ = new_node(OP_LIST, $1, $3); }
+    ;
+
+func1:
+      K_ABS { $$ = OP_ABS; }     | K_ACOS { $$ = OP_ACOS; }   | K_ASIN { $$ = OP_ASIN; }
+    | K_ATAN { $$ = OP_ATAN; }   | K_CEIL { $$ = OP_CEIL; }   | K_COS { $$ = OP_COS; }
+    | K_EXP { $$ = OP_EXP; }     | K_FABS { $$ = OP_FABS; }   | K_FLOOR { $$ = OP_FLOOR; }
+    | K_LN { $$ = OP_LN; }       | K_LOG { $$ = OP_LOG; }     | K_SIN { $$ = OP_SIN; }
+    | K_SQRT { $$ = OP_SQRT; }   | K_TAN { $$ = OP_TAN; }     | K_DTR { $$ = OP_DTR; }
+    | K_RTD { $$ = OP_RTD; }     | K_RND { $$ = OP_RND; }     | K_HOUR { $$ = OP_HOUR; }
+    | K_MINUTE { $$ = OP_MINUTE; } | K_SECOND { $$ = OP_SECOND; } | K_MONTH { $$ = OP_MONTH; }
+    | K_DAY { $$ = OP_DAY; }     | K_YEAR { $$ = OP_YEAR; }   | K_DATE { $$ = OP_DATE; }
+    | K_STON { $$ = OP_STON; }   | K_UPPER { $$ = OP_UPPER; } | K_LOWER { $$ = OP_LOWER; }
+    | K_CAPITAL { $$ = OP_CAPITAL; } | K_COLTOA { $$ = OP_COLTOA; }
+    ;
+
+func2:
+      K_ATAN2 { $$ = OP_ATAN2; } | K_HYPOT { $$ = OP_HYPOT; } | K_POW { $$ = OP_POW; }
+    | K_ROUND { $$ = OP_ROUND; } | K_FMT { $$ = OP_FMT; }     | K_EQS { $$ = OP_EQS; }
+    | K_EXT { $$ = OP_EXT; }     | K_NVAL { $$ = OP_NVAL; }   | K_SVAL { $$ = OP_SVAL; }
+    ;
+
+func3_pair:
+      K_IF { $$ = OP_IF; } | K_DTS { $$ = OP_DTS; } | K_TTS { $$ = OP_TTS; }
+    | K_SUBSTR { $$ = OP_SUBSTR; }
+    ;
+
+func3_alt:
+      K_PV { $$ = OP_PV; } | K_FV { $$ = OP_FV; } | K_PMT { $$ = OP_PMT; }
+    ;
+
+range_func:
+      K_SUM { $$ = OP_SUM; } | K_PROD { $$ = OP_PROD; } | K_AVG { $$ = OP_AVG; }
+    | K_STDDEV { $$ = OP_STDDEV; } | K_COUNT { $$ = OP_COUNT; }
+    ;
+
+lookup_func:
+      K_INDEX { $$ = OP_INDEX; } | K_LOOKUP { $$ = OP_LOOKUP; } | K_STINDEX { $$ = OP_STINDEX; }
+    ;
+
+table_lookup_func:
+      K_HLOOKUP { $$ = OP_HLOOKUP; } | K_VLOOKUP { $$ = OP_VLOOKUP; }
+    ;
+
+%%
+
+int parse_error_shown;
+
+static void yyerror(const char *message) {
+    /* The only other message the generated parser gives is for its stacks running out. */
+    report_parse_error(strcmp(message, "syntax error") == 0 ? "Syntax error"
+                                                             : "Parser stack overflow");
+}
+
+static void drop_lookahead() {
+    if (yychar == STRING_LIT) velaxfree(yylval.sval);
+    yychar = YYEMPTY;
+}
+
+static cell_ref ref_at(int row, int column, int fixed) {
+    cell_ref r;
+    r.fixed = fixed;
+    r.target = cell_at(row, column);
+    return r;
+}
+
+static range_ref single(cell_ref r) {
+    range_ref range;
+    range.from = r;
+    range.to = r;
+    return range;
+}
+
+/* The rectangle from the range anchor to the cursor, for commands written without a range. */
+static range_ref anchor_rectangle() {
+    range_ref r;
+    r.from = ref_at(range_anchor_row, range_anchor_col, 0);
+    r.to = ref_at(cursor_row, cursor_col, 0);
+    return r;
+}
+
+static char *label_or_null(cell_ref r) {
+    return velaxstrdup(r.target->label != nullptr ? r.target->label : "NULL_STRING");
+}
+
+int parse_line() {
+    input_line[INPUT_LINE_SIZE - 1] = '\0';
+    line_ended = 0;
+    int result = yyparse();
+    line_ended = 0;
+    return result == 2 ? 1 : 0;
+}
+
+void report_parse_error(const char *message) {
+    if (parse_error_shown) return;
+    parse_error_shown = 1;
+    int len = static_cast<int>(strlen(input_line));
+    int split = edit_pos < 0 ? 0 : edit_pos > len ? len : edit_pos;
+    show_message("%s: %.*s<=%s", message, split, input_line, input_line + split);
+}

@@ -1,0 +1,171 @@
+// Named ranges: a doubly linked list of definitions, newest first. Names are found by their
+// text for the lexer and by their cells so that references are shown by name.
+#include "model/names.h"
+
+#include <cstring>
+
+#include "edit/cell_commands.h"
+#include "edit/decompile.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "ui/message.h"
+
+named_range *name_list = nullptr;
+
+namespace {
+
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Nothing, or the text of the first refusal that applies.
+const char *refusal(const char *name) {
+    size_t length = strlen(name);
+    if (find_name(name, static_cast<int>(length)) != nullptr)
+        return "Error: range name already defined";
+    if (length < 3) return "Invalid range name - too short";
+    for (size_t i = 0; i < length; i++) {
+        bool ok =
+            i < 3 ? is_letter(name[i]) : is_letter(name[i]) || is_digit(name[i]) || name[i] == '_';
+        if (!ok) return "Invalid range name - illegal combination";
+    }
+    return nullptr;
+}
+
+// The top-left and bottom-right corners of two references. Each corner takes the row mark of
+// the reference that gave its row and the column mark of the one that gave its column; on a
+// tie the top-left corner takes the second reference's mark.
+void order_corners(cell_ref a, cell_ref b, cell_ref *from, cell_ref *to) {
+    bool a_row_first = a.target->row < b.target->row;
+    bool a_col_first = a.target->column < b.target->column;
+    const cell_ref &row_from = a_row_first ? a : b, &row_to = a_row_first ? b : a;
+    const cell_ref &col_from = a_col_first ? a : b, &col_to = a_col_first ? b : a;
+    from->fixed = (row_from.fixed & ROW_FIXED) | (col_from.fixed & COL_FIXED);
+    to->fixed = (row_to.fixed & ROW_FIXED) | (col_to.fixed & COL_FIXED);
+    from->target = cell_at(row_from.target->row, col_from.target->column);
+    to->target = cell_at(row_to.target->row, col_to.target->column);
+}
+
+// A corner as written in a define line: "$" marks, column letters, row.
+void write_corner(FILE *stream, const cell_ref &r) {
+    fprintf(stream, "%s%s%s%d", (r.fixed & COL_FIXED) ? "$" : "", column_name(r.target->column),
+            (r.fixed & ROW_FIXED) ? "$" : "", r.target->row);
+}
+
+void write_definition(FILE *stream, const named_range *n) {
+    write_corner(stream, n->from);
+    if (n->is_range) {
+        fputc(':', stream);
+        write_corner(stream, n->to);
+    }
+    fputc('\n', stream);
+}
+
+void unlink_name(named_range *n) {
+    if (n->prev)
+        n->prev->next = n->next;
+    else
+        name_list = n->next;
+    if (n->next) n->next->prev = n->prev;
+    velaxfree(n->name);
+    velaxfree(n);
+}
+
+} // namespace
+
+void define_name(char *name, cell_ref first, cell_ref second, int is_range) {
+    cell_ref from, to;
+    order_corners(first, second, &from, &to);
+    if (const char *why = refusal(name)) {
+        show_message("%s", why);
+        velaxfree(name);
+        return;
+    }
+    if (autolabel && !is_range && from.target->column > 0) {
+        cell *left = cell_at(from.target->row, from.target->column - 1);
+        if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
+            set_label(left, name, 0);
+    }
+    named_range *n = static_cast<named_range *>(velaxmalloc(sizeof(named_range)));
+    n->from = from;
+    n->to = to;
+    n->name = name;
+    n->is_range = is_range;
+    n->prev = nullptr;
+    n->next = name_list;
+    if (name_list) name_list->prev = n;
+    name_list = n;
+}
+
+void undefine_name(cell *a, cell *b) {
+    int r1 = a->row < b->row ? a->row : b->row, r2 = a->row < b->row ? b->row : a->row;
+    int c1 = a->column < b->column ? a->column : b->column;
+    int c2 = a->column < b->column ? b->column : a->column;
+    if (named_range *n = find_name_by_cells(cell_at(r1, c1), cell_at(r2, c2))) unlink_name(n);
+}
+
+void delete_all_names() {
+    while (name_list)
+        unlink_name(name_list);
+}
+
+int any_names() {
+    return name_list != nullptr;
+}
+
+named_range *find_name(const char *text, int length) {
+    for (named_range *n = name_list; n; n = n->next)
+        if (strncmp(n->name, text, static_cast<size_t>(length)) == 0 && n->name[length] == '\0')
+            return n;
+    return nullptr;
+}
+
+named_range *find_name_by_cells(cell *a, cell *b) {
+    for (named_range *n = name_list; n; n = n->next)
+        if (n->from.target == a && n->to.target == b) return n;
+    return nullptr;
+}
+
+void relink_names() {
+    for (named_range *n = name_list; n; n = n->next) {
+        n->from.target = cell_at(n->from.target->row, n->from.target->column);
+        n->to.target = cell_at(n->to.target->row, n->to.target->column);
+    }
+}
+
+void write_names(FILE *stream) {
+    for (named_range *n = name_list; n; n = n->next) {
+        fprintf(stream, "define \"%s\" ", n->name);
+        write_definition(stream, n);
+    }
+}
+
+void list_names(FILE *stream) {
+    fprintf(stream, "%-30s %s\n\n", "Name", "Definition");
+    for (named_range *n = name_list; n; n = n->next) {
+        fprintf(stream, "%-30s ", n->name);
+        write_definition(stream, n);
+    }
+}
+
+const char *cell_name(int row, int column) {
+    static char text[32];
+    cell *c = cell_at(row, column);
+    if (named_range *n = find_name_by_cells(c, c)) return n->name;
+    snprintf(text, sizeof text, "%s%d", column_name(column), row);
+    return text;
+}
+
+const char *range_name(int first_row, int first_col, int last_row, int last_col) {
+    static char text[2 * INPUT_LINE_SIZE + 2];
+    named_range *n = find_name_by_cells(cell_at(first_row, first_col), cell_at(last_row, last_col));
+    if (n) return n->name;
+    int used = snprintf(text, sizeof text, "%s", cell_name(first_row, first_col));
+    if (used < 0 || used >= static_cast<int>(sizeof text)) return text;
+    snprintf(text + used, sizeof text - used, ":%s", cell_name(last_row, last_col));
+    return text;
+}
