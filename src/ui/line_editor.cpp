@@ -36,6 +36,11 @@ void keep(kept_line &kept, const char *text) {
     memcpy(kept.text, text, length + 1);
 }
 
+void forget(kept_line &kept) {
+    if (kept.text != nullptr) velaxfree(kept.text);
+    kept = kept_line{};
+}
+
 constexpr int HISTORY_SIZE = 10;
 kept_line history[HISTORY_SIZE];
 int history_recent = -1; // slot of the most recent line
@@ -54,6 +59,9 @@ int repeat_keys[REPEAT_KEYS + 1];
 int repeat_at = 0;
 bool replaying = false;
 bool repeat_running = false;
+// Recording runs from a change command until the line is entered: the keys of a line already
+// entered (its ctrl-M among them) must not be replayed on the next one.
+bool recording = false;
 
 constexpr int MAX_LINE = INPUT_LINE_SIZE - 1;
 
@@ -73,7 +81,8 @@ int kind_of(int c) {
 }
 
 void record_key(int key) {
-    if (replaying || key == KEY_CTRL_J || key <= 0 || repeat_at >= REPEAT_KEYS) return;
+    if (!recording || replaying || key == KEY_CTRL_J || key <= 0 || repeat_at >= REPEAT_KEYS)
+        return;
     repeat_keys[repeat_at++] = key;
     repeat_keys[repeat_at] = 0;
 }
@@ -85,6 +94,7 @@ void save_for_undo(int key) {
     if (!replaying) {
         repeat_at = 0;
         repeat_keys[0] = 0;
+        recording = true;
         record_key(key);
     }
 }
@@ -231,8 +241,8 @@ void enter_line() {
     }
     range_selecting = 0;
     store_in_history();
-    // The keys of an entered line, its ctrl-M included, are not replayed on the next line.
     if (!replaying) {
+        recording = false;
         repeat_at = 0;
         repeat_keys[0] = 0;
     }
@@ -530,18 +540,14 @@ char editor_mode_char() {
 }
 
 void reset_line_editor() {
-    for (kept_line &slot : history) {
-        velaxfree(slot.text);
-        slot = kept_line{};
-    }
-    velaxfree(undo_line.text);
-    undo_line = kept_line{};
-    velaxfree(search_pattern.text);
-    search_pattern = kept_line{};
+    for (kept_line &slot : history)
+        forget(slot);
+    forget(undo_line);
+    forget(search_pattern);
     history_recent = history_high = history_browse = -1;
     undo_pos = 0;
     repeat_at = 0;
     repeat_keys[0] = 0;
-    replaying = repeat_running = false;
+    replaying = repeat_running = recording = false;
     set_mode(INSERT_MODE, '.');
 }
