@@ -377,14 +377,19 @@ int show_help_screen(int screen) {
     return read_key();
 }
 
+int help_screen_for_key(int key) {
+    if (key == 'q' || key == 'Q') return -1;
+    int letter = key < 128 ? toupper(key) : 0;
+    // The prompt offers a to o, but p is a screen too.
+    return letter >= 'B' && letter <= 'P' ? letter - 'A' : 0;
+}
+
 void help() {
     int screen = 0;
     for (;;) {
         int key = show_help_screen(screen);
-        if (key == 'q' || key == 'Q' || keyboard_gone()) break;
-        int letter = key < 128 ? toupper(key) : 0;
-        // B to P choose their screen; anything else, A included, goes back to the overview.
-        screen = letter >= 'B' && letter <= 'P' ? letter - 'A' : 0;
+        screen = help_screen_for_key(key);
+        if (screen < 0 || keyboard_gone()) break;
     }
     full_redraw++;
     term_move(1, 0);

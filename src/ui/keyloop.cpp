@@ -568,6 +568,8 @@ int read_key() {
 void run_key_loop() {
     input_ended = false;
     loop.running = true;
+    loop.count = 1;
+    loop.count_state = -1;
     while (loop.running) {
         loop.pending_count = 1;
         loop.pending_state = -1;

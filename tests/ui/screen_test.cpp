@@ -1,0 +1,296 @@
+// The screen update: frame, cells, labels, highlights, scrolling and the top line, read back
+// from the in-memory terminal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "sheet_screen.h"
+#include "ui/screen.h"
+#include "ui/startup.h"
+#include "ui/term.h"
+
+namespace {
+
+cell *number_at(const char *name, double value) {
+    cell *c = cell_named(name);
+    c->value = value;
+    c->flags |= HAS_VALUE | CHANGED;
+    return c;
+}
+
+cell *label_at(const char *name, const char *text, int align_flags = 0) {
+    cell *c = cell_named(name);
+    c->label = velaxstrdup(text);
+    c->flags |= CHANGED | align_flags;
+    return c;
+}
+
+// Standout of the cell area of a screen line (right of the row numbers, which are 3 or 4
+// wide depending on how far the table has grown).
+std::string cells_mask(int line) {
+    std::string mask = vterm_standout_mask(line);
+    return mask.size() > 4 ? mask.substr(4) : "";
+}
+
+std::string standout_run(int from, int length) {
+    return std::string(from, ' ') + std::string(length, '#');
+}
+
+// The cursor and its marker go where they cover no cell a test looks at.
+void cursor_away() {
+    cursor_row = 12;
+    cursor_col = 0;
+}
+
+TEST(Screen, EmptySheetFrameCursorAndSummary) {
+    fresh_screen();
+    update_screen(0);
+    EXPECT_EQ(screen_line(0), "A0 (10 2 0) []");
+    std::string heading = "    ";
+    for (char c = 'A'; c <= 'G'; c++)
+        heading += std::string(5, ' ') + c + "    ";
+    heading.erase(heading.find_last_not_of(' ') + 1);
+    // Seven columns of width 10 fit in 80 (4 + 70 = 74); an eighth would end at 84.
+    EXPECT_EQ(screen_line(2), heading);
+    EXPECT_EQ(vterm_standout_mask(2), std::string(74, '#'));
+    EXPECT_EQ(shown_cols, 7);
+    EXPECT_EQ(shown_rows, 22);
+    EXPECT_EQ(screen_line(3), "0             <");
+    EXPECT_EQ(vterm_standout_mask(3), "###" + standout_run(1, 10));
+    EXPECT_EQ(screen_line(24), "21");
+}
+
+TEST(Screen, WelcomeShownOnceThenSummary) {
+    fresh_screen();
+    snprintf(welcome_message, sizeof welcome_message, "vela 6.21:  Type '?' for help.");
+    update_screen(0);
+    EXPECT_EQ(screen_line(0), "vela 6.21:  Type '?' for help.");
+    update_screen(0);
+    EXPECT_EQ(screen_line(0), "A0 (10 2 0) []");
+}
+
+TEST(Screen, NumbersRightAlignedStarsAndErrors) {
+    fresh_screen();
+    number_at("B0", 3.5);
+    number_at("C0", 12345678901.0);
+    cell *e = cell_named("D0");
+    e->error_kind = 1;
+    cell *i = cell_named("E0");
+    i->error_kind = 2;
+    column_width[5] = 3;
+    cell_named("F0")->error_kind = 1;
+    cursor_away();
+    full_redraw++;
+    update_screen(0);
+    std::string line = screen_line(3);
+    EXPECT_EQ(line.substr(14, 10), "      3.50");
+    EXPECT_EQ(line.substr(24, 10), "**********");
+    EXPECT_EQ(line.substr(34, 10), "     ERROR");
+    EXPECT_EQ(line.substr(44, 10), "   INVALID");
+    EXPECT_EQ(line.substr(54, 3), "ERR");
+}
+
+TEST(Screen, OwnPictureFormatIsUsed) {
+    fresh_screen();
+    cell *c = number_at("B0", 1234.5);
+    c->format = velaxstrdup("#,##0.0");
+    cursor_away();
+    full_redraw++;
+    update_screen(0);
+    EXPECT_EQ(screen_line(3).substr(14, 10), "   1,234.5");
+    cursor_row = 0;
+    cursor_col = 1;
+    update_screen(0);
+    EXPECT_EQ(screen_line(0), "B0 (#,##0.0) [1234.5]");
+}
+
+TEST(Screen, LabelOverflowsIntoEmptyNeighboursOnly) {
+    fresh_screen();
+    const char *text = "abcdefghijklmnopqrstuvwxy"; // 25 characters
+    label_at("B1", text, FLUSH_LEFT);
+    label_at("B2", text, FLUSH_LEFT);
+    number_at("C2", 7);
+    cursor_away();
+    full_redraw++;
+    update_screen(0);
+    EXPECT_EQ(screen_line(4).substr(14), text);
+    EXPECT_EQ(screen_line(5).substr(14, 10), "abcdefghij");
+    EXPECT_EQ(screen_line(5).substr(24, 10), "      7.00");
+    // Nothing is created by looking at the neighbours.
+    EXPECT_EQ(cell_if_any(1, 2), nullptr);
+    EXPECT_EQ(cell_if_any(1, 3), nullptr);
+}
+
+TEST(Screen, LabelOverflowStopsAtTheWindowEdge) {
+    fresh_screen();
+    label_at("G0", "a label far longer than the last column", FLUSH_LEFT);
+    cursor_away();
+    full_redraw++;
+    update_screen(0);
+    EXPECT_EQ(screen_line(3).substr(64), "a label fa");
+}
+
+TEST(Screen, LabelAlignmentAndFillPatterns) {
+    struct {
+        const char *text;
+        int flags;
+        const char *shown;
+    } cases[] = {
+        {"abc", FLUSH_LEFT, "abc       "},  {"abc", 0, "       abc"},
+        {"abc", CENTRED, "   abc    "},     {"\\-", 0, "----------"},
+        {"\\ab", FLUSH_LEFT, "ababababab"}, {"\\", 0, "         \\"},
+    };
+    for (auto &k : cases) {
+        fresh_screen();
+        label_at("B0", k.text, k.flags);
+        cursor_away();
+        full_redraw++;
+        update_screen(0);
+        std::string line = screen_line(3) + std::string(30, ' ');
+        EXPECT_EQ(line.substr(14, 10), k.shown) << k.text;
+    }
+}
+
+TEST(Screen, LabelOverANumberLeavesTheNumberVisible) {
+    fresh_screen();
+    cell *c = number_at("B0", 42);
+    c->label = velaxstrdup("x");
+    c->flags |= FLUSH_LEFT;
+    cursor_away();
+    full_redraw++;
+    update_screen(0);
+    EXPECT_EQ(screen_line(3).substr(14, 10), "x    42.00");
+}
+
+TEST(Screen, SummaryOfLabelValueAndLock) {
+    fresh_screen();
+    cell *c = number_at("A0", 5);
+    c->label = velaxstrdup("hi");
+    c->flags |= CENTRED | LOCKED;
+    update_screen(0);
+    EXPECT_EQ(screen_line(0), "A0 (10 2 0) |\"hi\" [5] locked");
+    c->flags &= ~(CENTRED | LOCKED);
+    c->flags |= FLUSH_LEFT;
+    update_screen(0);
+    EXPECT_EQ(screen_line(0), "A0 (10 2 0) <\"hi\" [5]");
+}
+
+TEST(Screen, FourWideRowNumbersForLargeTables) {
+    fresh_screen();
+    ASSERT_TRUE(grow_table(2, 1000, 0));
+    full_redraw++;
+    update_screen(0);
+    EXPECT_EQ(vterm_standout_mask(4).substr(0, 4), "####");
+    EXPECT_EQ(screen_line(4).substr(0, 1), "1");
+}
+
+TEST(Screen, ScrollByOneAtTheEdgeAndCentreOnAJump) {
+    fresh_screen();
+    update_screen(0);
+    cursor_col = 7; // H, just right of the window
+    update_screen(0);
+    EXPECT_EQ(first_shown_col, 1);
+    cursor_col = 19; // T: far away, so the window centres on it
+    update_screen(0);
+    EXPECT_EQ(first_shown_col, 16);
+    cursor_col = 15; // one left of the window
+    update_screen(0);
+    EXPECT_EQ(first_shown_col, 15);
+
+    cursor_row = 22; // one below the 22 shown rows
+    update_screen(0);
+    EXPECT_EQ(first_shown_row, 1);
+    cursor_row = 100;
+    update_screen(0);
+    EXPECT_EQ(first_shown_row, 90); // ten shown rows above the cursor
+    EXPECT_EQ(screen_line(13).substr(0, 3), "100");
+}
+
+TEST(Screen, HiddenRowsAndColumnsTakeNoSpace) {
+    fresh_screen();
+    column_hidden[1] = 1;
+    row_hidden[1] = 1;
+    number_at("C2", 1);
+    full_redraw++;
+    update_screen(0);
+    EXPECT_EQ(screen_line(2).substr(0, 20), "         A         C");
+    EXPECT_EQ(screen_line(4).substr(0, 1), "2");
+    EXPECT_EQ(screen_line(4).substr(14, 10), "      1.00");
+    // The cursor is moved off a hidden column by the update.
+    cursor_col = 1;
+    update_screen(0);
+    EXPECT_EQ(cursor_col, 2);
+}
+
+TEST(Screen, ConstantsHighlightedForOneUpdate) {
+    fresh_screen();
+    number_at("B0", 1);
+    cursor_row = 2;
+    update_screen(0);
+    show_value_cells = 1;
+    full_redraw++;
+    update_screen(0);
+    EXPECT_EQ(cells_mask(3), standout_run(10, 10));
+    show_value_cells = 0;
+    update_screen(0);
+    EXPECT_EQ(cells_mask(3), "");
+    EXPECT_EQ(screen_line(3).substr(14, 10), "      1.00");
+}
+
+TEST(Screen, RangeBeingPointedAtIsHighlighted) {
+    fresh_screen();
+    range_selecting = 1;
+    range_anchor_row = 0;
+    range_anchor_col = 0;
+    cursor_row = 1;
+    cursor_col = 1;
+    update_screen(0);
+    EXPECT_STREQ(last_message(), "Default range:  A0:B1");
+    EXPECT_EQ(cells_mask(3), standout_run(0, 20));
+    EXPECT_EQ(cells_mask(4), standout_run(0, 20));
+    EXPECT_EQ(cells_mask(5), "");
+    range_selecting = 0;
+    update_screen(0);
+    EXPECT_EQ(cells_mask(3), "");
+    EXPECT_EQ(cells_mask(4), standout_run(10, 10));
+}
+
+TEST(Screen, CursorHighlightAndMarkerMoveWithoutFullRedraw) {
+    fresh_screen();
+    label_at("B0", "ab", FLUSH_LEFT);
+    full_redraw++;
+    update_screen(0);
+    cursor_col = 1;
+    update_screen(0);
+    EXPECT_EQ(screen_line(3), "0             ab        <");
+    EXPECT_EQ(cells_mask(3), standout_run(10, 10));
+    // Turning the highlight off takes it away where it was drawn (as the toggle does).
+    cellcur = 0;
+    remove_cursor_highlight();
+    cursor_col = 2;
+    update_screen(0);
+    EXPECT_EQ(cells_mask(3), "");
+    EXPECT_EQ(screen_line(3), "0             ab                  <");
+}
+
+TEST(Screen, CommandLineWithModeCharacter) {
+    fresh_screen();
+    snprintf(input_line, INPUT_LINE_SIZE, "let A0 = ");
+    edit_pos = 9;
+    start_insert_mode();
+    update_screen(0);
+    EXPECT_EQ(screen_line(0), "i> let A0 =");
+    int row, col;
+    term_get_cursor(row, col);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 12);
+    edit_pos = -1;
+    toprow = 0;
+    update_screen(0);
+    EXPECT_EQ(screen_line(0), "");
+}
+
+} // namespace
