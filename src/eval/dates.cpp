@@ -44,10 +44,12 @@ bool is_local_midnight_of(const struct tm &l, int month, int day, int year) {
            l.tm_hour == 0 && l.tm_min == 0 && l.tm_sec == 0;
 }
 
-// The time-part cache: the last time value converted and its local fields.
+// The time-part cache: the last time value converted and its local fields, with the zone
+// offset in force then, so that a change of zone is not answered from the cache.
 struct {
     bool filled;
     int64_t time;
+    long zone;
     struct tm fields;
 } last_conversion;
 
@@ -100,7 +102,8 @@ double time_part(int which, double t) {
         return 0;
     }
     int64_t whole = static_cast<int64_t>(t);
-    if (!last_conversion.filled || last_conversion.time != whole) {
+    if (!last_conversion.filled || last_conversion.time != whole ||
+        last_conversion.zone != timezone) {
         struct tm fields;
         if (!local_fields(whole, &fields)) {
             eval_error = ERROR;
@@ -108,6 +111,7 @@ double time_part(int which, double t) {
         }
         last_conversion.filled = true;
         last_conversion.time = whole;
+        last_conversion.zone = timezone;
         last_conversion.fields = fields;
     }
     const struct tm &f = last_conversion.fields;

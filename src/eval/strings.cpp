@@ -187,14 +187,14 @@ char *capitalise_text(char *text) {
 
 char *column_letters_text(double column) {
     int64_t k = whole_part(column);
-    if (k < 0 || k >= MAX_COLS) return velaxstrdup("");
+    if (column != column || k < 0 || k >= MAX_COLS) return velaxstrdup("");
     return velaxstrdup(column_name(static_cast<int>(k)));
 }
 
 char *eval_string(expr_node *e) {
     if (e == nullptr) return nullptr;
     switch (e->op) {
-    case OP_STRING: return velaxstrdup(e->text);
+    case OP_STRING: return e->text != nullptr ? velaxstrdup(e->text) : nullptr;
     case OP_REF: {
         const cell *c = e->ref.target;
         return c != nullptr && c->label != nullptr ? velaxstrdup(c->label) : nullptr;

@@ -1,0 +1,277 @@
+// Lookups, positional reads, the annuity formulas and the number-or-string test, called with
+// normalised ranges as the numeric evaluator passes them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "eval/eval.h"
+#include "eval/functions.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+
+namespace {
+
+expr_node *num(double v) {
+    return new_number_node(OP_NUMBER, v);
+}
+expr_node *str(const char *s) {
+    return new_string_node(velaxstrdup(s));
+}
+expr_node *ref(const char *name) {
+    return new_ref_node(OP_REF, cell_ref{0, cell_named(name)});
+}
+
+void put(const char *name, double v) {
+    cell *c = cell_named(name);
+    c->value = v;
+    c->flags |= HAS_VALUE;
+}
+
+void put_label(const char *name, const char *text) {
+    cell *c = cell_named(name);
+    if (c->label != nullptr) velaxfree(c->label);
+    c->label = velaxstrdup(text);
+}
+
+// Lookup of a tree that is released afterwards.
+double lookup(expr_node *key, int r1, int c1, int r2, int c2, int row_offset, int col_offset) {
+    double v = lookup_in_range(key, r1, c1, r2, c2, row_offset, col_offset);
+    free_expression(key);
+    return v;
+}
+
+std::string stindex(double k, int r1, int c1, int r2, int c2) {
+    char *s = stindex_in_range(k, r1, c1, r2, c2);
+    if (s == nullptr) return "<none>";
+    std::string out = s;
+    velaxfree(s);
+    return out;
+}
+
+class FunctionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fresh_sheet();
+        eval_error = 0;
+        illegal_expression = 0;
+    }
+    // 10 20 30 in A0:C0 over 100 200 300 in A1:C1.
+    void row_table() {
+        const char *keys[] = {"A0", "B0", "C0"}, *results[] = {"A1", "B1", "C1"};
+        for (int i = 0; i < 3; i++) {
+            put(keys[i], 10.0 * (i + 1));
+            put(results[i], 100.0 * (i + 1));
+        }
+    }
+};
+
+TEST_F(FunctionsTest, NumericLookupAlongARow) {
+    row_table();
+    struct {
+        double key;
+        double want;
+    } cases[] = {{25, 200}, {5, 0}, {30, 300}, {10, 100}, {1e300, 300}, {NAN, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(lookup(num(c.key), 0, 0, 0, 2, 1, 0), c.want) << c.key;
+    EXPECT_EQ(lookup(num(20), 0, 0, 1, 2, 1, 0), 200); // @hlookup(20, A0:C1, 1)
+    EXPECT_EQ(eval_error, 0);
+}
+
+TEST_F(FunctionsTest, NumericLookupDownAColumn) {
+    for (int i = 0; i < 3; i++) {
+        cell_at(i, 0)->value = 10.0 * (i + 1);
+        cell_at(i, 0)->flags |= HAS_VALUE;
+        cell_at(i, 1)->value = 100.0 * (i + 1);
+        cell_at(i, 1)->flags |= HAS_VALUE;
+    }
+    EXPECT_EQ(lookup(num(20), 0, 0, 2, 0, 0, 1), 200); // @lookup(20, A0:A2)
+    EXPECT_EQ(lookup(num(20), 0, 0, 2, 1, 0, 1), 200); // @vlookup(20, A0:B2, 1)
+    put("F5", 1);
+    EXPECT_EQ(lookup(num(25), 5, 5, 5, 5, 1, 1), 0); // a single cell: G6 is empty
+    put("G6", 7);
+    EXPECT_EQ(lookup(num(25), 5, 5, 5, 5, 1, 1), 7); // one row down, one column right
+}
+
+TEST_F(FunctionsTest, LookupSkipsGapsStopsAtAGreaterValueAndNeedsNumbersBelow) {
+    put("A0", 10);
+    put_label("B0", "gap");
+    put("C0", 40);
+    put("D0", 20);
+    put("A1", 1);
+    put("C1", 3);
+    put("D1", 4);
+    EXPECT_EQ(lookup(num(30), 0, 0, 0, 3, 1, 0), 1);  // stops at 40 though 20 follows
+    EXPECT_EQ(lookup(num(100), 0, 0, 0, 3, 1, 0), 4); // the label in B0 is skipped
+    put_label("C1", "no number");
+    cell_named("C1")->flags &= ~HAS_VALUE;
+    EXPECT_EQ(lookup(num(45), 0, 0, 0, 2, 1, 0), 1); // a result without a number keeps the last
+}
+
+TEST_F(FunctionsTest, LookupResultsWithLabelsAreZero) {
+    put("A0", 10);
+    put("B0", 20);
+    put_label("A1", "ten");
+    put_label("B1", "twenty");
+    EXPECT_EQ(lookup(num(20), 0, 0, 0, 1, 1, 0), 0);
+}
+
+TEST_F(FunctionsTest, StringLookupNeedsAnExactMatch) {
+    put_label("A0", "pear");
+    put_label("B0", "Apple");
+    put_label("C0", "apple");
+    put_label("D0", "apple");
+    put("A1", 1);
+    put("B1", 2);
+    put("C1", 3);
+    put("D1", 4);
+    EXPECT_EQ(lookup(str("apple"), 0, 0, 0, 3, 1, 0), 3);
+    EXPECT_EQ(lookup(str("Apple"), 0, 0, 0, 3, 1, 0), 2);
+    EXPECT_EQ(lookup(str("appl"), 0, 0, 0, 3, 1, 0), 0);
+    put_label("E5", "pear");
+    EXPECT_EQ(lookup(ref("E5"), 0, 0, 0, 3, 1, 0), 1); // a labelled cell searches as text
+    // A key cell whose string formula gave no string matches nothing, not even a gap.
+    cell *key = cell_named("E6");
+    key->expression = str("x");
+    key->flags |= STRING_FORMULA;
+    EXPECT_EQ(lookup(ref("E6"), 0, 0, 0, 3, 1, 0), 0);
+    EXPECT_EQ(eval_error, 0);
+}
+
+TEST_F(FunctionsTest, LookupResultOutsideTheTable) {
+    row_table();
+    put_label("A0", "ten");
+    // @hlookup(20, A0:C1, n) with the result row beyond the table keeps the matching value.
+    EXPECT_EQ(lookup(num(20), 0, 0, 1, 2, table_rows + 5, 0), 20);
+    EXPECT_EQ(eval_error, ERROR);
+    EXPECT_STREQ(last_message(), " range specified to @[hv]lookup");
+    eval_error = 0;
+    EXPECT_EQ(lookup(num(20), 0, 0, 0, 2, -1, 0), 20);
+    EXPECT_EQ(eval_error, ERROR);
+    eval_error = 0;
+    EXPECT_EQ(lookup(str("ten"), 0, 0, 0, 2, -3, 0), 10);
+    EXPECT_EQ(eval_error, ERROR);
+}
+
+TEST_F(FunctionsTest, LookupWithoutADirectionIsRefused) {
+    row_table();
+    // Several rows and columns with @lookup, or an offset of 0: ERROR rather than a guess.
+    EXPECT_EQ(lookup(num(20), 0, 0, 1, 2, 0, 0), 0);
+    EXPECT_EQ(eval_error, ERROR);
+    EXPECT_STREQ(last_message(), " range specified to @[hv]lookup");
+}
+
+TEST_F(FunctionsTest, LookupResultInErrorIsInvalid) {
+    row_table();
+    cell_named("B1")->error_kind = ERROR;
+    EXPECT_EQ(lookup(num(20), 0, 0, 0, 2, 1, 0), 200);
+    EXPECT_EQ(eval_error, INVALID);
+    eval_error = 0;
+    put_label("B0", "key");
+    EXPECT_EQ(lookup(str("key"), 0, 0, 0, 2, 1, 0), 200);
+    EXPECT_EQ(eval_error, INVALID);
+}
+
+TEST_F(FunctionsTest, IndexReadsOneRowOrOneColumn) {
+    for (int i = 0; i < 10; i++) {
+        cell_at(i, 0)->value = i + 1;
+        cell_at(i, 0)->flags |= HAS_VALUE;
+    }
+    struct {
+        double k;
+        double want;
+    } cases[] = {{2, 2}, {2.9, 2}, {10, 10}, {0, 0}, {11, 0}, {-1, 0}, {1e300, 0}, {NAN, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(index_in_range(c.k, 0, 0, 9, 0), c.want) << c.k;
+    EXPECT_EQ(eval_error, 0);
+    put("B0", 5);
+    put("C0", 6);
+    EXPECT_EQ(index_in_range(3, 0, 0, 0, 2), 6);
+    EXPECT_EQ(index_in_range(1, 4, 0, 4, 0), 5); // a single cell is one row
+    cell_at(1, 0)->error_kind = ERROR;
+    EXPECT_EQ(index_in_range(2, 0, 0, 9, 0), 2);
+    EXPECT_EQ(eval_error, INVALID);
+    eval_error = 0;
+    EXPECT_EQ(index_in_range(1, 0, 0, 9, 1), 0);
+    EXPECT_EQ(eval_error, ERROR);
+    EXPECT_STREQ(last_message(), " range specified to @index");
+}
+
+TEST_F(FunctionsTest, StindexReadsLabels) {
+    put("A0", 1);
+    put_label("A1", "second");
+    EXPECT_EQ(stindex(1, 0, 0, 9, 0), "<none>");
+    EXPECT_EQ(stindex(2, 0, 0, 9, 0), "second");
+    EXPECT_EQ(stindex(11, 0, 0, 9, 0), "<none>");
+    EXPECT_EQ(eval_error, 0);
+    cell_named("A1")->error_kind = ERROR;
+    EXPECT_EQ(stindex(2, 0, 0, 9, 0), "second");
+    EXPECT_EQ(eval_error, INVALID);
+    eval_error = 0;
+    EXPECT_EQ(stindex(1, 0, 0, 9, 1), "<none>");
+    EXPECT_EQ(eval_error, ERROR);
+    EXPECT_STREQ(last_message(), "range specified to @stindex");
+}
+
+TEST_F(FunctionsTest, AnnuityFormulas) {
+    EXPECT_NEAR(finfunc(OP_PV, 1000, .015, 36), 27660.68, 0.005);
+    EXPECT_NEAR(finfunc(OP_FV, 100, .005, 36), 3933.61, 0.005);
+    EXPECT_NEAR(finfunc(OP_PMT, 60000, .01, 360), 617.17, 0.005);
+    EXPECT_EQ(eval_error, 0);
+    EXPECT_EQ(finfunc(OP_PV, 1000, .015, 0), 0);
+    EXPECT_EQ(eval_error, 0);
+
+    struct {
+        int kind;
+        double a, b, c;
+    } refused[] = {{OP_PMT, 60000, 0, 360}, {OP_PV, 1000, 0, 36},  {OP_FV, 100, 0, 36},
+                   {OP_PMT, 1000, .015, 0}, {OP_PMT, 1000, -1, 5}, {OP_ADD, 1, 1, 1}};
+    for (const auto &r : refused) {
+        eval_error = 0;
+        EXPECT_EQ(finfunc(r.kind, r.a, r.b, r.c), 0) << r.kind << " " << r.b;
+        EXPECT_EQ(eval_error, ERROR);
+    }
+    EXPECT_STREQ(last_message(), "Unknown function in finfunc");
+    eval_error = 0;
+    finfunc(OP_FV, 1, -2, 0.5); // a negative base to a fractional power: the math guard
+    EXPECT_EQ(eval_error, ERROR);
+}
+
+TEST_F(FunctionsTest, ExpressionKind) {
+    put_label("A0", "text");
+    put("B0", 1);
+    cell *formula = cell_named("C0");
+    formula->expression = str("x");
+    formula->flags |= STRING_FORMULA;
+    put_label("D0", "shown");
+    cell_named("D0")->expression = num(1); // a numeric formula whose cell also has a label
+    struct {
+        expr_node *tree;
+        int want;
+    } cases[] = {
+        {str("a"), 2},
+        {new_node(OP_CONCAT, num(1), num(2)), 2},
+        {new_node(OP_UPPER, nullptr, num(1)), 2},
+        {new_node(OP_DATE, nullptr, num(1)), 2},
+        {ref("A0"), 2},
+        {ref("B0"), 1},
+        {ref("C0"), 2},
+        {ref("D0"), 1},
+        {ref("Z9"), 1},
+        {num(1), 1},
+        {new_node(OP_ADD, str("a"), str("b")), 1},
+        {new_node(OP_COND, num(0), new_node(OP_ALT, str("a"), num(1))), 2},
+        {new_node(OP_IF, num(1), new_node(OP_PAIR, num(1), str("a"))), 1},
+        {new_node(OP_FIXED, nullptr, str("a")), 2},
+        {nullptr, 1},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(expression_kind(c.tree), c.want) << (c.tree ? c.tree->op : -1);
+        free_expression(c.tree);
+    }
+}
+
+} // namespace

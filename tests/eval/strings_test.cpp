@@ -1,0 +1,216 @@
+// The string evaluator and the string functions, on trees built directly: concatenation,
+// @substr, the case functions, @coltoa, @sval, @fmt, the conditional and illegal operands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "eval/eval.h"
+#include "eval/strings.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+
+namespace {
+
+expr_node *num(double v) {
+    return new_number_node(OP_NUMBER, v);
+}
+expr_node *str(const char *s) {
+    return new_string_node(velaxstrdup(s));
+}
+expr_node *ref(const char *name) {
+    return new_ref_node(OP_REF, cell_ref{0, cell_named(name)});
+}
+expr_node *op(int code, expr_node *l, expr_node *r) {
+    return new_node(code, l, r);
+}
+expr_node *one(int code, expr_node *e) {
+    return new_node(code, nullptr, e);
+}
+
+void put_label(const char *name, const char *text) {
+    cell *c = cell_named(name);
+    if (c->label != nullptr) velaxfree(c->label);
+    c->label = velaxstrdup(text);
+}
+
+// Evaluates and releases the tree; "<none>" stands for no string.
+std::string text_of(expr_node *e) {
+    char *s = eval_string(e);
+    free_expression(e);
+    if (s == nullptr) return "<none>";
+    std::string out = s;
+    velaxfree(s);
+    return out;
+}
+
+// The same for a string function applied to an owned copy of the text (null for none).
+template <typename F> std::string applied(F f, const char *text) {
+    char *s = f(text != nullptr ? velaxstrdup(text) : nullptr);
+    if (s == nullptr) return "<none>";
+    std::string out = s;
+    velaxfree(s);
+    return out;
+}
+
+class StringsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fresh_sheet();
+        eval_error = 0;
+        illegal_expression = 0;
+    }
+};
+
+TEST_F(StringsTest, ConcatenationCountsAMissingSideAsEmpty) {
+    EXPECT_EQ(text_of(op(OP_CONCAT, str("abc"), str("def"))), "abcdef");
+    EXPECT_EQ(text_of(op(OP_CONCAT, ref("A0"), str("x"))), "x");
+    EXPECT_EQ(text_of(op(OP_CONCAT, ref("A0"), ref("B0"))), "<none>");
+    put_label("C1", "left");
+    EXPECT_EQ(text_of(op(OP_CONCAT, op(OP_CONCAT, ref("C1"), str("-")), one(OP_FIXED, ref("C1")))),
+              "left-left");
+    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_EQ(eval_error, 0);
+}
+
+TEST_F(StringsTest, CellInErrorPassesItsLabelWithoutInvalid) {
+    put_label("A0", "kept");
+    cell_named("A0")->error_kind = ERROR;
+    EXPECT_EQ(text_of(ref("A0")), "kept");
+    EXPECT_EQ(eval_error, 0);
+}
+
+TEST_F(StringsTest, NumberWhereTextIsWantedIsIllegal) {
+    eval_error = INVALID; // must survive: the string side does not touch the error state
+    EXPECT_EQ(text_of(op(OP_CONCAT, num(1), str("x"))), "x");
+    EXPECT_STREQ(last_message(), "Illegal string expression");
+    EXPECT_EQ(illegal_expression, 1);
+    EXPECT_EQ(eval_error, INVALID);
+
+    illegal_expression = 0;
+    EXPECT_EQ(text_of(op(OP_ADD, str("a"), str("b"))), "<none>");
+    EXPECT_EQ(illegal_expression, 1);
+    EXPECT_EQ(text_of(nullptr), "<none>");
+    EXPECT_EQ(text_of(new_string_node(nullptr)), "<none>");
+}
+
+TEST_F(StringsTest, SubstringPositions) {
+    struct {
+        const char *text;
+        double first, last;
+        const char *want;
+    } cases[] = {
+        {"Nice jacket", 4, 7, "e ja"}, {"abc", 2, 99, "bc"},   {"abc", 2, 0, "bc"},
+        {"abc", 2, -5, "bc"},          {"abc", 0, 2, ""},      {"abc", 3, 2, ""},
+        {"abc", 1.9, 2.9, "ab"},       {"abc", 3, 3, "c"},     {"", 1, 1, ""},
+        {"abc", 1e300, 1e300, ""},     {"abc", -1e300, 2, ""}, {"abc", 1, 1e300, "abc"},
+        {"abc", NAN, 2, ""},           {"abc", 1, NAN, "abc"}, {"abc", INFINITY, -INFINITY, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.first) + " " +
+                     std::to_string(c.last));
+        EXPECT_EQ(text_of(op(OP_SUBSTR, str(c.text), op(OP_PAIR, num(c.first), num(c.last)))),
+                  c.want);
+    }
+    EXPECT_EQ(text_of(op(OP_SUBSTR, ref("Z9"), op(OP_PAIR, num(1), num(2)))), "<none>");
+}
+
+TEST_F(StringsTest, CaseFunctions) {
+    EXPECT_EQ(applied(upper_text, "a1b"), "A1B");
+    EXPECT_EQ(applied(lower_text, "ABC def"), "abc def");
+    EXPECT_EQ(applied(upper_text, "\xe9t\xe9"), "\xe9T\xe9"); // letters are ASCII only
+    EXPECT_EQ(applied(upper_text, nullptr), "<none>");
+    struct {
+        const char *text, *want;
+    } capitals[] = {
+        {"HELLO WORLD", "Hello World"},
+        {"hello world", "Hello World"},
+        {"hello WORLD", "Hello WORLD"},
+        {"1ST PLACE", "1st Place"},
+        {"1st place", "1st Place"},
+        {"o'NEIL-SMITH", "O'NEIL-SMITH"},
+        {"", ""},
+    };
+    for (const auto &c : capitals)
+        EXPECT_EQ(applied(capitalise_text, c.text), c.want) << c.text;
+    EXPECT_EQ(applied(capitalise_text, nullptr), "<none>");
+    EXPECT_EQ(text_of(one(OP_CAPITAL, one(OP_LOWER, str("MIXED case")))), "Mixed Case");
+}
+
+TEST_F(StringsTest, ColumnLetters) {
+    struct {
+        double column;
+        const char *want;
+    } cases[] = {{0, "A"},   {25, "Z"}, {26, "AA"}, {27, "AB"},  {701, "ZZ"},
+                 {2.9, "C"}, {-1, ""},  {702, ""},  {1e300, ""}, {NAN, ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(text_of(one(OP_COLTOA, num(c.column))), c.want) << c.column;
+    current_col = 2;
+    EXPECT_EQ(text_of(one(OP_COLTOA, op(OP_MYCOL, nullptr, nullptr))), "C");
+}
+
+TEST_F(StringsTest, SvalReadsTheLabelOfANamedCell) {
+    put_label("B3", "there");
+    cell_named("C3")->value = 5;
+    cell_named("C3")->flags |= HAS_VALUE;
+    EXPECT_EQ(text_of(op(OP_SVAL, str("b"), num(3.7))), "there");
+    EXPECT_EQ(text_of(op(OP_SVAL, str("C"), num(3))), "");
+    EXPECT_EQ(text_of(op(OP_SVAL, str("ABC"), num(3))), "");
+    EXPECT_EQ(text_of(op(OP_SVAL, str("B"), num(-1))), "");
+}
+
+TEST_F(StringsTest, FormatAppliesOneNumberConversion) {
+    struct {
+        const char *format;
+        double number;
+        const char *want;
+    } cases[] = {
+        {"*%6.3f*", 10.5, "*10.500*"},
+        {"%e", 1234.5, "1.234500e+03"},
+        {"%G", 1e-10, "1E-10"},
+        {"%+08.2f", 3.14159, "+0003.14"},
+        {"%g%%", 50, "50%"},
+        {"%% of %-6.1f|", 2, "% of 2.0   |"},
+        // Anything that is not exactly one e, E, f, g or G conversion comes back as written.
+        {"%s", 1, "%s"},
+        {"%d items", 1, "%d items"},
+        {"%n", 1, "%n"},
+        {"%f and %f", 1, "%f and %f"},
+        {"%*f", 1, "%*f"},
+        {"%Lf", 1, "%Lf"},
+        {"%5000f", 1, "%5000f"},
+        {"%.5000f", 1, "%.5000f"},
+        {"plain", 1, "plain"},
+        {"%", 1, "%"},
+        {"%%", 1, "%%"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text_of(op(OP_FMT, str(c.format), num(c.number))), c.want) << c.format;
+    EXPECT_EQ(text_of(op(OP_FMT, ref("A0"), num(1))), "<none>");
+}
+
+TEST_F(StringsTest, FormatOutputIsBoundedToItsBuffer) {
+    std::string wide = text_of(op(OP_FMT, str("%.999f"), num(1e300)));
+    EXPECT_EQ(wide.size(), 1023u);
+    EXPECT_EQ(wide.substr(0, 4), "1000");
+    std::string long_text(3000, 'x');
+    EXPECT_EQ(text_of(op(OP_FMT, str(long_text.c_str()), num(1))).size(), 1023u);
+}
+
+TEST_F(StringsTest, ConditionalEvaluatesOnlyTheChosenBranch) {
+    auto cond = [](double c) {
+        // The branch not taken is a number: evaluating it would be an illegal string operand.
+        return op(OP_COND, num(c), op(OP_ALT, str("yes"), num(2)));
+    };
+    EXPECT_EQ(text_of(cond(1)), "yes");
+    EXPECT_EQ(text_of(cond(NAN)), "yes");
+    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_EQ(text_of(op(OP_IF, num(0), op(OP_PAIR, num(2), str("no")))), "no");
+    EXPECT_EQ(illegal_expression, 0);
+}
+
+} // namespace
