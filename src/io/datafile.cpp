@@ -56,8 +56,8 @@ void write_cell(FILE *out, cell *c, int row, int column) {
 
 void empty_cell_record(cell *c) {
     free_expression(c->expression);
-    velaxfree(c->label);
-    velaxfree(c->format);
+    if (c->label != nullptr) velaxfree(c->label);
+    if (c->format != nullptr) velaxfree(c->format);
     c->expression = nullptr;
     c->label = nullptr;
     c->format = nullptr;

@@ -188,8 +188,9 @@ FILE *open_output_file(const char *path) {
 // Closes a file output; the target is replaced only when every byte reached the disk.
 int close_output_file(FILE *out) {
     output_record *record = output_record_of(out);
-    bool failed = fflush(out) != 0 || ferror(out);
-    int saved = errno;
+    bool failed = fflush(out) != 0;
+    int saved = failed ? errno : EIO; // an earlier write failed
+    if (ferror(out)) failed = true;
     if (!failed && record != nullptr && record->kind == OUT_REPLACE && fsync(fileno(out)) != 0) {
         failed = true;
         saved = errno;
@@ -269,7 +270,7 @@ FILE *spawn_pipe(const char *const argv[], const char *mode) {
 } // namespace
 
 void set_macro_dir(char *dir) {
-    velaxfree(macro_dir);
+    if (macro_dir != nullptr) velaxfree(macro_dir);
     if (dir != nullptr && dir[0] == '\0') {
         velaxfree(dir);
         dir = nullptr;
@@ -337,8 +338,9 @@ FILE *open_output(const char *name, int *pipe_flag) {
 
 int close_output(FILE *out, int pipe_flag) {
     if (pipe_flag != -1) return close_output_file(out);
-    bool failed = fflush(out) != 0 || ferror(out);
-    int saved = errno;
+    bool failed = fflush(out) != 0;
+    int saved = failed ? errno : EPIPE; // an earlier write into the pipe failed
+    if (ferror(out)) failed = true;
     close_pipe(out);
     if (term_active()) {
         fputs("Press RETURN to continue ", stdout);

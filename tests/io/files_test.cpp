@@ -1,0 +1,402 @@
+// File plumbing: name rules, backups, outputs that replace their target only when complete,
+// and pipes to and from programs.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/files.h"
+#include "model/alloc.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+#include "ui/startup.h"
+#include "ui/term_virtual.h"
+
+namespace {
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// A scratch directory, removed with everything in it at the end of the test.
+struct scratch_dir {
+    std::string path;
+    scratch_dir() {
+        char name[] = "/tmp/vela-files-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~scratch_dir() {
+        std::string command = "rm -rf '" + path + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+    std::string operator/(const std::string &name) const { return path + "/" + name; }
+    // How many names the directory holds (leftover temporary files show here).
+    int entries() const {
+        int count = 0;
+        DIR *d = opendir(path.c_str());
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) count++;
+        closedir(d);
+        return count;
+    }
+};
+
+struct env_var {
+    std::string name;
+    std::string saved;
+    bool had;
+    env_var(const char *n, const char *value) : name(n) {
+        const char *old = getenv(n);
+        had = old != nullptr;
+        if (had) saved = old;
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
+    }
+    ~env_var() {
+        if (had)
+            setenv(name.c_str(), saved.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+} // namespace
+
+TEST(FileNames, HomeExpansion) {
+    env_var home("HOME", "/home/u");
+    EXPECT_STREQ(expand_home("~/x.dat"), "/home/u/x.dat");
+    EXPECT_STREQ(expand_home("~"), "/home/u");
+    EXPECT_STREQ(expand_home("x~/y"), "x~/y");
+    EXPECT_STREQ(expand_home("~no-such-user-here/x"), "~no-such-user-here/x");
+    EXPECT_STREQ(expand_home("~root/x"), "/root/x");
+    // The result buffer may be passed back in.
+    EXPECT_STREQ(expand_home(expand_home("~/a")), "/home/u/a");
+    {
+        env_var no_home("HOME", nullptr);
+        EXPECT_STREQ(expand_home("~/x.dat"), "/x.dat");
+        EXPECT_STREQ(expand_home("~"), "/");
+    }
+    env_var slash("HOME", "/home/v/");
+    EXPECT_STREQ(expand_home("~/x"), "/home/v/x");
+}
+
+TEST(FileNames, ShellAndSwitch) {
+    struct {
+        const char *shell, *comspec, *path, *sw;
+    } cases[] = {
+        {"/bin/bash", nullptr, "/bin/bash", "-c"},
+        {nullptr, "C:\\OS2\\CMD.EXE", "C:\\OS2\\CMD.EXE", "/c"},
+        {nullptr, "command.com", "command.com", "/c"},
+        {"/usr/local/bin/4dos", nullptr, "/usr/local/bin/4dos", "/c"},
+        {"/bin/cmdline", nullptr, "/bin/cmdline", "-c"},
+        {nullptr, nullptr, "/bin/sh", "-c"},
+        {"/bin/zsh", "cmd.exe", "/bin/zsh", "-c"},
+    };
+    for (auto &c : cases) {
+        env_var shell("SHELL", c.shell);
+        env_var comspec("COMSPEC", c.comspec);
+        const char *sw = nullptr;
+        EXPECT_STREQ(choose_shell(&sw), c.path);
+        EXPECT_STREQ(sw, c.sw) << c.path;
+        EXPECT_STREQ(choose_shell(nullptr), c.path);
+    }
+}
+
+TEST(FileNames, ShortNames) {
+    struct {
+        const char *in, *out;
+    } cases[] = {
+        {"#plan.backup~", "#plan_ba.cku"},  {"#ab.cdef~", "#ab_cd.ef~"},
+        {"#report.backup~", "#report.bac"}, {"dir/verylongname", "dir/verylong.nam"},
+        {"C:\\a\\b.c.d", "C:\\a\\b_c.d"},   {"short.txt", "short.txt"},
+    };
+    for (auto &c : cases) {
+        char path[PATH_SIZE];
+        snprintf(path, sizeof path, "%s", c.in);
+        shorten_name(path, sizeof path);
+        EXPECT_STREQ(path, c.out) << c.in;
+    }
+    // Every volume here keeps long names: make_short_name leaves names alone.
+    char path[PATH_SIZE] = "#plan.backup~";
+    EXPECT_EQ(on_long_name_volume(path), 1);
+    make_short_name(path, sizeof path);
+    EXPECT_STREQ(path, "#plan.backup~");
+}
+
+TEST(FileNames, AppendSuffixIsBounded) {
+    char path[PATH_SIZE] = "sheet";
+    EXPECT_STREQ(append_suffix(path, sizeof path, ".asc"), "sheet.asc");
+    char small[8] = "abcde";
+    EXPECT_STREQ(append_suffix(small, sizeof small, ".tex"), "abcde.t");
+}
+
+TEST(FileNames, MacroDirectory) {
+    set_macro_dir(velaxstrdup("/usr/lib/macros"));
+    ASSERT_NE(macro_dir, nullptr);
+    EXPECT_STREQ(macro_dir, "/usr/lib/macros");
+    set_macro_dir(velaxstrdup(""));
+    EXPECT_EQ(macro_dir, nullptr);
+}
+
+TEST(Backup, CopiesBesideWithSamePermissions) {
+    scratch_dir dir;
+    std::string file = dir / "report.dat";
+    std::string big(12000, 'x'); // more than two copy blocks
+    big += "end\n";
+    spit(file, big);
+    chmod(file.c_str(), 0640);
+    EXPECT_EQ(make_backup(file.c_str()), 1);
+    std::string backup = dir / "#report.dat~";
+    EXPECT_EQ(slurp(backup), big);
+    struct stat st;
+    ASSERT_EQ(stat(backup.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(Backup, NothingToBackUpOrCannot) {
+    scratch_dir dir;
+    EXPECT_EQ(make_backup((dir / "missing.dat").c_str()), 1);
+    EXPECT_EQ(dir.entries(), 0);
+    // A status failure other than "no such file" is a failure.
+    spit(dir / "plain", "x");
+    EXPECT_EQ(make_backup((dir / "plain/under").c_str()), 0);
+    if (geteuid() != 0) {
+        std::string locked = dir / "locked.dat";
+        spit(locked, "secret");
+        chmod(locked.c_str(), 0);
+        EXPECT_EQ(make_backup(locked.c_str()), 0);
+    }
+}
+
+TEST(Output, ReplacesFileWithBackupAndKeepsMode) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "report.dat";
+    spit(file, "old\n");
+    chmod(file.c_str(), 0604);
+    int flag = 7;
+    FILE *out = open_output(file.c_str(), &flag);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(flag, 0);
+    fputs("new\n", out);
+    // Until the output is closed the old text is still in place.
+    EXPECT_EQ(slurp(file), "old\n");
+    EXPECT_EQ(close_output(out, flag), 0);
+    EXPECT_EQ(slurp(file), "new\n");
+    EXPECT_EQ(slurp(dir / "#report.dat~"), "old\n");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(dir.entries(), 2);
+}
+
+TEST(Output, NewFileHasNoBackupAndLeadingBlanksAndHome) {
+    fresh_sheet();
+    scratch_dir dir;
+    env_var home("HOME", dir.path.c_str());
+    int flag;
+    FILE *out = open_output("  ~/fresh.asc", &flag);
+    ASSERT_NE(out, nullptr);
+    fputs("text\n", out);
+    ASSERT_EQ(close_output(out, flag), 0);
+    EXPECT_EQ(slurp(dir / "fresh.asc"), "text\n");
+    EXPECT_EQ(dir.entries(), 1);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "fresh.asc").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+TEST(Output, LinkStaysALink) {
+    fresh_sheet();
+    scratch_dir dir;
+    spit(dir / "real.dat", "old\n");
+    ASSERT_EQ(symlink("real.dat", (dir / "link.dat").c_str()), 0);
+    int flag;
+    FILE *out = open_output((dir / "link.dat").c_str(), &flag);
+    ASSERT_NE(out, nullptr);
+    fputs("new\n", out);
+    ASSERT_EQ(close_output(out, flag), 0);
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "link.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(slurp(dir / "real.dat"), "new\n");
+}
+
+TEST(Output, DeviceIsWrittenDirectly) {
+    fresh_sheet();
+    int flag;
+    FILE *out = open_output("/dev/null", &flag);
+    ASSERT_NE(out, nullptr);
+    fputs("gone\n", out);
+    EXPECT_EQ(close_output(out, flag), 0);
+}
+
+TEST(Output, FailuresLeaveNothingBehind) {
+    fresh_sheet();
+    scratch_dir dir;
+    int flag;
+    errno = 0;
+    EXPECT_EQ(open_output((dir / "no/such/dir.dat").c_str(), &flag), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(open_output(dir.path.c_str(), &flag), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(dir.entries(), 0);
+}
+
+TEST(Output, FullDiskKeepsOldFile) {
+    fresh_sheet();
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    // A write error is only seen when the data is flushed: the stream is made to write
+    // into /dev/full by swapping its descriptor.
+    scratch_dir dir;
+    std::string file = dir / "keep.dat";
+    spit(file, "precious\n");
+    int flag;
+    FILE *out = open_output(file.c_str(), &flag);
+    ASSERT_NE(out, nullptr);
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    dup2(full, fileno(out));
+    close(full);
+    fputs("lost\n", out);
+    errno = 0;
+    EXPECT_EQ(close_output(out, flag), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(slurp(file), "precious\n");
+    EXPECT_EQ(dir.entries(), 2); // the file and its backup; no temporary left
+}
+
+TEST(Output, BackupFailureAsksBeforeWriting) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "old.dat";
+    spit(file, "old");
+    // A directory where the backup should go makes the copy fail.
+    ASSERT_EQ(mkdir((dir / "#old.dat~").c_str(), 0700), 0);
+    vterm_clear_keys();
+    vterm_push_keys("n");
+    int flag;
+    EXPECT_EQ(open_output(file.c_str(), &flag), nullptr);
+    EXPECT_EQ(slurp(file), "old");
+    vterm_push_keys("y");
+    FILE *out = open_output(file.c_str(), &flag);
+    ASSERT_NE(out, nullptr);
+    fputs("new", out);
+    EXPECT_EQ(close_output(out, flag), 0);
+    EXPECT_EQ(slurp(file), "new");
+}
+
+TEST(Output, SharedDirectoryRefusesOthersFilesAndLinks) {
+    fresh_sheet();
+    // /tmp itself is such a directory; a planted link there is replaced, never followed.
+    scratch_dir dir;
+    std::string victim = dir / "victim";
+    spit(victim, "untouched\n");
+    char name[] = "/tmp/vela-planted-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    unlink(name);
+    ASSERT_EQ(symlink(victim.c_str(), name), 0);
+    int flag;
+    FILE *out = open_output(name, &flag);
+    ASSERT_NE(out, nullptr);
+    fputs("mine\n", out);
+    EXPECT_EQ(close_output(out, flag), 0);
+    EXPECT_EQ(slurp(victim), "untouched\n");
+    struct stat st;
+    ASSERT_EQ(lstat(name, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(slurp(name), "mine\n");
+    unlink(name);
+}
+
+TEST(Pipes, ReadAndWriteThroughTheShell) {
+    fresh_sheet();
+    FILE *in = open_pipe("echo one two", "r");
+    ASSERT_NE(in, nullptr);
+    char line[64] = "";
+    ASSERT_NE(fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "one two\n");
+    EXPECT_EQ(close_pipe(in), 0);
+
+    scratch_dir dir;
+    std::string command = "read a b; echo \"$b $a\" > '" + dir / "out" + "'; exit 3";
+    FILE *out = open_pipe(command.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    fputs("left right\n", out);
+    int status = close_pipe(out);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(slurp(dir / "out"), "right left\n");
+
+    EXPECT_EQ(open_pipe("true", "rw"), nullptr);
+    EXPECT_EQ(close_pipe(stdout), -1);
+}
+
+TEST(Pipes, OutputToProgramKeepsEveryArgument) {
+    fresh_sheet();
+    scratch_dir dir;
+    env_var shell("SHELL", "/bin/sh");
+    std::string name = "| tail -n 2 > '" + dir / "out" + "'";
+    int flag = 0;
+    FILE *out = open_output(name.c_str(), &flag);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(flag, -1);
+    fputs("1\n2\n3\n", out);
+    EXPECT_EQ(close_output(out, flag), 0);
+    EXPECT_EQ(slurp(dir / "out"), "2\n3\n");
+}
+
+TEST(Pipes, ProgramThatStopsReadingIsAFailedWrite) {
+    fresh_sheet();
+    env_var shell("SHELL", "/bin/sh");
+    int flag;
+    FILE *out = open_output("|exit 0", &flag);
+    ASSERT_NE(out, nullptr);
+    // Far more than a pipe holds: the writes fail once the program has gone.
+    std::string block(65536, 'x');
+    for (int i = 0; i < 64; i++)
+        fwrite(block.data(), 1, block.size(), out);
+    errno = 0;
+    EXPECT_EQ(close_output(out, flag), -1);
+    EXPECT_EQ(errno, EPIPE);
+}
+
+TEST(Pipes, OnTheScreenClosingWaitsForReturn) {
+    start_screen();
+    env_var shell("SHELL", "/bin/sh");
+    int flag;
+    FILE *out = open_output("| cat > /dev/null", &flag);
+    ASSERT_NE(out, nullptr);
+    vterm_push_keys("\r");
+    fputs("x\n", out);
+    EXPECT_EQ(close_output(out, flag), 0);
+    EXPECT_EQ(vterm_keys_left(), 0);
+    stop_display();
+}
