@@ -85,7 +85,7 @@ TEST_F(ExternalTest, OverlongCommandLineIsNotRun) {
 TEST_F(ExternalTest, LongOutputIsCutAndTheRestDiscarded) {
     // 2000 characters on one line, then a flood of further lines the reader never takes.
     std::string line = ext("i=0; while [ $i -lt 2000 ]; do printf x; i=$((i+1)); done; echo;"
-                           " i=0; while [ $i -lt 200000 ]; do echo more; i=$((i+1)); done",
+                           " i=0; while [ $i -lt 200000 ]; do echo more; i=$((i+1)); done; :",
                            1);
     EXPECT_EQ(line, std::string(1022, 'x'));
     EXPECT_EQ(ext_last_size, 1022u + 1 + 39);
