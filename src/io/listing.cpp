@@ -1,0 +1,377 @@
+// The plain listing, which lays a rectangle out as the screen shows it, and table output in
+// the six styles of the tblstyle option. Both open their output through the file plumbing,
+// which handles pipes to programs and the backup of an existing file.
+#include "io/listing.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "edit/decompile.h"
+#include "io/datafile.h"
+#include "io/files.h"
+#include "io/numfmt.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "ui/message.h"
+#include "ui/prompt.h"
+#include "ui/startup.h"
+
+namespace {
+
+// Table styles of the tblstyle option.
+enum { STYLE_NONE = 0, STYLE_TBL, STYLE_LATEX, STYLE_TEX, STYLE_SLATEX, STYLE_FRAME };
+
+const int NUMBER_AREA = 1024;
+
+// Column and row attributes, also for places beyond the table (a range typed past its edge):
+// those have the default format and are shown.
+int width_of(int c) {
+    return c < table_cols ? column_width[c] : 10;
+}
+bool column_is_hidden(int c) {
+    return c < table_cols && column_hidden[c];
+}
+bool row_is_hidden(int r) {
+    return r < table_rows && row_hidden[r];
+}
+
+// The number text of a cell by its own picture or its column's format; empty when none can be
+// made (a picture too long for the area, a kind no command sets).
+void number_text(const cell *p, int c, char *out) {
+    out[0] = '\0';
+    if (p->format != nullptr) {
+        if (!format_picture(p->format, p->value, out, NUMBER_AREA)) out[0] = '\0';
+        return;
+    }
+    int kind = c < table_cols ? column_format_kind[c] : 0;
+    int precision = c < table_cols ? column_precision[c] : 2;
+    if (!format_column_value(kind, width_of(c), precision, p->value, out, NUMBER_AREA))
+        out[0] = '\0';
+}
+
+// Chooses the output name and opens it: the default name from the current file, the question
+// before the data file itself is overwritten, and the message when nothing can be opened.
+// Null when the command is abandoned.
+FILE *open_listing_output(const char *name, const char *suffix, char *path, int *pipe_flag) {
+    if (name == nullptr || name[0] == '\0') {
+        snprintf(path, PATH_SIZE, "%s", current_file);
+        append_suffix(path, PATH_SIZE, suffix);
+    } else {
+        snprintf(path, PATH_SIZE, "%s", name);
+    }
+    if (!allowed_while_reading()) return nullptr;
+    if (current_file[0] != '\0' && strcmp(path, current_file) == 0 &&
+        ask_yes_no("Confirm that you want to destroy the data base: (y,n)") != 1)
+        return nullptr;
+    FILE *out = open_output(path, pipe_flag);
+    if (out == nullptr) show_message("Can't create file \"%s\"", expand_home(path));
+    return out;
+}
+
+void finish_output(FILE *out, int pipe_flag, const char *path) {
+    if (close_output(out, pipe_flag) != 0)
+        show_message("Can't write file \"%s\": %s", expand_home(path), strerror(errno));
+}
+
+// The listing's line: one buffer for the whole run, grown in steps of 1024 and never shrunk.
+char *line_text = nullptr;
+size_t line_size = 0;
+
+void make_room(size_t length) {
+    if (length + 2 <= line_size) return; // the text, "\n" and a terminating zero
+    while (line_size < length + 2)
+        line_size += 1024;
+    line_text = static_cast<char *>(velaxrealloc(line_text, line_size));
+}
+
+void put_blanks(size_t from, size_t to) {
+    if (to <= from) return;
+    make_room(to);
+    memset(line_text + from, ' ', to - from);
+}
+
+void put_text(size_t at, const char *text, size_t length) {
+    make_room(at + length);
+    memcpy(line_text + at, text, length);
+}
+
+// Writes a cell's label into the line at the field starting at field. The label runs over
+// into the following columns while they are empty, up to the rectangle's last column; returns
+// the width of the field it took and sets *next to the column after it.
+size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t &length,
+                 int *next) {
+    const char *label = p->label;
+    size_t own_width = (size_t)width_of(c);
+    size_t label_length = strlen(label);
+    bool repeat = label[0] == '\\' && label[1] != '\0';
+    if (repeat) label_length = own_width;
+
+    size_t w = own_width;
+    while (w < label_length) {
+        int nc = *next;
+        if (nc > last_col) {
+            label_length = w;
+            break;
+        }
+        const cell *neighbour = cell_if_any(r, nc);
+        if (neighbour != nullptr && ((neighbour->flags & HAS_VALUE) || neighbour->label)) {
+            label_length = w;
+            break;
+        }
+        if (!column_is_hidden(nc)) w += (size_t)width_of(nc);
+        *next = nc + 1;
+    }
+
+    size_t start = (p->flags & FLUSH_LEFT) ? field : field + w - label_length;
+    if (p->flags & CENTRED)
+        start = label_length < own_width ? field + (own_width - label_length) / 2 : field;
+    put_blanks(length < field ? length : field, start);
+    make_room(start + label_length);
+    if (repeat) {
+        const char *pattern = label + 1;
+        size_t pattern_length = strlen(pattern);
+        for (size_t i = 0; i < label_length; i++)
+            line_text[start + i] = pattern[i % pattern_length];
+    } else {
+        put_text(start, label, label_length);
+    }
+    size_t end = start + label_length;
+    if (!(p->flags & HAS_VALUE) || w != own_width) {
+        put_blanks(end, field + w);
+        if (field + w > end) end = field + w;
+    }
+    if (end > length) length = end;
+    return w;
+}
+
+// One row of the listing, without its line end; returns the length of its text.
+size_t list_row(int r, int first_col, int last_col) {
+    char number[NUMBER_AREA];
+    size_t field = 0, length = 0;
+    make_room(0);
+    for (int c = first_col; c <= last_col;) {
+        if (column_is_hidden(c)) {
+            c++;
+            continue;
+        }
+        size_t w = (size_t)width_of(c);
+        int next = c + 1;
+        const cell *p = cell_if_any(r, c);
+        if (p != nullptr) {
+            put_blanks(length, field);
+            length = field;
+            if (p->flags & HAS_VALUE) {
+                if (p->error_kind == 0)
+                    number_text(p, c, number);
+                else
+                    snprintf(number, sizeof number, "%s", p->error_kind == 1 ? "ERROR" : "INVALID");
+                if (number[0] != '\0') {
+                    size_t n = strlen(number);
+                    size_t shown = n < w ? w : n;
+                    put_blanks(field, field + shown - n);
+                    put_text(field + shown - n, number, n);
+                    length = field + shown;
+                }
+            }
+            if (p->label != nullptr) w = put_label(p, r, c, last_col, field, length, &next);
+        }
+        field += w;
+        c = next;
+    }
+    return length;
+}
+
+const char *delimiter_text(int style) {
+    return (style >= STYLE_LATEX && style <= STYLE_SLATEX) ? "&" : ":";
+}
+
+const char *table_suffix(int style) {
+    switch (style) {
+    case STYLE_TBL: return ".tbl";
+    case STYLE_LATEX: return ".lat";
+    case STYLE_TEX: return ".tex";
+    case STYLE_SLATEX: return ".stx";
+    case STYLE_FRAME: return "";
+    default: return ".cln";
+    }
+}
+
+void write_frame_header(FILE *out, const char *title, int first_col, int last_col) {
+    fputs("<MIFFile 3.00> # generated by the vela Quillet\n"
+          "<Tbls\n"
+          " <Tbl \n"
+          "  <TblID 1> # This table's ID is 1\n"
+          "  <TblFormat \n"
+          "   <TblTag `Format A'> # Table Format Catalog\n"
+          "  > # end of TblFormat\n",
+          out);
+    int columns = last_col - first_col + 1;
+    fprintf(out, "  <TblNumColumns %d> # Has %d columns\n", columns, columns);
+    fprintf(out,
+            "  <TblTitleContent\n"
+            "   <Para\n"
+            "    <PgfTag `TableTitle'> # Forces lookup in Paragraph Format Catalog\n"
+            "    <ParaLine\n"
+            "     <String `%s'>\n"
+            "    > # end of ParaLine\n"
+            "   > # end of Para\n"
+            "  > # end of TblTitleContent\n"
+            "  <TblH # The heading\n"
+            "   <Row # The heading row\n",
+            title);
+    for (int c = first_col; c <= last_col; c++)
+        // The heading is the column's letters, so columns past Z are named as on the screen.
+        fprintf(out,
+                "    <Cell <CellContent <Para # Cell in column \n"
+                "       <PgfTag `CellHeading'> # in Paragraph Format Catalog\n"
+                "       <ParaLine <String `%s'>>\n"
+                "    >>> # end of Cell\n",
+                column_name(c));
+    fputs("   > # end of Row\n"
+          "  > # end of TblH\n"
+          "  <TblBody # The body\n",
+          out);
+}
+
+void write_table_header(FILE *out, int style, const char *title, int first_col, int last_col) {
+    int columns = last_col - first_col + 1;
+    switch (style) {
+    case STYLE_TBL:
+        fprintf(out, ".\\\" ** %s spreadsheet output \n.TS\n", program_name);
+        fprintf(out, "tab(%c);\n", ':');
+        for (int i = 0; i < columns; i++)
+            fputs(" n", out);
+        fputs(".\n", out);
+        break;
+    case STYLE_LATEX:
+        fprintf(out, "%% ** %s spreadsheet output\n\\begin{tabular}{", program_name);
+        for (int i = 0; i < columns; i++)
+            fputc('c', out);
+        fputs("}\n", out);
+        break;
+    case STYLE_SLATEX:
+        fprintf(out, "%% ** %s spreadsheet output\n!begin<tabular><", program_name);
+        for (int i = 0; i < columns; i++)
+            fputc('c', out);
+        fputs(">\n", out);
+        break;
+    case STYLE_TEX:
+        fprintf(out, "{\t%% ** %s spreadsheet output\n\\settabs %d \\columns\n", program_name,
+                columns);
+        break;
+    case STYLE_FRAME: write_frame_header(out, title, first_col, last_col); break;
+    default: break;
+    }
+}
+
+void write_table_trailer(FILE *out, int style) {
+    switch (style) {
+    case STYLE_TBL:
+        fprintf(out, ".TE\n.\\\" ** end of %s spreadsheet output\n", program_name);
+        break;
+    case STYLE_LATEX:
+        fprintf(out, "\\end{tabular}\n%% ** end of %s spreadsheet output\n", program_name);
+        break;
+    case STYLE_SLATEX:
+        fprintf(out, "!end<tabular>\n%% ** end of %s spreadsheet output\n", program_name);
+        break;
+    case STYLE_TEX: fprintf(out, "}\n%% ** end of %s spreadsheet output\n", program_name); break;
+    case STYLE_FRAME:
+        fputs("  > # end of TblBody\n"
+              " ># end of Tbl\n"
+              "> # end of Tbls\n"
+              "<TextFlow <Para \n"
+              "  <PgfTag Body> \n"
+              "  <ParaLine <ATbl 1>> # Reference to table ID 1\n"
+              ">>\n",
+              out);
+        break;
+    default: break;
+    }
+}
+
+// One field of table output: the number (or ERROR, INVALID) and then the label.
+void write_table_field(FILE *out, int r, int c, int delimiter) {
+    const cell *p = cell_if_any(r, c);
+    if (p == nullptr) return;
+    if (p->flags & HAS_VALUE) {
+        if (p->error_kind == 0) {
+            char number[NUMBER_AREA];
+            number_text(p, c, number);
+            put_table_text(out, number, delimiter);
+        } else {
+            fprintf(out, "%*s", width_of(c), p->error_kind == 1 ? "ERROR" : "INVALID");
+        }
+    }
+    if (p->label != nullptr) put_table_text(out, p->label, delimiter);
+}
+
+void write_table_row(FILE *out, int style, int r, int first_col, int last_col, bool last_row) {
+    const char *delimiter = delimiter_text(style);
+    if (style == STYLE_TEX) fputs("\\+", out);
+    if (style == STYLE_FRAME) fputs("   <Row # The next body row\n", out);
+    for (int c = first_col; c <= last_col; c++) {
+        if (style == STYLE_FRAME)
+            fputs("    <Cell <CellContent <Para\n"
+                  "       <PgfTag `CellBody'> # in Paragraph Format Catalog\n"
+                  "       <ParaLine <String `",
+                  out);
+        write_table_field(out, r, c, delimiter[0]);
+        if (style == STYLE_FRAME)
+            fputs("'>>\n"
+                  "    >>> # end of Cell\n",
+                  out);
+        else if (c < last_col)
+            fputs(delimiter, out);
+    }
+    if (style == STYLE_LATEX && !last_row) fputs("\\\\", out);
+    if (style == STYLE_SLATEX && !last_row) fputs("!!", out);
+    if (style == STYLE_TEX) fputs("\\cr", out);
+    if (style == STYLE_FRAME) fputs("   > # end of Row\n", out);
+    fputc('\n', out);
+}
+
+} // namespace
+
+void printfile(const char *name, int first_row, int first_col, int last_row, int last_col) {
+    char path[PATH_SIZE];
+    int pipe_flag = 0;
+    FILE *out = open_listing_output(name, ".asc", path, &pipe_flag);
+    if (out == nullptr) return;
+    if (first_row < 0) first_row = 0;
+    if (first_col < 0) first_col = 0;
+    for (int r = first_row; r <= last_row; r++) {
+        if (row_is_hidden(r)) continue;
+        size_t length = list_row(r, first_col, last_col);
+        make_room(length);
+        line_text[length] = '\n';
+        fwrite(line_text, 1, length + 1, out);
+    }
+    finish_output(out, pipe_flag, path);
+}
+
+void write_table(const char *name, int first_row, int first_col, int last_row, int last_col) {
+    char path[PATH_SIZE];
+    int pipe_flag = 0;
+    int style = tblstyle;
+    FILE *out = open_listing_output(name, table_suffix(style), path, &pipe_flag);
+    if (out == nullptr) return;
+    if (first_row < 0) first_row = 0;
+    if (first_col < 0) first_col = 0;
+    write_table_header(out, style, expand_home(path), first_col, last_col);
+    for (int r = first_row; r <= last_row; r++)
+        write_table_row(out, style, r, first_col, last_col, r == last_row);
+    write_table_trailer(out, style);
+    finish_output(out, pipe_flag, path);
+}
+
+void put_table_text(FILE *stream, const char *text, int delimiter) {
+    if (*text == '\\') text++;
+    bool escaping = tblstyle >= STYLE_LATEX && tblstyle <= STYLE_SLATEX;
+    for (; *text != '\0'; text++) {
+        if (escaping && (*text == delimiter || strchr("#$%{}[]&", *text) != nullptr))
+            fputc('\\', stream);
+        fputc(*text, stream);
+    }
+}

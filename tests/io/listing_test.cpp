@@ -1,0 +1,369 @@
+// Plain listings and table output: the exact bytes written for small sheets, the default
+// names, the question before the data file itself is overwritten, and outputs that fail.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "io/listing.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+#include "ui/startup.h"
+#include "ui/term_virtual.h"
+
+namespace {
+
+class Listing : public testing::Test {
+  protected:
+    std::string dir;
+
+    void SetUp() override {
+        fresh_sheet();
+        snprintf(program_name, sizeof program_name, "vela");
+        char pattern[] = "/tmp/vela_listing_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+        fresh_sheet();
+    }
+
+    std::string path(const char *name) const { return dir + "/" + name; }
+
+    static std::string contents(const std::string &file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string listing(int first_row, int first_col, int last_row, int last_col) {
+        std::string file = path("out.asc");
+        printfile(file.c_str(), first_row, first_col, last_row, last_col);
+        return contents(file);
+    }
+
+    std::string table(int style, int first_row, int first_col, int last_row, int last_col) {
+        tblstyle = style;
+        std::string file = path("out.tbl");
+        write_table(file.c_str(), first_row, first_col, last_row, last_col);
+        return contents(file);
+    }
+};
+
+void number(const char *name, double value) {
+    cell *c = cell_named(name);
+    c->value = value;
+    c->flags |= HAS_VALUE;
+}
+
+// flags: FLUSH_LEFT, CENTRED, or 0 for right-justified.
+void text(const char *name, const char *label, uint16_t flags = 0) {
+    cell *c = cell_named(name);
+    if (c->label) velaxfree(c->label);
+    c->label = velaxstrdup(label);
+    c->flags = (uint16_t)((c->flags & ~(FLUSH_LEFT | CENTRED)) | flags);
+}
+
+void error_value(const char *name, int kind) {
+    number(name, 0);
+    cell_named(name)->error_kind = (uint8_t)kind;
+}
+
+void picture(const char *name, const char *format) {
+    cell *c = cell_named(name);
+    if (c->format) velaxfree(c->format);
+    c->format = velaxstrdup(format);
+}
+
+TEST_F(Listing, NumbersAndLabelsInTheirFields) {
+    number("A0", 3.14159);
+    text("B0", "Hello", FLUSH_LEFT);
+    text("A1", "abcd", CENTRED);
+    text("B1", "right");
+    EXPECT_EQ(listing(0, 0, 1, 1), "      3.14Hello     \n"
+                                   "   abcd        right\n");
+}
+
+TEST_F(Listing, LabelsRunOverEmptyNeighboursOnly) {
+    text("A0", "ABCDEFGHIJKLMNO"); // 15 characters, right-justified
+    text("A1", "ABCDEFGHIJKLMNO");
+    number("B1", 7);
+    text("A2", "ABCDEFGHIJKLMNO", FLUSH_LEFT);
+    text("A3", "ABCDEFGHIJKLMNO", CENTRED);
+    text("B3", "");
+    EXPECT_EQ(listing(0, 0, 3, 2), "     ABCDEFGHIJKLMNO\n"
+                                   "ABCDEFGHIJ      7.00\n"
+                                   "ABCDEFGHIJKLMNO     \n"
+                                   "ABCDEFGHIJ          \n");
+    // The rectangle's last column stops the run.
+    EXPECT_EQ(listing(0, 0, 0, 0), "ABCDEFGHIJ\n");
+}
+
+TEST_F(Listing, RunningOverSkipsTheWidthOfHiddenColumns) {
+    column_hidden[1] = 1;
+    text("A0", "ABCDEFGHIJKLMNO", FLUSH_LEFT);
+    number("D0", 1);
+    // B is hidden and adds nothing; C joins the field.
+    EXPECT_EQ(listing(0, 0, 0, 3), "ABCDEFGHIJKLMNO           1.00\n");
+}
+
+TEST_F(Listing, RepeatLabelsFillTheColumn) {
+    text("A0", "\\-");
+    text("B0", "\\ab", FLUSH_LEFT);
+    column_width[1] = 5;
+    text("C0", "\\");
+    EXPECT_EQ(listing(0, 0, 0, 2), "----------ababa         \\\n");
+}
+
+TEST_F(Listing, HiddenRowsAndColumnsAreLeftOut) {
+    number("A0", 1);
+    number("B0", 2);
+    number("C0", 3);
+    number("A1", 4);
+    number("A2", 5);
+    column_hidden[1] = 1;
+    row_hidden[1] = 1;
+    EXPECT_EQ(listing(0, 0, 2, 2), "      1.00      3.00\n"
+                                   "      5.00\n");
+}
+
+TEST_F(Listing, ErrorsLongNumbersAndPictures) {
+    error_value("A0", 1);
+    error_value("B0", 2);
+    number("C0", 1234);
+    picture("C0", "#,##0");
+    column_width[3] = 4;
+    number("D0", 12345.678); // longer than its column: not cut
+    number("A1", 5);
+    picture("A1", std::string(2000, '0').c_str()); // no text fits: the field stays empty
+    number("B1", 6);
+    EXPECT_EQ(listing(0, 0, 1, 3), "     ERROR   INVALID     1,23412345.68\n"
+                                   "                6.00\n");
+}
+
+TEST_F(Listing, LabelOverItsOwnNumber) {
+    number("A0", 3.14159);
+    text("A0", "ab", FLUSH_LEFT);
+    number("A1", 3.14159);
+    text("A1", "a long label", FLUSH_LEFT);
+    EXPECT_EQ(listing(0, 0, 1, 1), "ab    3.14\n"
+                                   "a long label        \n");
+}
+
+TEST_F(Listing, EmptyRecordsAndRowsKeepTheirPlace) {
+    cell_named("C0");  // an empty record extends the line to its field
+    number("B2", 2.5); // row 1 is empty
+    EXPECT_EQ(listing(0, 0, 2, 2), "                    \n"
+                                   "\n"
+                                   "                2.50\n");
+    // A range reaching past the table's edge lists as empty default columns.
+    EXPECT_EQ(listing(2, 0, 2, table_cols + 3), "                2.50\n");
+}
+
+TEST_F(Listing, WideRowsGrowTheLine) {
+    for (int c = 0; c < 30; c++)
+        column_width[c] = 80;
+    text("A0", "x", FLUSH_LEFT);
+    number("AD0", 1);
+    std::string expected = "x" + std::string(80 * 29 - 1, ' ') + std::string(76, ' ') + "1.00\n";
+    EXPECT_EQ(listing(0, 0, 0, 29), expected);
+}
+
+TEST_F(Listing, TableStyles) {
+    number("A0", 1);
+    number("B0", 2);
+    number("A1", 3);
+    number("B1", 4);
+    const struct {
+        int style;
+        const char *text;
+    } cases[] = {
+        {0, "      1.00:      2.00\n"
+            "      3.00:      4.00\n"},
+        {1, ".\\\" ** vela spreadsheet output \n.TS\ntab(:);\n n n.\n"
+            "      1.00:      2.00\n"
+            "      3.00:      4.00\n"
+            ".TE\n.\\\" ** end of vela spreadsheet output\n"},
+        {2, "% ** vela spreadsheet output\n\\begin{tabular}{cc}\n"
+            "      1.00&      2.00\\\\\n"
+            "      3.00&      4.00\n"
+            "\\end{tabular}\n% ** end of vela spreadsheet output\n"},
+        {3, "{\t% ** vela spreadsheet output\n\\settabs 2 \\columns\n"
+            "\\+      1.00&      2.00\\cr\n"
+            "\\+      3.00&      4.00\\cr\n"
+            "}\n% ** end of vela spreadsheet output\n"},
+        {4, "% ** vela spreadsheet output\n!begin<tabular><cc>\n"
+            "      1.00&      2.00!!\n"
+            "      3.00&      4.00\n"
+            "!end<tabular>\n% ** end of vela spreadsheet output\n"},
+        {7, "      1.00:      2.00\n"
+            "      3.00:      4.00\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(table(c.style, 0, 0, 1, 1), c.text) << "style " << c.style;
+}
+
+TEST_F(Listing, TableFieldsAndEscapes) {
+    text("A0", "50% off");
+    text("B0", "\\-");
+    number("C0", 2);
+    text("C0", "a&b:#{x}", FLUSH_LEFT);
+    error_value("A1", 1);
+    error_value("B1", 2);
+    row_hidden[1] = 1;
+    column_hidden[1] = 1;
+    EXPECT_EQ(table(2, 0, 0, 1, 2), "% ** vela spreadsheet output\n\\begin{tabular}{ccc}\n"
+                                    "50\\% off&-&      2.00a\\&b:\\#\\{x\\}\\\\\n"
+                                    "     ERROR&   INVALID&\n"
+                                    "\\end{tabular}\n% ** end of vela spreadsheet output\n");
+    EXPECT_EQ(table(0, 0, 0, 1, 2), "50% off:-:      2.00a&b:#{x}\n"
+                                    "     ERROR:   INVALID:\n");
+}
+
+TEST_F(Listing, PutTableTextEscapesOnlyForTheTexFamily) {
+    const struct {
+        int style;
+        const char *in, *out;
+    } cases[] = {
+        {2, "\\$5 [a]", "\\$5 \\[a\\]"}, {3, "x|y", "x\\|y"}, {4, "&%", "\\&\\%"},
+        {1, "\\$5 [a]", "$5 [a]"},       {5, "a&b", "a&b"},   {0, "\\\\x", "\\x"},
+    };
+    for (const auto &c : cases) {
+        tblstyle = c.style;
+        char *buffer = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&buffer, &size);
+        put_table_text(out, c.in, '|');
+        fclose(out);
+        EXPECT_EQ(std::string(buffer, size), c.out) << "style " << c.style << " " << c.in;
+        free(buffer);
+    }
+}
+
+TEST_F(Listing, FrameDocument) {
+    number("B0", 1);
+    text("C0", "it's");
+    std::string file = path("out.mif");
+    std::string expected = "<MIFFile 3.00> # generated by the vela Quillet\n"
+                           "<Tbls\n"
+                           " <Tbl \n"
+                           "  <TblID 1> # This table's ID is 1\n"
+                           "  <TblFormat \n"
+                           "   <TblTag `Format A'> # Table Format Catalog\n"
+                           "  > # end of TblFormat\n"
+                           "  <TblNumColumns 2> # Has 2 columns\n"
+                           "  <TblTitleContent\n"
+                           "   <Para\n"
+                           "    <PgfTag `TableTitle'> # Forces lookup in Paragraph Format Catalog\n"
+                           "    <ParaLine\n"
+                           "     <String `" +
+                           file +
+                           "'>\n"
+                           "    > # end of ParaLine\n"
+                           "   > # end of Para\n"
+                           "  > # end of TblTitleContent\n"
+                           "  <TblH # The heading\n"
+                           "   <Row # The heading row\n";
+    for (const char *letter : {"B", "C"})
+        expected += std::string("    <Cell <CellContent <Para # Cell in column \n"
+                                "       <PgfTag `CellHeading'> # in Paragraph Format Catalog\n"
+                                "       <ParaLine <String `") +
+                    letter +
+                    "'>>\n"
+                    "    >>> # end of Cell\n";
+    expected += "   > # end of Row\n"
+                "  > # end of TblH\n"
+                "  <TblBody # The body\n"
+                "   <Row # The next body row\n";
+    for (const char *field : {"      1.00", "it's"})
+        expected += std::string("    <Cell <CellContent <Para\n"
+                                "       <PgfTag `CellBody'> # in Paragraph Format Catalog\n"
+                                "       <ParaLine <String `") +
+                    field +
+                    "'>>\n"
+                    "    >>> # end of Cell\n";
+    expected += "   > # end of Row\n"
+                "\n"
+                "  > # end of TblBody\n"
+                " ># end of Tbl\n"
+                "> # end of Tbls\n"
+                "<TextFlow <Para \n"
+                "  <PgfTag Body> \n"
+                "  <ParaLine <ATbl 1>> # Reference to table ID 1\n"
+                ">>\n";
+    tblstyle = 5;
+    write_table(file.c_str(), 0, 1, 0, 2);
+    EXPECT_EQ(contents(file), expected);
+
+    // Columns past Z are headed by their letters.
+    write_table(file.c_str(), 0, 27, 0, 27);
+    EXPECT_NE(contents(file).find("<ParaLine <String `AB'>>\n"), std::string::npos);
+}
+
+TEST_F(Listing, DefaultNamesFollowTheCurrentFile) {
+    number("A0", 1);
+    snprintf(current_file, sizeof current_file, "%s", path("sheet").c_str());
+    printfile("", 0, 0, 0, 0);
+    EXPECT_EQ(contents(path("sheet.asc")), "      1.00\n");
+    const struct {
+        int style;
+        const char *suffix;
+    } cases[] = {{0, ".cln"}, {1, ".tbl"}, {2, ".lat"}, {3, ".tex"}, {4, ".stx"}};
+    for (const auto &c : cases) {
+        tblstyle = c.style;
+        write_table("", 0, 0, 0, 0);
+        EXPECT_NE(contents(path("sheet") + c.suffix), "") << c.suffix;
+    }
+}
+
+TEST_F(Listing, OverwritingTheDataFileAsksFirst) {
+    number("A0", 1);
+    std::string sheet = path("sheet.vela");
+    FILE *f = fopen(sheet.c_str(), "w");
+    fputs("let A0 = 1\n", f);
+    fclose(f);
+    snprintf(current_file, sizeof current_file, "%s", sheet.c_str());
+    for (const char *answer : {"n", "\x1b", "x"}) {
+        vterm_push_keys(answer);
+        printfile(sheet.c_str(), 0, 0, 0, 0);
+        tblstyle = 5;
+        vterm_push_keys(answer);
+        write_table("", 0, 0, 0, 0); // the frame style adds no suffix
+        EXPECT_EQ(contents(sheet), "let A0 = 1\n") << "answer " << answer;
+    }
+    vterm_push_keys("y");
+    printfile(sheet.c_str(), 0, 0, 0, 0);
+    EXPECT_EQ(contents(sheet), "      1.00\n");
+}
+
+TEST_F(Listing, OutputThatCannotBeOpened) {
+    number("A0", 1);
+    std::string file = path("missing/out.asc");
+    printfile(file.c_str(), 0, 0, 0, 0);
+    EXPECT_EQ(last_message(), "Can't create file \"" + file + "\"");
+    clear_message();
+    write_table(file.c_str(), 0, 0, 0, 0);
+    EXPECT_EQ(last_message(), "Can't create file \"" + file + "\"");
+    EXPECT_NE(access(path("missing").c_str(), F_OK), 0);
+}
+
+TEST_F(Listing, OutputToAProgram) {
+    number("A0", 1);
+    text("B0", "x");
+    std::string command = "| tr x y > '" + path("piped") + "'";
+    printfile(command.c_str(), 0, 0, 0, 1);
+    EXPECT_EQ(contents(path("piped")), "      1.00         y\n");
+}
+
+} // namespace
