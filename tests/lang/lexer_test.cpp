@@ -1,0 +1,219 @@
+// The lexer on whole lines: keyword tables, columns, numbers, strings, range hints and names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grammar.hpp"
+#include "lang/lexer.h"
+#include "lang/parse.h"
+#include "model/alloc.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+
+namespace {
+
+struct token {
+    int kind;
+    double value; // INTEGER, REAL and COLUMN values; 0 otherwise
+    std::string text;
+    bool operator==(const token &o) const {
+        return kind == o.kind && value == o.value && text == o.text;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const token &t) {
+    return out << "{" << t.kind << ", " << t.value << ", \"" << t.text << "\"}";
+}
+
+// Every token of a line, up to and including the end.
+std::vector<token> tokens_of(const std::string &line) {
+    snprintf(input_line, sizeof input_line, "%s", line.c_str());
+    edit_pos = 0;
+    std::vector<token> out;
+    for (int i = 0; i < 100; i++) {
+        int kind = lexer();
+        token t{kind < 0 ? -1 : kind, 0.0, ""};
+        if (kind == INTEGER || kind == COLUMN) t.value = token_value.ival;
+        if (kind == REAL) t.value = token_value.fval;
+        if (kind == STRING_LIT) {
+            t.text = token_value.sval;
+            velaxfree(token_value.sval);
+        }
+        out.push_back(t);
+        if (kind < 0) break;
+    }
+    edit_pos = -1;
+    return out;
+}
+
+token tk(int kind, double value = 0) {
+    return token{kind, value, ""};
+}
+const token END = tk(-1);
+
+class LexerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fresh_sheet();
+        parse_error_shown = 0;
+    }
+};
+
+TEST_F(LexerTest, CommandWordOnlyFirst) {
+    std::vector<token> let = {tk(S_LET), tk(COLUMN, 0),  tk(INTEGER, 0),
+                              tk('='),   tk(INTEGER, 5), END};
+    EXPECT_EQ(tokens_of("let A0 = 5"), let);
+    EXPECT_EQ(tokens_of("   LET a0=5"), let);
+    // After the first word "let" is no keyword at all.
+    EXPECT_EQ(tokens_of("x let")[1].kind, UNINTELLIGIBLE);
+    // fmt and tbl stand in both tables.
+    EXPECT_EQ(tokens_of("fmt fmt")[0].kind, S_FMT);
+    EXPECT_EQ(tokens_of("fmt fmt")[1].kind, K_FMT);
+    EXPECT_EQ(tokens_of("TBL tbl")[0].kind, S_TBL);
+    EXPECT_EQ(tokens_of("TBL tbl")[1].kind, K_TBL);
+    // A keyword of expressions is not a command word.
+    EXPECT_EQ(tokens_of("sum")[0].kind, UNINTELLIGIBLE);
+}
+
+TEST_F(LexerTest, WordsAndColumns) {
+    struct {
+        const char *line;
+        std::vector<token> expected;
+    } cases[] = {
+        {"A10", {tk(COLUMN, 0), tk(INTEGER, 10), END}},
+        {"AB12", {tk(COLUMN, 27), tk(INTEGER, 12), END}},
+        {"zz3", {tk(COLUMN, 701), tk(INTEGER, 3), END}},
+        {"ab_1", {tk(COLUMN, 27), tk('_'), tk(INTEGER, 1), END}},
+        {"pi ln if pv fv", {tk(K_PI), tk(K_LN), tk(K_IF), tk(K_PV), tk(K_FV), END}},
+        {"PI Pi", {tk(COLUMN, column_value("PI", 2)), tk(COLUMN, column_value("PI", 2)), END}},
+        {"IF(", {tk(COLUMN, column_value("IF", 2)), tk('('), END}},
+        {"x SuM sum SUM", {tk(COLUMN, 23), tk(K_SUM), tk(K_SUM), tk(K_SUM), END}},
+        {"x $B$2", {tk(COLUMN, 23), tk('$'), tk(COLUMN, 1), tk('$'), tk(INTEGER, 2), END}},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(tokens_of(c.line), c.expected) << c.line;
+}
+
+TEST_F(LexerTest, LongWordKeepsDigitsAndUnderscores) {
+    std::vector<token> t = tokens_of("x abc12");
+    EXPECT_EQ(t[1].kind, UNINTELLIGIBLE);
+    EXPECT_EQ(t[2].kind, -1);
+    EXPECT_STREQ(last_message(), "Unintelligible word: x abc12<=");
+}
+
+TEST_F(LexerTest, Numbers) {
+    struct {
+        const char *text;
+        int kind;
+        double value;
+    } cases[] = {
+        {"32767", INTEGER, 32767},
+        {"0", INTEGER, 0},
+        {"32768", REAL, 32768},
+        {"7.", REAL, 7},
+        {".5", REAL, 0.5},
+        {"1e3", REAL, 1000},
+        {"2E+3", REAL, 2000},
+        {"1e-2", REAL, 0.01},
+        {"1e2.5", REAL, 150},
+        {"1e2.5e1", REAL, 15},
+        // The value is the correctly rounded double of the text.
+        {"0.1", REAL, 0.1},
+        {"1.23", REAL, 1.23},
+        {"1e23", REAL, 1e23},
+        {"0.3", REAL, 0.3},
+        {"123456789012345678901234567890", REAL, 123456789012345678901234567890.0},
+        {"9007199254740993", REAL, 9007199254740992.0},
+        {"2.2250738585072014e-308", REAL, 2.2250738585072014e-308},
+        {"000000000000000000000000000000000000001.5", REAL, 1.5},
+        {".000000000000000000000000000000000000001", REAL, 1e-39},
+    };
+    for (auto &c : cases) {
+        std::vector<token> t = tokens_of(std::string("x ") + c.text);
+        EXPECT_EQ(t[1], tk(c.kind, c.value)) << c.text;
+        EXPECT_EQ(t[2], END) << c.text;
+    }
+}
+
+TEST_F(LexerTest, ExponentLetterWithoutDigitsIsConsumed) {
+    EXPECT_EQ(tokens_of("x 1e"), (std::vector<token>{tk(COLUMN, 23), tk(REAL, 1), END}));
+    EXPECT_EQ(tokens_of("x 1e+)"), (std::vector<token>{tk(COLUMN, 23), tk(REAL, 1), tk(')'), END}));
+}
+
+TEST_F(LexerTest, OverflowIsReportedAsFloatingPointFault) {
+    std::vector<token> t = tokens_of("x 1e999 +");
+    EXPECT_EQ(t[1], tk(REAL, 0));
+    EXPECT_EQ(t[2].kind, '+');
+    EXPECT_STREQ(last_message(), "Floating point exception");
+    clear_message();
+    std::string digits(400, '9');
+    t = tokens_of("x " + digits);
+    EXPECT_EQ(t[1].kind, REAL);
+    EXPECT_TRUE(std::isfinite(t[1].value));
+    EXPECT_GT(t[1].value, 1e307);
+    EXPECT_STREQ(last_message(), "Floating point exception");
+}
+
+TEST_F(LexerTest, Strings) {
+    std::vector<token> t = tokens_of("x \"a\\\"b\" \"\" \"open to the end");
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[1].kind, STRING_LIT);
+    EXPECT_EQ(t[1].text, "a\\\"b");
+    EXPECT_EQ(t[2].text, "");
+    EXPECT_EQ(t[3].text, "open to the end");
+    EXPECT_EQ(t[4], END);
+}
+
+TEST_F(LexerTest, RangeHints) {
+    EXPECT_EQ(tokens_of("lock [range] A1"), tokens_of("lock A1"));
+    EXPECT_EQ(tokens_of("x [open hint A1"), (std::vector<token>{tk(COLUMN, 23), END}));
+    std::vector<token> t = tokens_of("[x] let A0 = 1");
+    EXPECT_EQ(t[0].kind, UNINTELLIGIBLE);
+    EXPECT_STREQ(last_message(), "Unintelligible word: [x] let<= A0 = 1");
+}
+
+TEST_F(LexerTest, NamesExactCase) {
+    run_line("define \"Total\" B3");
+    run_line("define \"block\" A1:B2");
+    std::vector<token> t = tokens_of("x Total block total sum");
+    EXPECT_EQ(t[1].kind, NAMED_CELL);
+    EXPECT_EQ(t[2].kind, NAMED_RANGE);
+    EXPECT_EQ(t[3].kind, UNINTELLIGIBLE);
+    EXPECT_EQ(t[4].kind, K_SUM);
+    // A name is looked up for the first word of a line too.
+    parse_error_shown = 0;
+    EXPECT_EQ(tokens_of("Total")[0].kind, NAMED_CELL);
+}
+
+TEST_F(LexerTest, ColumnValue) {
+    struct {
+        const char *text;
+        int value;
+    } cases[] = {{"A", 0}, {"z", 25}, {"AA", 26}, {"AZ", 51}, {"ba", 52}, {"ZZ", 701}};
+    for (auto &c : cases)
+        EXPECT_EQ(column_value(c.text, static_cast<int>(strlen(c.text))), c.value) << c.text;
+}
+
+TEST_F(LexerTest, NumberScanner) {
+    struct {
+        const char *text;
+        double value;
+        int used;
+    } cases[] = {
+        {"-1.5e1xyz", -15, 6}, {"+3", 3, 2},       {"abc", 0, 0},   {"12 34", 12, 2},
+        {"1e", 1, 2},          {"-.25", -0.25, 4}, {"0.1", 0.1, 3}, {"5e-1.", 0.5, 5},
+    };
+    for (auto &c : cases) {
+        double v = -99;
+        const char *end = number_scanner(c.text, &v);
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(end - c.text, c.used) << c.text;
+    }
+}
+
+} // namespace
