@@ -1,0 +1,330 @@
+// Recalculation: how many sweeps a change takes, the iteration limit, locked and failing cells,
+// string formulas, the floating-point guard per cell and the evaluation of a new formula.
+#include <cfenv>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "eval/eval.h"
+#include "eval/recalc.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+#include "ui/startup.h"
+
+namespace {
+
+expr_node *num(double x) {
+    return new_number_node(OP_NUMBER, x);
+}
+expr_node *ref(const char *name) {
+    return new_ref_node(OP_REF, cell_ref{0, cell_named(name)});
+}
+expr_node *op(int code, expr_node *left, expr_node *right) {
+    return new_node(code, left, right);
+}
+expr_node *leaf(int code) {
+    return new_node(code, nullptr, nullptr);
+}
+expr_node *text(const char *s) {
+    return new_string_node(velaxstrdup(s));
+}
+
+void number(const char *name, double value) {
+    cell *c = cell_named(name);
+    c->value = value;
+    c->flags |= HAS_VALUE;
+}
+
+cell *formula(const char *name, expr_node *tree) {
+    cell *c = cell_named(name);
+    free_expression(c->expression);
+    c->expression = tree;
+    c->flags &= ~STRING_FORMULA;
+    return c;
+}
+
+cell *string_formula(const char *name, expr_node *tree) {
+    cell *c = formula(name, tree);
+    c->flags |= STRING_FORMULA;
+    return c;
+}
+
+void forget_changes() {
+    for (int r = 0; r <= max_used_row; r++)
+        for (int c = 0; c <= max_used_col; c++)
+            if (cell *p = cell_if_any(r, c)) p->flags &= ~CHANGED;
+    recalc_pending = 0;
+}
+
+class RecalcTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fresh_sheet();
+        set_iterations(10);
+        clear_message();
+    }
+    void TearDown() override {
+        calc_order = 2;
+        set_iterations(10);
+    }
+};
+
+// A changed result always costs one more sweep to see that nothing else changed; a formula
+// that reads a cell later in the sweep needs a further one.
+TEST_F(RecalcTest, SweepsNeededForAChange) {
+    formula("A0", op(OP_ADD, ref("B0"), num(1)));
+    formula("B0", op(OP_ADD, ref("C0"), num(1)));
+    number("C0", 1);
+    recalc_all();
+    number("C0", 5);
+    recalc_all();
+    EXPECT_EQ(value_of("A0"), 7);
+    EXPECT_EQ(iteration, 3);
+    recalc_all();
+    EXPECT_EQ(iteration, 1);
+
+    fresh_sheet();
+    number("A0", 1);
+    formula("B0", op(OP_ADD, ref("A0"), num(1)));
+    formula("C0", op(OP_ADD, ref("B0"), num(1)));
+    recalc_all();
+    number("A0", 5);
+    recalc_all();
+    EXPECT_EQ(value_of("C0"), 7);
+    EXPECT_EQ(iteration, 2);
+}
+
+TEST_F(RecalcTest, OrderByRowsOrByColumns) {
+    // A1 reads B0: earlier in a sweep by rows, later in a sweep by columns.
+    for (int order : {2, 1}) {
+        fresh_sheet();
+        calc_order = order;
+        formula("A1", op(OP_ADD, ref("B0"), num(1)));
+        formula("B0", op(OP_ADD, ref("C0"), num(1)));
+        number("C0", 1);
+        recalc_all();
+        EXPECT_EQ(value_of("A1"), 3) << order;
+        EXPECT_EQ(iteration, order == 2 ? 2 : 3) << order;
+    }
+}
+
+TEST_F(RecalcTest, CircularFormulaStopsAtTheLimit) {
+    formula("A0", op(OP_ADD, ref("A0"), num(1)));
+    recalc_all();
+    EXPECT_EQ(value_of("A0"), 10);
+    EXPECT_EQ(iteration, 11);
+    EXPECT_STREQ(last_message(), "Still changing after 9 iterations");
+
+    set_iterations(1);
+    clear_message();
+    recalc_all();
+    EXPECT_EQ(value_of("A0"), 11);
+    EXPECT_STREQ(last_message(), "");
+}
+
+TEST_F(RecalcTest, NumiterCountsTheSweeps) {
+    set_iterations(3);
+    formula("A0", op(OP_ADD, op(OP_MUL, ref("A0"), num(10)), leaf(OP_NUMITER)));
+    recalc_all();
+    EXPECT_EQ(value_of("A0"), 123);
+}
+
+TEST_F(RecalcTest, IterationCountBelowOne) {
+    set_iterations(0);
+    EXPECT_STREQ(last_message(), "iteration count must be at least 1");
+    EXPECT_EQ(iteration_limit, 1);
+    set_iterations(-5);
+    EXPECT_EQ(iteration_limit, 1);
+}
+
+TEST_F(RecalcTest, LockedFormulaKeepsItsResult) {
+    number("B0", 1);
+    cell *a = formula("A0", op(OP_MUL, ref("B0"), num(2)));
+    recalc_all();
+    EXPECT_EQ(a->value, 2);
+    a->flags |= LOCKED;
+    number("B0", 5);
+    recalc_all();
+    EXPECT_EQ(a->value, 2);
+}
+
+TEST_F(RecalcTest, FailingCellIsRedrawnButEndsTheRecalculation) {
+    number("B0", 3);
+    cell *a = formula("A0", op(OP_DIV, ref("B0"), num(0)));
+    cell *reader = formula("A1", op(OP_ADD, ref("A0"), num(1)));
+    recalc_all();
+    EXPECT_EQ(iteration, 1);
+    EXPECT_EQ(a->error_kind, ERROR);
+    EXPECT_EQ(a->value, 0);
+    EXPECT_EQ(reader->error_kind, INVALID);
+    EXPECT_EQ(reader->value, 1);
+
+    forget_changes();
+    recalc_all();
+    EXPECT_TRUE(a->flags & CHANGED);
+    EXPECT_NE(recalc_pending, 0);
+    EXPECT_EQ(iteration, 1);
+
+    // Mended, the cell and its reader lose their error states.
+    formula("A0", op(OP_DIV, ref("B0"), num(1)));
+    recalc_all();
+    EXPECT_EQ(a->error_kind, 0);
+    EXPECT_EQ(reader->error_kind, 0);
+    EXPECT_EQ(reader->value, 4);
+}
+
+TEST_F(RecalcTest, UnchangedSheetMarksNothing) {
+    number("B0", 2);
+    formula("A0", op(OP_MUL, ref("B0"), num(2)));
+    string_formula("C0", text("same"));
+    recalc_all();
+    forget_changes();
+    recalc_all();
+    EXPECT_EQ(recalc_pending, 0);
+    EXPECT_FALSE(cell_named("A0")->flags & CHANGED);
+    EXPECT_FALSE(cell_named("C0")->flags & CHANGED);
+}
+
+TEST_F(RecalcTest, StringFormulas) {
+    cell *b = cell_named("B0");
+    b->label = velaxstrdup("x");
+    cell *a = string_formula("A0", op(OP_CONCAT, ref("B0"), text("y")));
+    recalc_all();
+    EXPECT_STREQ(a->label, "xy");
+    EXPECT_TRUE(a->flags & CHANGED);
+    EXPECT_FALSE(a->flags & HAS_VALUE);
+
+    // No string clears the label.
+    string_formula("A0", ref("C9"));
+    recalc_all();
+    EXPECT_EQ(a->label, nullptr);
+
+    // A failing string formula is redrawn on every sweep but does not keep the sweeps going.
+    string_formula("A0",
+                   op(OP_SUBSTR, text("abc"), op(OP_PAIR, op(OP_DIV, num(1), num(0)), num(2))));
+    recalc_all();
+    EXPECT_EQ(a->error_kind, ERROR);
+    EXPECT_EQ(iteration, 1);
+    forget_changes();
+    recalc_all();
+    EXPECT_TRUE(a->flags & CHANGED);
+    EXPECT_EQ(iteration, 1);
+}
+
+TEST_F(RecalcTest, PositionOfTheCellBeingRecalculated) {
+    cell *n = formula("B5", op(OP_ADD, op(OP_MUL, leaf(OP_MYROW), num(100)), leaf(OP_MYCOL)));
+    cell *s = string_formula("C2", op(OP_COLTOA, nullptr, leaf(OP_MYCOL)));
+    recalc_all();
+    EXPECT_EQ(n->value, 501);
+    EXPECT_STREQ(s->label, "C");
+}
+
+TEST_F(RecalcTest, UnknownOrderEvaluatesNothing) {
+    cell *a = formula("A0", op(OP_ADD, num(1), num(1)));
+    calc_order = 0;
+    recalc_all();
+    EXPECT_STREQ(last_message(), "Internal error calc_order");
+    EXPECT_EQ(a->value, 0);
+    EXPECT_EQ(iteration, 1);
+}
+
+// The signal arrives only where the floating-point environment asks for it; overflow traps
+// are switched on for the evaluation alone.
+class TrapTest : public RecalcTest {
+  protected:
+    void SetUp() override {
+        RecalcTest::SetUp();
+        number("B0", 1e300);
+    }
+    void TearDown() override {
+        fedisableexcept(FE_ALL_EXCEPT);
+        feclearexcept(FE_ALL_EXCEPT);
+        RecalcTest::TearDown();
+    }
+    static bool ordinary_handler_back() {
+        struct sigaction now;
+        sigaction(SIGFPE, nullptr, &now);
+        return now.sa_handler == emergency_quit;
+    }
+};
+
+TEST_F(TrapTest, FaultingCellIsMarkedAndTheSweepGoesOn) {
+    cell *a = formula("A0", op(OP_MUL, ref("B0"), ref("B0")));
+    cell *later = formula("A1", op(OP_ADD, num(5), num(1)));
+    // Whether the environment still traps after a trap is the platform's business: one
+    // sweep keeps the test to the first fault.
+    set_iterations(1);
+    feenableexcept(FE_OVERFLOW);
+    recalc_all();
+    fedisableexcept(FE_ALL_EXCEPT);
+    EXPECT_STREQ(last_message(), "Floating point exception A0");
+    EXPECT_EQ(a->error_kind, ERROR);
+    EXPECT_EQ(a->value, 0);
+    EXPECT_EQ(later->value, 6);
+    EXPECT_TRUE(ordinary_handler_back());
+}
+
+TEST_F(TrapTest, FaultOnEntry) {
+    cell *a = cell_named("A0");
+    feenableexcept(FE_OVERFLOW);
+    expr_node *tree = op(OP_MUL, ref("B0"), ref("B0"));
+    double v = entry_numeric(a, tree);
+    fedisableexcept(FE_ALL_EXCEPT);
+    free_expression(tree);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(a->error_kind, ERROR);
+    EXPECT_STREQ(last_message(), "Floating point exception in cell A0");
+    EXPECT_TRUE(ordinary_handler_back());
+
+    feenableexcept(FE_OVERFLOW);
+    // The fault comes before any text is built, so nothing is left behind.
+    tree = op(OP_COLTOA, nullptr, op(OP_MUL, ref("B0"), ref("B0")));
+    char *s = entry_string(a, tree);
+    fedisableexcept(FE_ALL_EXCEPT);
+    free_expression(tree);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "");
+    velaxfree(s);
+    EXPECT_TRUE(ordinary_handler_back());
+}
+
+TEST_F(RecalcTest, EntryStoresAChangedErrorState) {
+    cell *a = cell_named("A0");
+    expr_node *tree = op(OP_DIV, num(1), num(0));
+    EXPECT_EQ(entry_numeric(a, tree), 0);
+    free_expression(tree);
+    EXPECT_EQ(a->error_kind, ERROR);
+    EXPECT_TRUE(a->flags & CHANGED);
+    EXPECT_EQ(sheet_modified, 1);
+    EXPECT_EQ(recalc_pending, 1);
+
+    // The same state again changes no counter.
+    tree = op(OP_DIV, num(2), num(0));
+    entry_numeric(a, tree);
+    free_expression(tree);
+    EXPECT_EQ(sheet_modified, 1);
+
+    tree = op(OP_ADD, num(2), num(3));
+    EXPECT_EQ(entry_numeric(a, tree), 5);
+    free_expression(tree);
+    EXPECT_EQ(a->error_kind, 0);
+    EXPECT_EQ(illegal_expression, 0);
+
+    tree = op(OP_ADD, num(2), text("x"));
+    entry_numeric(a, tree);
+    free_expression(tree);
+    EXPECT_EQ(illegal_expression, 1);
+
+    tree = op(OP_CONCAT, text("a"), text("b"));
+    char *s = entry_string(a, tree);
+    free_expression(tree);
+    EXPECT_STREQ(s, "ab");
+    EXPECT_EQ(illegal_expression, 0);
+    velaxfree(s);
+}
+
+} // namespace
