@@ -1,0 +1,426 @@
+// Commands on cells and ranges as the grammar calls them, and the cell-level primitives that
+// the row and column operations and the key commands share. Locked cells are skipped by the
+// range commands; typed edits of them are refused before they get here.
+#define _REGEX_RE_COMP
+#include "edit/cell_commands.h"
+
+#include <regex.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "edit/decompile.h"
+#include "eval/eval.h"
+#include "eval/recalc.h"
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "model/globals.h"
+#include "ui/message.h"
+
+search_memory last_search = {0, 0.0, 0, nullptr, 0, 0};
+
+namespace {
+
+// A rectangle with its corners in order.
+struct area {
+    int r1, c1, r2, c2;
+};
+
+area ordered(int r1, int c1, int r2, int c2) {
+    area a{r1 < r2 ? r1 : r2, c1 < c2 ? c1 : c2, r1 < r2 ? r2 : r1, c1 < c2 ? c2 : c1};
+    return a;
+}
+
+// Ordered, with the far corner inside the table (grown if need be) and the near one at 0 or more.
+area bounded(int r1, int c1, int r2, int c2) {
+    area a = ordered(r1, c1, r2, c2);
+    ensure_in_table(a.r2, a.c2);
+    if (a.r1 < 0) a.r1 = 0;
+    if (a.c1 < 0) a.c1 = 0;
+    return a;
+}
+
+area bounded(const cell *a, const cell *b) {
+    return bounded(a->row, a->column, b->row, b->column);
+}
+
+char *copy_or_null(const char *text) {
+    return text != nullptr ? velaxstrdup(text) : nullptr;
+}
+
+void set_alignment(cell *c, int alignment) {
+    if (alignment < 0)
+        c->flags |= FLUSH_LEFT;
+    else
+        c->flags &= ~FLUSH_LEFT;
+    if (alignment == 0)
+        c->flags |= CENTRED;
+    else
+        c->flags &= ~CENTRED;
+}
+
+bool fits_in_sheet(int row, int column) {
+    return row >= 0 && column >= 0 && row < MAX_ROWS && column < MAX_COLS;
+}
+
+// The scan shared by every search: from the cursor, left to right and top to bottom over the
+// used area, wrapping to A0; hidden rows are stepped over and hidden columns never match. The
+// start cell itself is never examined.
+template <typename Match> bool scan_from_cursor(Match matches) {
+    int start_row = cursor_row <= max_used_row ? cursor_row : (max_used_row ? max_used_row - 1 : 0);
+    int start_col = cursor_col <= max_used_col ? cursor_col : (max_used_col ? max_used_col - 1 : 0);
+    int row = start_row, col = start_col;
+    // Stepping over hidden rows can pass the start without landing on it, so the walk is
+    // also bounded by the number of positions.
+    long steps = static_cast<long>(max_used_row + 1) * (max_used_col + 1);
+    while (steps-- > 0) {
+        if (col < max_used_col) {
+            col++;
+        } else {
+            col = 0;
+            if (row < max_used_row) {
+                row++;
+                while (row < max_used_row && row < table_rows && row_hidden[row])
+                    row++;
+            } else {
+                row = 0;
+            }
+        }
+        if (row == start_row && col == start_col) return false;
+        if (col < table_cols && column_hidden[col]) continue;
+        cell *c = cell_if_any(row, col);
+        if (c != nullptr && matches(c)) {
+            cursor_row = row;
+            cursor_col = col;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void clear_cell(cell *c) {
+    if (c == nullptr) return;
+    set_label(c, "", -1);
+    c->value = 0.0;
+    free_expression(c->expression);
+    c->expression = nullptr;
+    if (c->format != nullptr) velaxfree(c->format);
+    c->format = nullptr;
+    c->flags |= CHANGED;
+    c->flags &= ~HAS_VALUE;
+    recalc_pending++;
+    sheet_modified++;
+}
+
+void set_label(cell *c, const char *text, int alignment) {
+    if (c == nullptr) return;
+    // A centred label cannot share a cell with a number: it goes next to it instead.
+    if (alignment == 0 && (c->flags & HAS_VALUE)) {
+        cell *left = c->column > 0 ? cell_at(c->row, c->column - 1) : nullptr;
+        if (left != nullptr && !(left->flags & HAS_VALUE)) {
+            c = left;
+            alignment = 1;
+        } else {
+            if (c->column + 1 < MAX_COLS) {
+                cell *right = cell_at(c->row, c->column + 1);
+                if (!(right->flags & HAS_VALUE)) c = right;
+            }
+            alignment = -1;
+        }
+    }
+    char *label = text != nullptr && text[0] != '\0' ? velaxstrdup(text) : nullptr;
+    if (c->label != nullptr) velaxfree(c->label);
+    c->label = label;
+    set_alignment(c, alignment);
+    full_redraw++;
+    sheet_modified++;
+}
+
+void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset) {
+    if (dest == nullptr || src == nullptr) {
+        show_message("internal error");
+        return;
+    }
+    dest->value = src->value;
+    dest->flags = src->flags;
+    dest->expression = copy_expression(src->expression, row_offset, col_offset);
+    dest->label = copy_or_null(src->label);
+    dest->format = copy_or_null(src->format);
+}
+
+void erase_area(int first_row, int first_col, int last_row, int last_col) {
+    area a = bounded(first_row, first_col, last_row, last_col);
+    for (int r = a.r1; r <= a.r2 && r < table_rows; r++)
+        for (int c = a.c1; c <= a.c2 && c < table_cols; c++) {
+            cell *&slot = cell_table[r][c];
+            if (slot != nullptr && !(slot->flags & LOCKED)) {
+                release_cell(slot);
+                slot = nullptr;
+            }
+        }
+}
+
+void value_area(int first_row, int first_col, int last_row, int last_col) {
+    area a = bounded(first_row, first_col, last_row, last_col);
+    for (int r = a.r1; r <= a.r2 && r < table_rows; r++)
+        for (int c = a.c1; c <= a.c2 && c < table_cols; c++) {
+            cell *p = cell_table[r][c];
+            if (p == nullptr) continue;
+            if (p->flags & LOCKED) {
+                show_message(" Cell %s%d is locked", column_name(c), r);
+                continue;
+            }
+            if (p->expression != nullptr) {
+                free_expression(p->expression);
+                p->expression = nullptr;
+                p->flags &= ~STRING_FORMULA;
+            }
+        }
+}
+
+void assign_number(cell *c, expr_node *tree) {
+    if (c == nullptr) {
+        free_expression(tree);
+        return;
+    }
+    bool constant = is_constant_expression(tree);
+    // While a file is read a formula may name cells not read yet: the recalculation after the
+    // read computes it.
+    if (reading_file == 0 || constant) {
+        double v = entry_numeric(c, tree);
+        if (illegal_expression) {
+            free_expression(tree);
+            return;
+        }
+        if (constant) {
+            if (reading_file == 0 && prescale < 0.9999999 && v - std::floor(v) == 0) v *= prescale;
+            c->value = v;
+            if (!(c->flags & STRING_FORMULA)) {
+                free_expression(c->expression);
+                c->expression = nullptr;
+            }
+            free_expression(tree);
+        }
+    }
+    if (!constant) {
+        free_expression(c->expression);
+        c->expression = tree;
+        c->flags &= ~STRING_FORMULA;
+    }
+    recalc_pending++;
+    sheet_modified++;
+    c->flags |= HAS_VALUE | CHANGED;
+}
+
+void assign_text(cell *c, expr_node *tree, int alignment) {
+    if (c == nullptr) {
+        free_expression(tree);
+        return;
+    }
+    char *text = entry_string(c, tree);
+    if (illegal_expression) {
+        if (text != nullptr) velaxfree(text);
+        free_expression(tree);
+        return;
+    }
+    if (!is_constant_expression(tree)) {
+        // The label keeps its old text until the next recalculation stores the result.
+        free_expression(c->expression);
+        c->expression = tree;
+        c->flags |= CHANGED | STRING_FORMULA;
+        set_alignment(c, alignment);
+        full_redraw++;
+        recalc_pending++;
+        sheet_modified++;
+    } else {
+        set_label(c, text, alignment);
+        free_expression(tree);
+        if (c->flags & STRING_FORMULA) {
+            free_expression(c->expression);
+            c->expression = nullptr;
+            c->flags &= ~STRING_FORMULA;
+        }
+    }
+    if (text != nullptr) velaxfree(text);
+}
+
+void erase_range(cell *a, cell *b) {
+    area r = ordered(a->row, a->column, b->row, b->column);
+    full_redraw++;
+    recycle_deleted_cells();
+    erase_area(r.r1, r.c1, r.r2, r.c2);
+    sync_references();
+    sheet_modified++;
+}
+
+void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
+    area d = ordered(dest_a->row, dest_a->column, dest_b->row, dest_b->column);
+    area s = ordered(src_a->row, src_a->column, src_b->row, src_b->column);
+    ensure_in_table(d.r2, d.c2);
+    erase_area(d.r1, d.c1, d.r2, d.c2);
+    if (s.r1 == s.r2 && s.c1 == s.c2) {
+        for (int r = d.r1; r <= d.r2; r++)
+            for (int c = d.c1; c <= d.c2; c++)
+                copy_block(r, c, s.r1, s.c1, s.r2, s.c2);
+    } else if (s.r1 == s.r2) {
+        for (int r = d.r1; r <= d.r2; r++)
+            copy_block(r, d.c1, s.r1, s.c1, s.r2, s.c2);
+    } else if (s.c1 == s.c2) {
+        for (int c = d.c1; c <= d.c2; c++)
+            copy_block(d.r1, c, s.r1, s.c1, s.r2, s.c2);
+    } else {
+        copy_block(d.r1, d.c1, s.r1, s.c1, s.r2, s.c2);
+    }
+    sync_references();
+}
+
+void copy_block(int dest_row, int dest_col, int first_row, int first_col, int last_row,
+                int last_col) {
+    for (int i = first_row; i <= last_row; i++)
+        for (int j = first_col; j <= last_col; j++) {
+            int r = dest_row + i - first_row, c = dest_col + j - first_col;
+            // Cells that would land beyond the last row or column are not written, rather
+            // than piling up on the edge of the sheet.
+            if (!fits_in_sheet(r, c)) continue;
+            cell *p = cell_if_any(i, j);
+            if (p != nullptr) {
+                cell *d = cell_at(r, c);
+                if (d == p || (d->flags & LOCKED)) continue;
+                clear_cell(d);
+                copy_cell(d, p, r - i, c - j);
+            } else {
+                cell *d = cell_if_any(r, c);
+                if (d != nullptr && !(d->flags & LOCKED)) clear_cell(d);
+            }
+        }
+}
+
+void fill_range(cell *a, cell *b, double start, double increment) {
+    area r = bounded(a, b);
+    full_redraw++;
+    if (calc_order != 1 && calc_order != 2) {
+        show_message(" Internal error calc_order");
+        return;
+    }
+    int rows = r.r2 - r.r1 + 1, cols = r.c2 - r.c1 + 1;
+    long filled = 0;
+    for (long k = 0; k < static_cast<long>(rows) * cols; k++) {
+        int row =
+            calc_order == 2 ? r.r1 + static_cast<int>(k / cols) : r.r1 + static_cast<int>(k % rows);
+        int col =
+            calc_order == 2 ? r.c1 + static_cast<int>(k % cols) : r.c1 + static_cast<int>(k / rows);
+        cell *c = cell_at(row, col);
+        // A locked cell is skipped and does not use up a value.
+        if (c->flags & LOCKED) continue;
+        clear_cell(c);
+        // Each value is computed from the start, so long fills do not drift.
+        c->value = start + static_cast<double>(filled++) * increment;
+        c->flags |= HAS_VALUE | CHANGED;
+    }
+    recalc_pending++;
+}
+
+namespace {
+
+void set_lock(cell *a, cell *b, bool locked) {
+    area r = bounded(a, b);
+    for (int row = r.r1; row <= r.r2; row++)
+        for (int col = r.c1; col <= r.c2; col++) {
+            cell *c = cell_at(row, col);
+            if (locked)
+                c->flags |= LOCKED;
+            else
+                c->flags &= ~LOCKED;
+        }
+}
+
+} // namespace
+
+void lock_range(cell *a, cell *b) {
+    set_lock(a, b, true);
+}
+
+void unlock_range(cell *a, cell *b) {
+    set_lock(a, b, false);
+}
+
+void format_range(cell *a, cell *b, const char *format) {
+    area r = bounded(a, b);
+    full_redraw++;
+    sheet_modified++;
+    for (int row = r.r1; row <= r.r2; row++)
+        for (int col = r.c1; col <= r.c2; col++) {
+            cell *c = cell_at(row, col);
+            if (c->flags & LOCKED) {
+                show_message("Cell %s%d is locked", column_name(col), row);
+                continue;
+            }
+            if (c->format != nullptr) velaxfree(c->format);
+            c->format = format != nullptr && format[0] != '\0' ? velaxstrdup(format) : nullptr;
+            c->flags |= CHANGED;
+        }
+}
+
+void forget_search() {
+    if (last_search.kind == 2 && last_search.pattern != nullptr) velaxfree(last_search.pattern);
+    last_search.pattern = nullptr;
+    last_search.kind = 0;
+    last_search.error_kind = 0;
+}
+
+void goto_cell(int row, int column) {
+    cursor_row = row;
+    cursor_col = column;
+    forget_search();
+    last_search.kind = 3;
+    last_search.row = row;
+    last_search.column = column;
+}
+
+void search_number(double value, int error_kind) {
+    forget_search();
+    last_search.kind = 1;
+    last_search.value = value;
+    last_search.error_kind = error_kind;
+    bool found = scan_from_cursor([&](const cell *c) {
+        if (!(c->flags & HAS_VALUE)) return false;
+        return error_kind == 0 ? c->value == value : c->error_kind == error_kind;
+    });
+    if (found) return;
+    if (error_kind == 0)
+        show_message("Number not found");
+    else
+        show_message("no %s cell found", error_kind == 1 ? "ERROR" : "INVALID");
+}
+
+void search_text(char *pattern) {
+    const char *error = re_comp(pattern != nullptr ? pattern : "");
+    if (error != nullptr) {
+        if (pattern != nullptr) velaxfree(pattern);
+        show_message("%s", error);
+        return;
+    }
+    forget_search();
+    last_search.kind = 2;
+    last_search.pattern = pattern;
+    bool found = scan_from_cursor(
+        [](const cell *c) { return c->label != nullptr && re_exec(c->label) == 1; });
+    if (!found) show_message("String not found");
+}
+
+void repeat_search() {
+    switch (last_search.kind) {
+    case 0: show_message("Nothing to repeat"); break;
+    case 1: search_number(last_search.value, last_search.error_kind); break;
+    case 2:
+        // The pattern passes back to search_text, which keeps it again.
+        last_search.kind = 0;
+        search_text(last_search.pattern);
+        break;
+    case 3: goto_cell(last_search.row, last_search.column); break;
+    default: show_message("go_last: internal error"); break;
+    }
+}

@@ -1,0 +1,349 @@
+// The decompiler: expression trees back to text the parser reads into an equal tree, and the
+// let, label and fmt lines of a cell, all built in input_line. Text that would not fit the
+// line is cut at its end; the line always stays terminated.
+#include "edit/decompile.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "model/globals.h"
+#include "model/names.h"
+
+namespace {
+
+// Appends text at edit_pos, as much as fits before the terminator.
+void append_text(const char *text) {
+    if (edit_pos < 0) edit_pos = 0;
+    size_t room = INPUT_LINE_SIZE - 1 - static_cast<size_t>(edit_pos);
+    size_t n = strlen(text);
+    if (n > room) n = room;
+    memcpy(input_line + edit_pos, text, n);
+    edit_pos += static_cast<int>(n);
+    input_line[edit_pos] = '\0';
+}
+
+void append_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void append_format(const char *format, ...) {
+    char buf[INPUT_LINE_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    append_text(buf);
+}
+
+void start_line() {
+    edit_pos = 0;
+    input_line[0] = '\0';
+}
+
+int print_level(int op) {
+    switch (op) {
+    case OP_COND: return 1;
+    case OP_ALT: return 2;
+    case OP_OR: return 3;
+    case OP_AND: return 4;
+    case OP_LT:
+    case OP_EQ:
+    case OP_GT: return 6;
+    case OP_CONCAT:
+    case OP_ADD:
+    case OP_SUB: return 8;
+    case OP_MOD:
+    case OP_MUL:
+    case OP_DIV: return 10;
+    case OP_POWER: return 12;
+    default: return 99;
+    }
+}
+
+bool is_comparison(int op) {
+    return op == OP_LT || op == OP_EQ || op == OP_GT;
+}
+
+// How a function's operands are laid out in its node, and so how it is written.
+enum form {
+    RANGE,       // F range )
+    ONE,         // F right )
+    TWO,         // F left , right )
+    THREE,       // F left , right.left , right.right )
+    LIST,        // F right , list elements in written order )
+    VALUE_RANGE, // F left ", " range )
+    LOOKUP,      // F left.left , range , left.right )
+    NO_OPERAND,  // F
+};
+
+struct function_text {
+    int op;
+    form shape;
+    const char *text;
+};
+
+const function_text functions[] = {
+    {OP_SUM, RANGE, "@sum("},
+    {OP_PROD, RANGE, "@prod("},
+    {OP_AVG, RANGE, "@avg("},
+    {OP_COUNT, RANGE, "@count("},
+    {OP_STDDEV, RANGE, "@stddev("},
+    {OP_RMAX, RANGE, "@max("},
+    {OP_RMIN, RANGE, "@min("},
+    {OP_ABS, ONE, "@abs("},
+    {OP_ACOS, ONE, "@acos("},
+    {OP_ASIN, ONE, "@asin("},
+    {OP_ATAN, ONE, "@atan("},
+    {OP_CEIL, ONE, "@ceil("},
+    {OP_COS, ONE, "@cos("},
+    {OP_EXP, ONE, "@exp("},
+    {OP_FABS, ONE, "@fabs("},
+    {OP_FLOOR, ONE, "@floor("},
+    {OP_LN, ONE, "@ln("},
+    {OP_LOG, ONE, "@log("},
+    {OP_SIN, ONE, "@sin("},
+    {OP_SQRT, ONE, "@sqrt("},
+    {OP_TAN, ONE, "@tan("},
+    {OP_DTR, ONE, "@dtr("},
+    {OP_RTD, ONE, "@rtd("},
+    {OP_RND, ONE, "@rnd("},
+    {OP_HOUR, ONE, "@hour("},
+    {OP_MINUTE, ONE, "@minute("},
+    {OP_SECOND, ONE, "@second("},
+    {OP_MONTH, ONE, "@month("},
+    {OP_DAY, ONE, "@day("},
+    {OP_YEAR, ONE, "@year("},
+    {OP_DATE, ONE, "@date("},
+    {OP_UPPER, ONE, "@upper("},
+    {OP_LOWER, ONE, "@lower("},
+    {OP_CAPITAL, ONE, "@capital("},
+    {OP_STON, ONE, "@ston("},
+    {OP_COLTOA, ONE, "@coltoa("},
+    {OP_ATAN2, TWO, "@atan2("},
+    {OP_HYPOT, TWO, "@hypot("},
+    {OP_POW, TWO, "@pow("},
+    {OP_ROUND, TWO, "@round("},
+    {OP_FMT, TWO, "@fmt("},
+    {OP_EQS, TWO, "@eqs("},
+    {OP_NVAL, TWO, "@nval("},
+    {OP_SVAL, TWO, "@sval("},
+    {OP_EXT, TWO, "@ext("},
+    {OP_DTS, THREE, "@dts("},
+    {OP_TTS, THREE, "@tts("},
+    {OP_SUBSTR, THREE, "@substr("},
+    {OP_PV, THREE, "@pv("},
+    {OP_FV, THREE, "@fv("},
+    {OP_PMT, THREE, "@pmt("},
+    {OP_IF, THREE, "@if("},
+    {OP_LMAX, LIST, "@max("},
+    {OP_LMIN, LIST, "@min("},
+    {OP_STINDEX, VALUE_RANGE, "@stindex("},
+    {OP_INDEX, VALUE_RANGE, "@index("},
+    {OP_LOOKUP, VALUE_RANGE, "@lookup("},
+    {OP_HLOOKUP, LOOKUP, "@hlookup("},
+    {OP_VLOOKUP, LOOKUP, "@vlookup("},
+    {OP_NOW, NO_OPERAND, "@now"},
+    {OP_MYROW, NO_OPERAND, "@myrow"},
+    {OP_MYCOL, NO_OPERAND, "@mycol"},
+    {OP_NUMITER, NO_OPERAND, "@numiter"},
+};
+
+const function_text *find_function(int op) {
+    for (const function_text &f : functions)
+        if (f.op == op) return &f;
+    return nullptr;
+}
+
+// A range is shown by the name defined on exactly its two cells, if that name is a range.
+void append_range(const range_ref &r) {
+    const named_range *n = find_name_by_cells(r.from.target, r.to.target);
+    if (n != nullptr && n->is_range) {
+        append_text(n->name);
+        return;
+    }
+    append_reference(r.from.fixed, r.from.target);
+    append_text(":");
+    append_reference(r.to.fixed, r.to.target);
+}
+
+// The arguments of @max(e1,e2,...) hang in a chain that starts with the last one written.
+void append_list(const expr_node *chain) {
+    if (chain == nullptr) return;
+    append_list(chain->left);
+    append_text(",");
+    append_expression(chain->right, 0);
+}
+
+void append_function(const expr_node *e, const function_text &f) {
+    append_text(f.text);
+    switch (f.shape) {
+    case RANGE: append_range(e->range); break;
+    case ONE: append_expression(e->right, 0); break;
+    case TWO:
+        append_expression(e->left, 0);
+        append_text(",");
+        append_expression(e->right, 0);
+        break;
+    case THREE:
+        append_expression(e->left, 0);
+        append_text(",");
+        append_expression(e->right ? e->right->left : nullptr, 0);
+        append_text(",");
+        append_expression(e->right ? e->right->right : nullptr, 0);
+        break;
+    case LIST:
+        append_expression(e->right, 0);
+        append_list(e->left);
+        break;
+    case VALUE_RANGE:
+        append_expression(e->left, 0);
+        append_text(", ");
+        if (e->right != nullptr) append_range(e->right->range);
+        break;
+    case LOOKUP:
+        append_expression(e->left ? e->left->left : nullptr, 0);
+        append_text(",");
+        if (e->right != nullptr) append_range(e->right->range);
+        append_text(",");
+        append_expression(e->left ? e->left->right : nullptr, 0);
+        break;
+    case NO_OPERAND: return;
+    }
+    append_text(")");
+}
+
+void append_operator(const expr_node *e, int level) {
+    // Comparisons do not associate, so one on the left of another needs its parentheses.
+    append_expression(e->left, is_comparison(e->op) ? level + 1 : level);
+    char op[2] = {static_cast<char>(e->op & 0xff), '\0'};
+    append_text(op);
+    append_expression(e->right, level + 1);
+}
+
+} // namespace
+
+const char *column_name(int column) {
+    static char name[3];
+    if (column < 0) column = 0;
+    if (column >= MAX_COLS) column = MAX_COLS - 1;
+    if (column < 26) {
+        name[0] = static_cast<char>('A' + column);
+        name[1] = '\0';
+    } else {
+        name[0] = static_cast<char>('A' - 1 + column / 26);
+        name[1] = static_cast<char>('A' + column % 26);
+        name[2] = '\0';
+    }
+    return name;
+}
+
+void exact_number_text(char *buf, size_t size, double value) {
+    // An infinity has no digits; a number too large for a double reads back as one.
+    if (std::isinf(value)) {
+        snprintf(buf, size, value > 0 ? "1e999" : "-1e999");
+        return;
+    }
+    for (int digits = 15; digits <= 17; digits++) {
+        snprintf(buf, size, "%.*g", digits, value);
+        if (digits == 17 || strtod(buf, nullptr) == value) return;
+    }
+}
+
+void append_reference(int fixed, const cell *c) {
+    if (c == nullptr) {
+        append_text("VAR?");
+        return;
+    }
+    cell *target = const_cast<cell *>(c);
+    const named_range *n = find_name_by_cells(target, target);
+    if (n != nullptr && !n->is_range) {
+        append_text(n->name);
+        return;
+    }
+    append_format("%s%s%s%d", (fixed & COL_FIXED) ? "$" : "", column_name(c->column),
+                  (fixed & ROW_FIXED) ? "$" : "", c->row);
+}
+
+void append_expression(const expr_node *e, int outer) {
+    if (e == nullptr) {
+        append_text("?");
+        return;
+    }
+    int level = print_level(e->op);
+    bool parens = level < outer;
+    if (parens) append_text("(");
+    const function_text *f = find_function(e->op);
+    if (f != nullptr) {
+        append_function(e, *f);
+    } else {
+        switch (e->op) {
+        case OP_NUMBER: {
+            char buf[64];
+            exact_number_text(buf, sizeof buf, e->number);
+            append_text(buf);
+            break;
+        }
+        case OP_STRING: append_format("\"%s\"", e->text ? e->text : ""); break;
+        case OP_REF: append_reference(e->ref.fixed, e->ref.target); break;
+        case OP_FIXED:
+            append_text("fixed ");
+            append_expression(e->right, 30);
+            break;
+        case OP_NEG:
+            append_text("-");
+            append_expression(e->right, 30);
+            break;
+        case OP_NOT:
+            append_text("~");
+            append_expression(e->right, 30);
+            break;
+        default: append_operator(e, level); break;
+        }
+    }
+    if (parens) append_text(")");
+}
+
+void append_cell_formula(int row, int column) {
+    cell *c = cell_at(row, column);
+    append_expression(c->expression, 0);
+    if (edit_pos < 0) edit_pos = 0;
+    input_line[edit_pos] = '\0';
+}
+
+void edit_value_line(int row, int column) {
+    cell *c = cell_at(row, column);
+    start_line();
+    append_format("let %s = ", cell_name(row, column));
+    if (c->expression != nullptr && !(c->flags & STRING_FORMULA)) {
+        append_cell_formula(row, column);
+    } else {
+        char buf[64];
+        exact_number_text(buf, sizeof buf, c->value);
+        append_text(buf);
+    }
+}
+
+void edit_text_line(int row, int column) {
+    cell *c = cell_at(row, column);
+    start_line();
+    if (c->flags & CENTRED)
+        append_format("label %s = ", cell_name(row, column));
+    else
+        append_format("%sstring %s = ", (c->flags & FLUSH_LEFT) ? "left" : "right",
+                      cell_name(row, column));
+    if ((c->flags & STRING_FORMULA) && c->expression != nullptr)
+        append_cell_formula(row, column);
+    else if (c->label != nullptr)
+        append_format("\"%s\"", c->label);
+    else
+        append_text("\"");
+}
+
+void edit_format_line(int row, int column) {
+    cell *c = cell_at(row, column);
+    if (c->format == nullptr) return;
+    start_line();
+    append_format("fmt %s \"%s\"", cell_name(row, column), c->format);
+}

@@ -1,0 +1,430 @@
+// Row and column operations. Rows move as whole row arrays and columns cell by cell; every
+// moved record gets its new row or column, so formulas keep naming the cells they named.
+// Removed cells go to the deleted-cell list, from which the pull commands bring them back.
+#include "edit/rowcol.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "edit/cell_commands.h"
+#include "edit/decompile.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "ui/message.h"
+#include "ui/term.h"
+
+namespace {
+
+const int default_width = 10, default_precision = 2, default_kind = 0;
+
+int last_record_col() {
+    return max_used_col < table_cols ? max_used_col : table_cols - 1;
+}
+
+// Gives the records of row r their row number after the row array has moved there.
+void renumber_row(int r) {
+    cell **row = cell_table[r];
+    for (int c = 0; c <= last_record_col(); c++)
+        if (row[c] != nullptr) row[c]->row = static_cast<int16_t>(r);
+}
+
+// n empty rows at r: the rows from r on move down. Every new row takes the hidden flag of the
+// row that was at r. 0 when a cell would be pushed past the last row.
+int open_rows(int r, int n) {
+    if (r < 0) r = 0;
+    if (n < 1) return 1;
+    int old_max = max_used_row > r ? max_used_row : r;
+    if (static_cast<long>(old_max) + n >= MAX_ROWS) {
+        show_message("The table can't be any longer");
+        return 0;
+    }
+    int new_max = old_max + n;
+    if (new_max >= table_rows) grow_table(2, new_max, 0);
+    // The arrays past the last used row are empty; they become the new rows.
+    std::vector<cell **> spare(cell_table + old_max + 1, cell_table + new_max + 1);
+    for (int i = new_max; i >= r + n; i--) {
+        cell_table[i] = cell_table[i - n];
+        row_hidden[i] = row_hidden[i - n];
+        renumber_row(i);
+    }
+    for (int k = 0; k < n; k++) {
+        cell_table[r + k] = spare[k];
+        row_hidden[r + k] = row_hidden[r + n];
+    }
+    max_used_row = new_max;
+    full_redraw++;
+    sheet_modified++;
+    return 1;
+}
+
+// Removes the used rows among r .. r + n - 1: their records are released and the rows below
+// move up; the emptied arrays go to the end of the table.
+void close_rows(int r, int n) {
+    if (r < 0 || r > max_used_row || n < 1) return;
+    if (n > max_used_row - r + 1) n = max_used_row - r + 1;
+    std::vector<cell **> emptied(cell_table + r, cell_table + r + n);
+    for (cell **row : emptied)
+        for (int c = 0; c < table_cols; c++)
+            if (row[c] != nullptr) {
+                release_cell(row[c]);
+                row[c] = nullptr;
+            }
+    for (int i = r; i + n < table_rows; i++) {
+        cell_table[i] = cell_table[i + n];
+        row_hidden[i] = row_hidden[i + n];
+        if (i <= max_used_row) renumber_row(i);
+    }
+    for (int k = 0; k < n; k++) {
+        cell_table[table_rows - n + k] = emptied[k];
+        row_hidden[table_rows - n + k] = 0;
+    }
+    max_used_row -= n;
+    if (max_used_row < 0) max_used_row = 0;
+    full_redraw++;
+    sheet_modified++;
+}
+
+void reset_column(int c) {
+    column_width[c] = default_width;
+    column_precision[c] = default_precision;
+    column_format_kind[c] = default_kind;
+}
+
+void move_column_attributes(int to, int from) {
+    column_width[to] = column_width[from];
+    column_precision[to] = column_precision[from];
+    column_format_kind[to] = column_format_kind[from];
+    column_hidden[to] = column_hidden[from];
+}
+
+// The first row (column) index from 0 to last whose cell is a number without a formula.
+bool plain_number(const cell *c) {
+    return c != nullptr && (c->flags & HAS_VALUE) && c->expression == nullptr;
+}
+
+bool can_widen_to(int column) {
+    return column < MAX_COLS && grow_table(3, 0, column);
+}
+
+bool can_lengthen_to(int row) {
+    return row < MAX_ROWS && grow_table(2, row, 0);
+}
+
+} // namespace
+
+int insert_row(int r) {
+    return open_rows(r, 1);
+}
+
+void insert_rows(int count) {
+    open_rows(cursor_row, count);
+}
+
+void close_row(int r) {
+    close_rows(r, 1);
+}
+
+void delete_rows(int count) {
+    if (count < 1) return;
+    int first = cursor_row;
+    int last = count > MAX_ROWS ? first + MAX_ROWS : first + count - 1;
+    int lock_last = last < table_rows - 1 ? last : table_rows - 1;
+    if (first <= lock_last && any_locked_in_range(first, 0, lock_last, last_record_col())) {
+        show_message("Locked cells encountered. Nothing changed");
+        return;
+    }
+    recycle_deleted_cells();
+    // Rows past the last used row hold nothing, so they need no erasing.
+    int used_last = last < max_used_row ? last : max_used_row;
+    if (first <= used_last) erase_area(first, 0, used_last, last_record_col());
+    close_rows(first, last - first + 1);
+    sync_references();
+}
+
+int insert_columns(int c, int n) {
+    if (c < 0) c = 0;
+    if (n < 1) return 1;
+    int old_last = max_used_col;
+    int new_last = (old_last > c ? old_last : c) + n;
+    if (new_last >= table_cols - 1 && table_cols < MAX_COLS && !grow_table(3, 0, new_last))
+        return 0;
+    if (new_last >= table_cols) {
+        show_message("The table can't be any wider");
+        return 0;
+    }
+    max_used_col = new_last;
+    for (int i = new_last; i >= c + n; i--)
+        move_column_attributes(i, i - n);
+    // Every new column is shown or hidden like the column that moved away from c.
+    for (int i = c; i < c + n; i++) {
+        reset_column(i);
+        column_hidden[i] = column_hidden[c + n];
+    }
+    for (int r = 0; r <= max_used_row; r++) {
+        cell **row = cell_table[r];
+        for (int j = old_last; j >= c; j--) {
+            row[j + n] = row[j];
+            if (row[j + n] != nullptr) row[j + n]->column = static_cast<int16_t>(j + n);
+        }
+        for (int j = c; j < c + n; j++)
+            row[j] = nullptr;
+    }
+    full_redraw++;
+    sheet_modified++;
+    return 1;
+}
+
+void delete_columns(int c, int n) {
+    int left = max_used_col - c + 1;
+    if (n > left || c < 0) {
+        show_message("Can't delete %d column%s %d columns left", n, n > 1 ? "s," : ",",
+                     left > 0 ? left : 0);
+        return;
+    }
+    if (n < 1) return;
+    if (any_locked_in_range(0, c, max_used_row, c + n - 1)) {
+        show_message("Locked cells encountered. Nothing changed");
+        return;
+    }
+    recycle_deleted_cells();
+    erase_area(0, c, max_used_row, c + n - 1);
+    // References to the deleted cells are re-pointed now, before the columns close up: they
+    // get fresh empty records at the old positions, which are released below.
+    sync_references();
+    for (int r = 0; r <= max_used_row; r++) {
+        cell **row = cell_table[r];
+        for (int j = c; j < c + n; j++)
+            if (row[j] != nullptr) {
+                release_cell(row[j]);
+                row[j] = nullptr;
+            }
+        for (int j = c + n; j < table_cols; j++) {
+            row[j - n] = row[j];
+            if (row[j - n] != nullptr) row[j - n]->column = static_cast<int16_t>(j - n);
+        }
+        for (int j = table_cols - n; j < table_cols; j++)
+            row[j] = nullptr;
+    }
+    for (int j = c + n; j < table_cols; j++)
+        move_column_attributes(j - n, j);
+    for (int j = table_cols - n; j < table_cols; j++) {
+        reset_column(j);
+        column_hidden[j] = 0;
+    }
+    max_used_col -= n;
+    if (max_used_col < 0) max_used_col = 0;
+    full_redraw++;
+    sheet_modified++;
+}
+
+void duplicate_row() {
+    if (!insert_row(cursor_row + 1)) return;
+    sheet_modified++;
+    cursor_row++;
+    int from = cursor_row - 1;
+    for (int c = 0; c <= last_record_col(); c++) {
+        cell *src = cell_table[from][c];
+        if (src != nullptr) copy_cell(cell_at(cursor_row, c), src, 1, 0);
+    }
+    cursor_col = 0;
+    for (int c = 0; c <= last_record_col(); c++)
+        if (plain_number(cell_table[cursor_row][c])) {
+            cursor_col = c;
+            break;
+        }
+}
+
+void duplicate_column() {
+    if (!insert_columns(cursor_col + 1, 1)) return;
+    sheet_modified++;
+    cursor_col++;
+    int from = cursor_col - 1;
+    for (int r = 0; r <= max_used_row; r++) {
+        cell *src = cell_table[r][from];
+        if (src != nullptr) copy_cell(cell_at(r, cursor_col), src, 0, 1);
+    }
+    cursor_row = 0;
+    for (int r = 0; r <= max_used_row; r++)
+        if (plain_number(cell_table[r][cursor_col])) {
+            cursor_row = r;
+            break;
+        }
+}
+
+void pull_cells(int kind) {
+    if (deleted_cells == nullptr) {
+        show_message("No data to pull");
+        return;
+    }
+    int min_row = deleted_cells->row, max_row = min_row;
+    int min_col = deleted_cells->column, max_col = min_col;
+    for (cell *p = deleted_cells; p != nullptr; p = p->next_free) {
+        if (p->row < min_row) min_row = p->row;
+        if (p->row > max_row) max_row = p->row;
+        if (p->column < min_col) min_col = p->column;
+        if (p->column > max_col) max_col = p->column;
+    }
+    int dr = cursor_row - min_row, dc = cursor_col - min_col;
+    if (kind == 'r') {
+        if (!open_rows(cursor_row, max_row - min_row + 1)) return;
+        dc = 0;
+    } else if (kind == 'c') {
+        if (!insert_columns(cursor_col, max_col - min_col + 1)) return;
+        dr = 0;
+    }
+    full_redraw++;
+    sheet_modified++;
+    for (cell *p = deleted_cells; p != nullptr; p = p->next_free) {
+        int r = p->row + dr, c = p->column + dc;
+        // Cells that would land past the edge of the sheet stay behind.
+        if (r >= MAX_ROWS || c >= MAX_COLS) continue;
+        cell *d = cell_at(r, c);
+        clear_cell(d);
+        copy_cell(d, p, dr, dc);
+        d->flags = p->flags & ~ON_DELETE_LIST;
+    }
+}
+
+void hide_rows(int count) {
+    int first = cursor_row;
+    long last = static_cast<long>(first) + count - 1;
+    if (first < 0 || last < first) {
+        show_message("Invalid range");
+        return;
+    }
+    if (last < table_rows - 1 || can_lengthen_to(static_cast<int>(last) + 1)) {
+        for (int r = first; r <= last; r++)
+            row_hidden[r] = 1;
+        full_redraw++;
+        sheet_modified++;
+    } else {
+        show_message("You can't hide the last row");
+    }
+}
+
+void hide_columns(int count) {
+    int first = cursor_col;
+    long last = static_cast<long>(first) + count - 1;
+    if (first < 0 || last < first) {
+        show_message("Invalid range");
+        return;
+    }
+    if (last < table_cols - 1 ||
+        (last < MAX_COLS - 1 && can_widen_to(static_cast<int>(last) + 1))) {
+        for (int c = first; c <= last; c++)
+            column_hidden[c] = 1;
+        full_redraw++;
+        sheet_modified++;
+    } else {
+        show_message("You can't hide the last col");
+    }
+}
+
+void show_rows(int first, int last) {
+    if (first < 0 || first > last) {
+        show_message("Invalid range");
+        return;
+    }
+    if (last > table_rows - 1) last = table_rows - 1;
+    full_redraw++;
+    sheet_modified++;
+    for (int r = first; r <= last; r++)
+        row_hidden[r] = 0;
+}
+
+void show_columns(int first, int last) {
+    if (first < 0 || first > last) {
+        show_message("Invalid range");
+        return;
+    }
+    if (last > table_cols - 1) last = table_cols - 1;
+    full_redraw++;
+    sheet_modified++;
+    for (int c = first; c <= last; c++)
+        column_hidden[c] = 0;
+}
+
+// hide with a row or column does not mark the sheet modified: data files replay it on reading.
+void hide_row(int r) {
+    if (r < 0) {
+        show_message("Invalid Range");
+        return;
+    }
+    if (r >= table_rows - 1 && !can_lengthen_to(r + 1)) {
+        show_message("You can't hide the last row");
+        return;
+    }
+    full_redraw++;
+    row_hidden[r] = 1;
+}
+
+void hide_column(int c) {
+    if (c < 0) {
+        show_message("Invalid Range");
+        return;
+    }
+    if (c < table_cols - 1 || (c < MAX_COLS - 1 && can_widen_to(c + 1))) {
+        full_redraw++;
+        column_hidden[c] = 1;
+    } else {
+        show_message("You can't hide the last col");
+    }
+}
+
+void offer_show_rows() {
+    int first = 0;
+    while (first < table_rows && !row_hidden[first])
+        first++;
+    if (first >= table_rows) {
+        show_message("No hidden rows to show");
+        return;
+    }
+    int last = first;
+    while (last + 1 < table_rows && row_hidden[last + 1])
+        last++;
+    snprintf(input_line, sizeof input_line, "show %d:%d", first, last);
+    edit_pos = static_cast<int>(strlen(input_line));
+}
+
+void offer_show_columns() {
+    int first = 0;
+    while (first < table_cols && !column_hidden[first])
+        first++;
+    if (first >= table_cols) {
+        show_message("No hidden columns to show");
+        return;
+    }
+    int last = first;
+    while (last + 1 < table_cols && column_hidden[last + 1])
+        last++;
+    char first_name[3];
+    snprintf(first_name, sizeof first_name, "%s", column_name(first));
+    snprintf(input_line, sizeof input_line, "show %s:%s", first_name, column_name(last));
+    edit_pos = static_cast<int>(strlen(input_line));
+}
+
+void set_column_format(int first, int last, int width, int precision, int kind) {
+    if (first < 0) first = 0;
+    if (last < 0) last = 0;
+    if (first >= table_cols && !grow_table(3, 0, first)) first = table_cols - 1;
+    if (last >= table_cols && !grow_table(3, 0, last)) last = table_cols - 1;
+    // A column must leave room for the row numbers on the screen.
+    int widest = term_cols() - 6;
+    if (widest < 1) widest = 1;
+    if (width > widest) {
+        show_message("Format too large - Maximum = %d", widest);
+        width = widest;
+    }
+    if (precision > width) {
+        show_message("Precision too large");
+        precision = width;
+    }
+    for (int c = first; c <= last; c++) {
+        column_width[c] = width;
+        column_precision[c] = precision;
+        column_format_kind[c] = kind;
+    }
+    full_redraw++;
+    sheet_modified++;
+}

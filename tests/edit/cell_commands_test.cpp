@@ -1,0 +1,358 @@
+// Commands on cells and ranges: assignments, labels, erase, copy, fill, lock, fmt, value and
+// the goto family.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "edit/cell_commands.h"
+#include "edit/decompile.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+
+namespace {
+
+std::string formula_of(const char *name) {
+    cell *c = cell_named(name);
+    edit_pos = 0;
+    append_cell_formula(c->row, c->column);
+    std::string text = input_line;
+    edit_pos = -1;
+    return text;
+}
+
+bool has(const char *name, int flag) {
+    return (cell_named(name)->flags & flag) != 0;
+}
+
+std::string cursor() {
+    return std::string(column_name(cursor_col)) + std::to_string(cursor_row);
+}
+
+} // namespace
+
+TEST(Let, ConstantsAreStoredAsValuesFormulasAsFormulas) {
+    fresh_sheet();
+    run_line("let A0 = 3+4");
+    EXPECT_EQ(value_of("A0"), 7);
+    EXPECT_EQ(cell_named("A0")->expression, nullptr);
+    EXPECT_TRUE(has("A0", HAS_VALUE));
+
+    run_line("let A1 = @now");
+    EXPECT_NE(cell_named("A1")->expression, nullptr);
+
+    // A constant that fails stores 0 with the error state and no formula.
+    run_line("let A2 = 1/0");
+    EXPECT_EQ(value_of("A2"), 0);
+    EXPECT_EQ(cell_named("A2")->error_kind, 1);
+    EXPECT_EQ(cell_named("A2")->expression, nullptr);
+
+    // A later good value clears the error state.
+    run_line("let A2 = 2");
+    EXPECT_EQ(cell_named("A2")->error_kind, 0);
+}
+
+TEST(Let, PrescaleAppliesToWholeTypedNumbersOnly) {
+    fresh_sheet();
+    run_line("set prescale");
+    run_line("let A0 = 1234");
+    run_line("let A1 = 12.5");
+    run_line("let A2 = B0+1");
+    EXPECT_DOUBLE_EQ(value_of("A0"), 12.34);
+    EXPECT_EQ(value_of("A1"), 12.5);
+    EXPECT_EQ(formula_of("A2"), "B0+1");
+    // Numbers read from a file are stored as written.
+    reading_file = 1;
+    run_line("let A3 = 1234");
+    reading_file = 0;
+    EXPECT_EQ(value_of("A3"), 1234);
+}
+
+TEST(Let, FormulaReadFromAFileIsNotEvaluated) {
+    fresh_sheet();
+    run_line("let B0 = 5");
+    run_line("let A0 = 1/0");
+    reading_file = 1;
+    run_line("let A0 = B0+1");
+    reading_file = 0;
+    cell *a0 = cell_named("A0");
+    EXPECT_EQ(formula_of("A0"), "B0+1");
+    EXPECT_EQ(a0->value, 0);
+    EXPECT_EQ(a0->error_kind, 1);
+}
+
+TEST(Let, ConstantKeepsAStringFormula) {
+    fresh_sheet();
+    run_line("label A0 = B0#\"x\"");
+    run_line("let A0 = 5");
+    EXPECT_EQ(value_of("A0"), 5);
+    EXPECT_TRUE(has("A0", STRING_FORMULA));
+    EXPECT_EQ(formula_of("A0"), "B0#\"x\"");
+}
+
+TEST(Labels, CentredLabelOnANumberMovesToANeighbour) {
+    const struct {
+        std::vector<const char *> setup;
+        const char *holder;
+        int flags; // alignment flags on the holder
+    } cases[] = {
+        {{}, "A0", 0},                                    // left empty: right-justified there
+        {{"let A0 = 1"}, "C0", FLUSH_LEFT},               // left taken, right empty
+        {{"let A0 = 1", "let C0 = 2"}, "B0", FLUSH_LEFT}, // both taken: stays on the number
+    };
+    for (const auto &c : cases) {
+        fresh_sheet();
+        run_line("let B0 = 7");
+        for (const char *line : c.setup)
+            run_line(line);
+        run_line("label B0 = \"x\"");
+        ASSERT_NE(label_of(c.holder), nullptr) << c.holder;
+        EXPECT_STREQ(label_of(c.holder), "x");
+        EXPECT_EQ(cell_named(c.holder)->flags & (FLUSH_LEFT | CENTRED), c.flags) << c.holder;
+        EXPECT_EQ(value_of("B0"), 7);
+    }
+    // In column A there is no left neighbour.
+    fresh_sheet();
+    run_line("let A0 = 1");
+    run_line("label A0 = \"x\"");
+    EXPECT_STREQ(label_of("B0"), "x");
+}
+
+TEST(Labels, AlignmentAndStringFormulas) {
+    fresh_sheet();
+    run_line("leftstring A0 = \"x\"");
+    EXPECT_TRUE(has("A0", FLUSH_LEFT));
+    run_line("rightstring A0 = B0#\"x\"");
+    EXPECT_FALSE(has("A0", FLUSH_LEFT));
+    EXPECT_FALSE(has("A0", CENTRED));
+    EXPECT_TRUE(has("A0", STRING_FORMULA));
+    // A constant text replaces the string formula.
+    run_line("label A0 = \"y\"");
+    EXPECT_FALSE(has("A0", STRING_FORMULA));
+    EXPECT_EQ(cell_named("A0")->expression, nullptr);
+    EXPECT_STREQ(label_of("A0"), "y");
+    EXPECT_TRUE(has("A0", CENTRED));
+    run_line("label A0 = \"\"");
+    EXPECT_EQ(label_of("A0"), nullptr);
+}
+
+TEST(Labels, ClearCellEmptiesEverythingButTheLock) {
+    fresh_sheet();
+    run_line("let A0 = B0+1");
+    run_line("leftstring A0 = \"t\"");
+    run_line("fmt A0 \"0.0\"");
+    run_line("lock A0");
+    cell *a0 = cell_named("A0");
+    clear_cell(a0);
+    EXPECT_EQ(a0->label, nullptr);
+    EXPECT_EQ(a0->expression, nullptr);
+    EXPECT_EQ(a0->format, nullptr);
+    EXPECT_EQ(a0->value, 0);
+    EXPECT_EQ(a0->flags & (HAS_VALUE | CENTRED), 0);
+    EXPECT_EQ(a0->flags & (CHANGED | FLUSH_LEFT | LOCKED), CHANGED | FLUSH_LEFT | LOCKED);
+    clear_cell(nullptr);
+}
+
+TEST(Copy, SingleCellSourceFillsTheDestination) {
+    fresh_sheet();
+    run_line("let C3 = C2+$B$1+D$2+$A3");
+    run_line("copy E5:F6 C3:C3");
+    EXPECT_EQ(formula_of("E5"), "E4+$B$1+F$2+$A5");
+    EXPECT_EQ(formula_of("E6"), "E5+$B$1+F$2+$A6");
+    EXPECT_EQ(formula_of("F6"), "F5+$B$1+G$2+$A6");
+    // References moved above row 0 or left of column A land on the edge.
+    run_line("copy A0:A0 C3:C3");
+    EXPECT_EQ(formula_of("A0"), "A0+$B$1+B$2+$A0");
+}
+
+TEST(Copy, SourceShapeDecidesWhatIsWritten) {
+    fresh_sheet();
+    run_line("let B0 = 1");
+    run_line("let B1 = B0+1");
+    for (int r = 0; r < 10; r++)
+        run_line("let A" + std::to_string(r) + " = 99");
+    run_line("copy A0:A9 B0:B1");
+    EXPECT_EQ(value_of("A0"), 1);
+    EXPECT_EQ(formula_of("A1"), "A0+1");
+    EXPECT_EQ(cell_if_any(2, 0), nullptr);
+    EXPECT_EQ(cell_if_any(9, 0), nullptr);
+
+    // One source row into one destination column: every destination row gets the whole row.
+    fresh_sheet();
+    run_line("let F0 = 1");
+    run_line("let G0 = 2");
+    run_line("let H0 = 3");
+    run_line("copy A2:A4 F0:H0");
+    for (const char *name : {"A2", "B3", "C4"})
+        EXPECT_TRUE(has(name, HAS_VALUE)) << name;
+    EXPECT_EQ(value_of("A4"), 1);
+    EXPECT_EQ(value_of("C4"), 3);
+}
+
+TEST(Copy, LockedDestinationStaysAsItWas) {
+    fresh_sheet();
+    run_line("let A0 = 1");
+    run_line("let C0 = 5");
+    run_line("let C1 = 6");
+    run_line("lock C0:C1");
+    run_line("copy C0:C1 A0:A1");
+    EXPECT_EQ(value_of("C0"), 5);
+    EXPECT_EQ(value_of("C1"), 6);
+    EXPECT_TRUE(has("C0", LOCKED));
+}
+
+TEST(Erase, ErasedCellsCanBePulledBackUntilTheNextErase) {
+    fresh_sheet();
+    run_line("let A0 = 1");
+    run_line("let B0 = A0*2");
+    run_line("let C0 = B0+1");
+    run_line("lock A1");
+    run_line("erase A0:B1");
+    EXPECT_EQ(cell_if_any(0, 0), nullptr);
+    EXPECT_TRUE(has("A1", LOCKED));
+    // A formula that read an erased cell now reads the empty cell at its place.
+    EXPECT_EQ(formula_of("C0"), "B0+1");
+    EXPECT_EQ(cell_named("B0")->expression, nullptr);
+
+    cursor_row = 5;
+    cursor_col = 2;
+    run_line("erase Z0");
+    for (cell *p = deleted_cells; p != nullptr; p = p->next_free)
+        EXPECT_EQ(p->column, 25);
+}
+
+TEST(Fill, ByRowsByColumnsAndAroundLockedCells) {
+    const struct {
+        const char *order;
+        bool lock_b0;
+        double a0, b0, a1, b1;
+    } cases[] = {
+        {"byrows", false, 1, 2, 3, 4},
+        {"bycols", false, 1, 3, 2, 4},
+        {"byrows", true, 1, 0, 2, 3},
+    };
+    for (const auto &c : cases) {
+        fresh_sheet();
+        run_line(std::string("set ") + c.order);
+        if (c.lock_b0) run_line("lock B0");
+        run_line("fill A0:B1 1 1");
+        EXPECT_EQ(value_of("A0"), c.a0) << c.order;
+        EXPECT_EQ(value_of("B0"), c.b0) << c.order;
+        EXPECT_EQ(value_of("A1"), c.a1) << c.order;
+        EXPECT_EQ(value_of("B1"), c.b1) << c.order;
+    }
+    fresh_sheet();
+    run_line("fill A0:A99 0 0.1");
+    EXPECT_EQ(value_of("A99"), 99 * 0.1);
+}
+
+TEST(Value, FormulasBecomeTheirResults) {
+    fresh_sheet();
+    run_line("let A0 = 3");
+    run_line("let A1 = A0*2");
+    run_line("label A2 = A0#\"x\"");
+    run_line("let B0 = A0+1");
+    run_line("lock B0");
+    cell_named("A1")->value = 6;
+    run_line("value A0:B2");
+    EXPECT_EQ(cell_named("A1")->expression, nullptr);
+    EXPECT_EQ(value_of("A1"), 6);
+    EXPECT_EQ(cell_named("A2")->expression, nullptr);
+    EXPECT_FALSE(has("A2", STRING_FORMULA));
+    EXPECT_NE(cell_named("B0")->expression, nullptr);
+    EXPECT_STREQ(last_message(), " Cell B0 is locked");
+}
+
+TEST(Fmt, SetsAndRemovesFormatsAndSkipsLockedCells) {
+    fresh_sheet();
+    run_line("lock B1");
+    run_line("fmt A0:B1 \"0.00\"");
+    EXPECT_STREQ(cell_named("A1")->format, "0.00");
+    EXPECT_EQ(cell_named("B1")->format, nullptr);
+    EXPECT_STREQ(last_message(), "Cell B1 is locked");
+    run_line("fmt A1 \"\"");
+    EXPECT_EQ(cell_named("A1")->format, nullptr);
+    run_line("unlock B1");
+    EXPECT_FALSE(has("B1", LOCKED));
+}
+
+TEST(Goto, NumberSearchWrapsAndSkipsTheStartCell) {
+    fresh_sheet();
+    run_line("let C2 = 5");
+    goto_cell(2, 2);
+    run_line("goto 5");
+    EXPECT_STREQ(last_message(), "Number not found");
+    EXPECT_EQ(cursor(), "C2");
+
+    run_line("let A1 = 5");
+    run_line("goto 5");
+    EXPECT_EQ(cursor(), "A1");
+    run_line("goto");
+    EXPECT_EQ(cursor(), "C2");
+    run_line("goto");
+    EXPECT_EQ(cursor(), "A1");
+}
+
+TEST(Goto, ErrorStatesAndCells) {
+    fresh_sheet();
+    run_line("let B3 = 1/0");
+    run_line("goto error");
+    EXPECT_EQ(cursor(), "B3");
+    run_line("goto invalid");
+    EXPECT_STREQ(last_message(), "no INVALID cell found");
+    run_line("goto D7");
+    EXPECT_EQ(cursor(), "D7");
+    cursor_row = cursor_col = 0;
+    run_line("goto");
+    EXPECT_EQ(cursor(), "D7");
+    forget_search();
+    run_line("goto");
+    EXPECT_STREQ(last_message(), "Nothing to repeat");
+}
+
+TEST(Goto, TextSearchByPattern) {
+    fresh_sheet();
+    run_line("label B0 = \"apple\"");
+    run_line("label A2 = \"banana\"");
+    run_line("goto \"an+a\"");
+    EXPECT_EQ(cursor(), "A2");
+    run_line("goto \"^ap\"");
+    EXPECT_EQ(cursor(), "B0");
+    run_line("goto \"cherry\"");
+    EXPECT_STREQ(last_message(), "String not found");
+    EXPECT_EQ(cursor(), "B0");
+
+    // A bad pattern shows the library's message and keeps the last search.
+    run_line("goto \"^ap\"");
+    run_line("goto \"[\"");
+    EXPECT_STRNE(last_message(), "String not found");
+    EXPECT_GT(strlen(last_message()), 0u);
+    EXPECT_EQ(last_search.kind, 2);
+    EXPECT_STREQ(last_search.pattern, "^ap");
+    cursor_row = 2;
+    run_line("goto");
+    EXPECT_EQ(cursor(), "B0");
+}
+
+TEST(Goto, HiddenRowsAndColumnsAreSkipped) {
+    fresh_sheet();
+    for (const char *name : {"A0", "B1", "A2", "A4"})
+        run_line(std::string("let ") + name + " = 5");
+    run_line("hide B");
+    run_line("hide 0");
+    run_line("hide 2");
+    goto_cell(4, 0);
+    run_line("goto 5");
+    EXPECT_EQ(cursor(), "A0"); // row 0 is reached by wrapping even when hidden
+    run_line("goto");
+    EXPECT_EQ(cursor(), "A4");
+
+    // The cursor on a hidden row: the search still ends.
+    goto_cell(2, 0);
+    run_line("goto 6");
+    EXPECT_STREQ(last_message(), "Number not found");
+}

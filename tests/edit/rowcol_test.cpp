@@ -1,0 +1,291 @@
+// Row and column operations: what formulas name after rows and columns move, pulls of deleted
+// cells, hiding and showing, column formats, and the limits of the table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "edit/cell_commands.h"
+#include "edit/decompile.h"
+#include "edit/rowcol.h"
+#include "eval/recalc.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+
+namespace {
+
+std::string formula_of(const char *name) {
+    cell *c = cell_named(name);
+    edit_pos = 0;
+    append_cell_formula(c->row, c->column);
+    std::string text = input_line;
+    edit_pos = -1;
+    return text;
+}
+
+void at(int row, int col) {
+    cursor_row = row;
+    cursor_col = col;
+}
+
+// Checks that every record stands where its own row and column say.
+void expect_records_in_place() {
+    for (int r = 0; r < table_rows; r++)
+        for (int c = 0; c < table_cols; c++) {
+            cell *p = cell_table[r][c];
+            if (p == nullptr) continue;
+            ASSERT_EQ(p->row, r);
+            ASSERT_EQ(p->column, c);
+            ASSERT_FALSE(p->flags & ON_DELETE_LIST);
+        }
+}
+
+} // namespace
+
+TEST(Rows, DeletedRowIsReplacedByTheRowBelow) {
+    fresh_sheet();
+    for (int r = 0; r < 9; r++)
+        run_line("let B" + std::to_string(r) + " = " + std::to_string(r * 10));
+    run_line("let B9 = B5+B7");
+    at(5, 0);
+    delete_rows(1);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("B8"), "B5+B6");
+    recalc_all();
+    EXPECT_EQ(value_of("B8"), 60 + 70);
+    EXPECT_EQ(cursor_row, 5);
+}
+
+TEST(Rows, InsertedRowsMoveReferencedCellsAndTakeTheHiddenFlag) {
+    fresh_sheet();
+    run_line("let A3 = 3");
+    run_line("let B0 = A3*2");
+    run_line("hide 3");
+    at(3, 0);
+    insert_rows(2);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("B0"), "A5*2");
+    EXPECT_EQ(value_of("A5"), 3);
+    for (int r : {3, 4, 5})
+        EXPECT_TRUE(row_hidden[r]) << r;
+    EXPECT_FALSE(row_hidden[6]);
+    EXPECT_EQ(max_used_row, 5);
+}
+
+TEST(Rows, LockedCellsStopADeletion) {
+    fresh_sheet();
+    run_line("let A2 = 1");
+    run_line("lock C3");
+    at(2, 0);
+    delete_rows(2);
+    EXPECT_STREQ(last_message(), "Locked cells encountered. Nothing changed");
+    EXPECT_EQ(value_of("A2"), 1);
+}
+
+TEST(Rows, DuplicateRowShiftsRelativeReferences) {
+    fresh_sheet();
+    run_line("let B2 = 1");
+    run_line("let A2 = B2*2");
+    run_line("label C2 = \"x\"");
+    run_line("let A4 = 9");
+    at(2, 2);
+    duplicate_row();
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("A3"), "B3*2");
+    EXPECT_EQ(value_of("B3"), 1);
+    EXPECT_STREQ(label_of("C3"), "x");
+    EXPECT_EQ(value_of("A5"), 9);
+    EXPECT_EQ(cursor_row, 3);
+    EXPECT_EQ(cursor_col, 1); // the first plain number of the new row
+}
+
+TEST(Rows, PullAsRowsInsertsAndRestoresEachTime) {
+    fresh_sheet();
+    run_line("let A1 = 1");
+    run_line("let B2 = A1+1");
+    run_line("let A5 = 5");
+    at(1, 0);
+    delete_rows(2);
+    EXPECT_EQ(value_of("A3"), 5);
+    at(0, 0);
+    pull_cells('r');
+    expect_records_in_place();
+    EXPECT_EQ(value_of("A0"), 1);
+    EXPECT_EQ(formula_of("B1"), "A0+1");
+    EXPECT_EQ(value_of("A5"), 5);
+    pull_cells('r');
+    expect_records_in_place();
+    EXPECT_EQ(value_of("A0"), 1);
+    EXPECT_EQ(value_of("A2"), 1);
+    EXPECT_EQ(value_of("A7"), 5);
+}
+
+TEST(Rows, PullMergeOverwritesLockedCells) {
+    fresh_sheet();
+    run_line("let A0 = 4");
+    run_line("erase A0");
+    run_line("let C3 = 1");
+    run_line("lock C3");
+    at(3, 2);
+    pull_cells('m');
+    EXPECT_EQ(value_of("C3"), 4);
+    EXPECT_FALSE(cell_named("C3")->flags & LOCKED);
+
+    fresh_sheet();
+    recycle_deleted_cells();
+    pull_cells('m');
+    EXPECT_STREQ(last_message(), "No data to pull");
+}
+
+TEST(Rows, NoCellIsPushedPastTheLastRow) {
+    fresh_sheet();
+    run_line("let A32767 = 1");
+    run_line("let A0 = 2");
+    at(0, 0);
+    insert_rows(1);
+    EXPECT_STREQ(last_message(), "The table can't be any longer");
+    EXPECT_EQ(value_of("A0"), 2);
+    EXPECT_EQ(value_of("A32767"), 1);
+    duplicate_row();
+    EXPECT_EQ(cursor_row, 0);
+    EXPECT_EQ(cell_if_any(1, 0), nullptr);
+}
+
+TEST(Columns, DeletedColumnLeavesReferencesOnEmptyCells) {
+    fresh_sheet();
+    run_line("let C0 = 3");
+    run_line("let D0 = 4");
+    run_line("let E0 = C0+D0");
+    at(0, 2);
+    delete_columns(2, 1);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("D0"), "C0+C0");
+    recalc_all();
+    EXPECT_EQ(value_of("D0"), 4);
+    EXPECT_EQ(max_used_col, 3);
+}
+
+TEST(Columns, DeletingMoreColumnsThanUsedChangesNothing) {
+    fresh_sheet();
+    run_line("let B0 = 1");
+    run_line("let C0 = 2");
+    delete_columns(1, 3);
+    EXPECT_STREQ(last_message(), "Can't delete 3 columns, 2 columns left");
+    EXPECT_EQ(value_of("C0"), 2);
+    delete_columns(3, 1);
+    EXPECT_STREQ(last_message(), "Can't delete 1 column, 0 columns left");
+}
+
+TEST(Columns, InsertMovesCellsAndColumnAttributes) {
+    fresh_sheet();
+    run_line("let B0 = 1");
+    run_line("let A1 = B0+C0");
+    run_line("format B 12 3 1");
+    run_line("hide B");
+    insert_columns(1, 2);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("A1"), "D0+E0");
+    EXPECT_EQ(value_of("D0"), 1);
+    EXPECT_EQ(column_width[3], 12);
+    EXPECT_EQ(column_precision[3], 3);
+    EXPECT_TRUE(column_hidden[3]);
+    EXPECT_EQ(column_width[1], 10);
+    EXPECT_EQ(column_format_kind[1], 0);
+}
+
+TEST(Columns, DuplicateAndPullAsColumns) {
+    fresh_sheet();
+    run_line("let A0 = B0+1");
+    run_line("let A1 = 5");
+    at(0, 0);
+    duplicate_column();
+    expect_records_in_place();
+    // A0 read the cell that moved on to C0, so the copy one column further reads D0.
+    EXPECT_EQ(formula_of("A0"), "C0+1");
+    EXPECT_EQ(formula_of("B0"), "D0+1");
+    EXPECT_EQ(cursor_col, 1);
+    EXPECT_EQ(cursor_row, 1);
+
+    at(0, 0);
+    delete_columns(0, 1);
+    EXPECT_EQ(formula_of("A0"), "C0+1");
+    at(0, 0);
+    pull_cells('c');
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("A0"), "C0+1");
+    EXPECT_EQ(formula_of("B0"), "D0+1");
+    EXPECT_EQ(value_of("A1"), 5);
+    EXPECT_EQ(value_of("B1"), 5);
+}
+
+TEST(Columns, NoColumnPastZZ) {
+    fresh_sheet();
+    run_line("let ZZ0 = 1");
+    EXPECT_EQ(insert_columns(0, 1), 0);
+    EXPECT_STREQ(last_message(), "The table can't be any wider");
+    EXPECT_EQ(value_of("ZZ0"), 1);
+}
+
+TEST(HideShow, MessagesAndLimits) {
+    const struct {
+        void (*action)();
+        const char *message;
+    } cases[] = {
+        {[] { hide_row(-1); }, "Invalid Range"},
+        {[] { hide_column(-1); }, "Invalid Range"},
+        {[] { hide_column(701); }, "You can't hide the last col"},
+        {[] { hide_row(MAX_ROWS - 1); }, "You can't hide the last row"},
+        {[] { show_rows(5, 4); }, "Invalid range"},
+        {[] { show_columns(-1, 4); }, "Invalid range"},
+        {[] {
+             at(0, 0);
+             hide_rows(0);
+         },
+         "Invalid range"},
+        {[] { offer_show_rows(); }, "No hidden rows to show"},
+        {[] { offer_show_columns(); }, "No hidden columns to show"},
+    };
+    for (const auto &c : cases) {
+        fresh_sheet();
+        c.action();
+        EXPECT_STREQ(last_message(), c.message);
+    }
+}
+
+TEST(HideShow, HideOffersAndShows) {
+    fresh_sheet();
+    at(4, 2);
+    hide_rows(3);
+    hide_columns(3);
+    hide_row(9);
+    EXPECT_TRUE(row_hidden[6]);
+    EXPECT_FALSE(row_hidden[7]);
+    offer_show_rows();
+    EXPECT_STREQ(input_line, "show 4:6");
+    EXPECT_EQ(edit_pos, 8);
+    offer_show_columns();
+    EXPECT_STREQ(input_line, "show C:E");
+    run_line("show 4:1000");
+    run_line("show C:D");
+    EXPECT_FALSE(row_hidden[4]);
+    EXPECT_FALSE(row_hidden[9]);
+    EXPECT_FALSE(column_hidden[3]);
+    EXPECT_TRUE(column_hidden[4]);
+}
+
+TEST(ColumnFormat, WidthAndPrecisionAreLimited) {
+    fresh_sheet();
+    set_column_format(0, 0, 200, 2, 0);
+    EXPECT_STREQ(last_message(), "Format too large - Maximum = 74");
+    EXPECT_EQ(column_width[0], 74);
+    set_column_format(1, 2, 5, 8, 1);
+    EXPECT_STREQ(last_message(), "Precision too large");
+    EXPECT_EQ(column_precision[2], 5);
+    EXPECT_EQ(column_format_kind[1], 1);
+    // Columns beyond the table widen it.
+    set_column_format(40, 40, 8, 1, 0);
+    EXPECT_GT(table_cols, 40);
+    EXPECT_EQ(column_width[40], 8);
+}
