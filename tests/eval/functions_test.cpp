@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "eval/eval.h"
 #include "eval/functions.h"
+#include "eval/recalc.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -272,6 +275,34 @@ TEST_F(FunctionsTest, ExpressionKind) {
         EXPECT_EQ(expression_kind(c.tree), c.want) << (c.tree ? c.tree->op : -1);
         free_expression(c.tree);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The functions as a user enters them: the parser builds the trees, the evaluators dispatch.
+TEST(EnteredFunctions, FormulasReachTheLibrary) {
+    fresh_sheet();
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    run_line("let A0 = 10");
+    run_line("let B0 = 20");
+    run_line("let A1 = 100");
+    run_line("let B1 = 200");
+    run_line("let C0 = @lookup(15, A0:B0)");
+    run_line("let C1 = @hlookup(20, B1:A0, 1)");
+    run_line("let C2 = @pmt(60000, .01, 360)");
+    run_line("let C3 = @year(4_7_24) + @month(@dts(7, 4, 2024))");
+    run_line("label D0 = @substr(@date(0), 21, 24) # @upper(\" x\")");
+    run_line("label D1 = @stindex(1, D0:D0)");
+    recalc_all();
+    EXPECT_EQ(value_of("C0"), 100);
+    EXPECT_EQ(value_of("C1"), 200);
+    EXPECT_NEAR(value_of("C2"), 617.17, 0.005);
+    EXPECT_EQ(value_of("C3"), 2024 + 7);
+    EXPECT_STREQ(label_of("D0"), "1970 X");
+    EXPECT_STREQ(label_of("D1"), "1970 X");
 }
 
 } // namespace
