@@ -276,6 +276,8 @@ void row_column_menu(int command_key, int count) {
             offer_show_rows();
         else
             offer_show_columns();
+        // The offered show command is typed on like any other prompt.
+        if (edit_pos >= 0) start_insert_mode();
         break;
     case 'v':
         if (rows)
