@@ -1,0 +1,255 @@
+// Start-up and shutdown around the sheet's file: the options, the file argument with the
+// options that override it, the modified-sheet question and its save, and the emergency save.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "io/datafile.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+#include "ui/startup.h"
+#include "ui/term_virtual.h"
+
+namespace {
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// A scratch directory that is also the current directory for the test's duration.
+struct scratch_cwd {
+    std::string path;
+    char saved[4096];
+    scratch_cwd() {
+        char name[] = "/tmp/vela-start-XXXXXX";
+        path = mkdtemp(name);
+        EXPECT_NE(getcwd(saved, sizeof saved), nullptr);
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~scratch_cwd() {
+        EXPECT_EQ(chdir(saved), 0);
+        std::string command = "rm -rf '" + path + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+    std::string operator/(const std::string &name) const { return path + "/" + name; }
+};
+
+struct parsed {
+    int next;
+    int craction;
+    start_options remembered;
+};
+
+parsed parse(std::vector<const char *> args) {
+    std::vector<char *> argv;
+    for (const char *a : args)
+        argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    parsed p{};
+    craction = 0;
+    p.next = read_options(static_cast<int>(args.size()), argv.data(), p.remembered);
+    p.craction = craction;
+    craction = 0;
+    return p;
+}
+
+void modified_sheet() {
+    cell *c = cell_at(0, 0);
+    c->value = 42;
+    c->flags |= HAS_VALUE;
+    sheet_modified = 1;
+}
+
+} // namespace
+
+TEST(StartOptions, LettersAndFileArgument) {
+    parsed p = parse({"/usr/bin/vela.exe", "-C", "-m", "sheet.dat", "-n", "other"});
+    EXPECT_STREQ(program_name, "vela");
+    EXPECT_EQ(p.next, 3);
+    EXPECT_EQ(p.craction, 2);
+    EXPECT_TRUE(p.remembered.manual);
+    EXPECT_FALSE(p.remembered.numeric_entry); // options end at the file name
+
+    p = parse({"vela", "-R", "-mx", "-n", "-c", "-r"});
+    EXPECT_EQ(p.next, 6);
+    EXPECT_EQ(p.craction, 1);
+    EXPECT_TRUE(p.remembered.manual); // only the second character counts
+    EXPECT_TRUE(p.remembered.numeric_entry);
+
+    fresh_sheet();
+    apply_remembered_options(p.remembered);
+    EXPECT_EQ(autocalc, 0);
+    EXPECT_EQ(numeric, 1);
+    EXPECT_EQ(calc_order, 2); // -r wins over -c
+}
+
+TEST(StartOptionsDeathTest, BadOptionsExitWithStatusOne) {
+    EXPECT_EXIT(parse({"vela", "-x"}), testing::ExitedWithCode(1), "^Crypt not available\n$");
+    EXPECT_EXIT(parse({"vela", "-q", "f"}), testing::ExitedWithCode(1),
+                "^vela: unrecognized option: \"q\"\n$");
+    EXPECT_EXIT(parse({"vela", "-m", "-Z"}), testing::ExitedWithCode(1), "option: \"Z\"");
+}
+
+TEST(StartFile, CommandLineOptionsOverrideTheFile) {
+    scratch_cwd dir;
+    spit(dir / "s.dat", "set autocalc craction = 1\nlet A0 = 3\n");
+    parsed p = parse({"vela", "-C", "-m", "s.dat"});
+    fresh_sheet();
+    // Start-up's order: craction at once, the file in add mode, then the remembered options.
+    craction = p.craction;
+    snprintf(current_file, sizeof current_file, "%s", "s.dat");
+    read_data_file("s.dat", 0);
+    apply_remembered_options(p.remembered);
+    EXPECT_EQ(autocalc, 0);
+    EXPECT_EQ(craction, 1); // the file's craction wins over -C
+    EXPECT_EQ(value_of("A0"), 3);
+    EXPECT_STREQ(current_file, "s.dat");
+}
+
+TEST(StartFile, MissingFileKeepsItsNameForTheSave) {
+    scratch_cwd dir;
+    fresh_sheet();
+    snprintf(current_file, sizeof current_file, "%s", "new.dat");
+    read_data_file("new.dat", 0);
+    EXPECT_EQ(std::string(last_message()), "Can't read file \"new.dat\"");
+    sheet_modified = 0;
+    vterm_clear_keys();
+    EXPECT_EQ(check_modified(" before exiting"), 0); // no changes, no question
+    modified_sheet();
+    vterm_push_keys("y");
+    EXPECT_EQ(check_modified(" before exiting"), 0);
+    EXPECT_NE(slurp(dir / "new.dat").find("let A0 = 42\n"), std::string::npos);
+}
+
+TEST(CheckModified, AnswersWithAFileName) {
+    scratch_cwd dir;
+    struct {
+        const char *key;
+        const char *file;
+        int result;
+        bool written;
+    } cases[] = {
+        {"\033", "s.dat", 1, false}, {"\007", "s.dat", 1, false},
+        {"x", "s.dat", 1, false},    {"n", "s.dat", 0, false},
+        {"N", "s.dat", 0, false},    {"y", "s.dat", 0, true},
+        {"Y", "s.dat", 0, true},     {"y", "no/such/dir/s.dat", 1, false},
+    };
+    for (auto &c : cases) {
+        start_screen();
+        unlink("s.dat");
+        snprintf(current_file, sizeof current_file, "%s", c.file);
+        modified_sheet();
+        vterm_push_keys(c.key);
+        EXPECT_EQ(check_modified(" before exiting"), c.result) << c.key << c.file;
+        EXPECT_EQ(exists("s.dat"), c.written) << c.key;
+        EXPECT_EQ(sheet_modified == 0, c.written) << c.key;
+        EXPECT_EQ(vterm_keys_left(), 0);
+    }
+    start_screen();
+    snprintf(current_file, sizeof current_file, "%s", "s.dat");
+    modified_sheet();
+    vterm_push_keys("\033");
+    check_modified(" first");
+    EXPECT_EQ(screen_line(0), "File \"s.dat\" is modified, save first?");
+    stop_display();
+}
+
+TEST(CheckModified, AnswersWithoutAFileName) {
+    struct {
+        const char *key;
+        int result;
+    } cases[] = {{"y", 1}, {"Y", 1}, {"n", 0}, {"N", 0}, {"\033", 1}, {"q", 1}};
+    for (auto &c : cases) {
+        fresh_sheet();
+        modified_sheet();
+        vterm_clear_keys();
+        vterm_push_keys(c.key);
+        EXPECT_EQ(check_modified(" before exiting"), c.result) << c.key;
+        EXPECT_EQ(sheet_modified, 1);
+    }
+}
+
+TEST(EmergencySave, WritesVelaBakOnlyWhenModified) {
+    scratch_cwd dir;
+    fresh_sheet();
+    vterm_clear_keys();
+    emergency_save();
+    EXPECT_FALSE(exists("VELA.bak"));
+
+    modified_sheet();
+    vterm_push_keys("y"); // "Do you want a chance to save the data?"
+    emergency_save();
+    EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos);
+
+    // Declining the question saves nothing.
+    unlink("VELA.bak");
+    modified_sheet();
+    current_file[0] = '\0';
+    vterm_push_keys("n");
+    emergency_save();
+    EXPECT_FALSE(exists("VELA.bak"));
+}
+
+TEST(EmergencySave, FallsBackToTmp) {
+    const char *tmp_copy = "/tmp/VELA.bak";
+    if (exists(tmp_copy)) GTEST_SKIP() << tmp_copy << " already exists";
+    scratch_cwd dir;
+    // A current directory that has been removed cannot take the file.
+    ASSERT_EQ(mkdir("gone", 0700), 0);
+    ASSERT_EQ(chdir("gone"), 0);
+    ASSERT_EQ(rmdir((dir / "gone").c_str()), 0);
+    fresh_sheet();
+    modified_sheet();
+    vterm_clear_keys();
+    vterm_push_keys("y");
+    emergency_save();
+    EXPECT_NE(slurp(tmp_copy).find("let A0 = 42\n"), std::string::npos);
+    unlink(tmp_copy);
+    unlink("/tmp/#VELA.bak~");
+
+    // When /tmp cannot take it either, the user is told.
+    ASSERT_EQ(mkdir(tmp_copy, 0700), 0);
+    modified_sheet();
+    current_file[0] = '\0';
+    vterm_push_keys("y");
+    emergency_save();
+    EXPECT_STREQ(last_message(), "Couldn't save current spreadsheet, Sorry");
+    rmdir(tmp_copy);
+}
+
+TEST(EmergencySaveDeathTest, SignalAndFatalErrorOfferTheSave) {
+    scratch_cwd dir;
+    fresh_sheet();
+    modified_sheet();
+    vterm_clear_keys();
+    vterm_push_keys("y");
+    EXPECT_EXIT(emergency_quit(SIGTERM), testing::ExitedWithCode(1), "");
+    EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos);
+    unlink("VELA.bak");
+    EXPECT_EXIT(fatal_error("velaxmalloc: out of memory"), testing::ExitedWithCode(1),
+                "velaxmalloc: out of memory\n");
+    EXPECT_TRUE(exists("VELA.bak"));
+}
