@@ -17,6 +17,7 @@
 #include "support/sheet.h"
 #include "ui/message.h"
 #include "ui/startup.h"
+#include "ui/term.h"
 #include "ui/term_virtual.h"
 
 namespace {
@@ -35,6 +36,7 @@ class Listing : public testing::Test {
     void TearDown() override {
         std::string command = "rm -rf '" + dir + "'";
         ASSERT_EQ(system(command.c_str()), 0);
+        if (term_active()) stop_display();
         fresh_sheet();
     }
 
@@ -364,6 +366,36 @@ TEST_F(Listing, OutputToAProgram) {
     std::string command = "| tr x y > '" + path("piped") + "'";
     printfile(command.c_str(), 0, 0, 0, 1);
     EXPECT_EQ(contents(path("piped")), "      1.00         y\n");
+}
+
+TEST_F(Listing, WriteAndTblCommands) {
+    run_line("let A0 = 1");
+    run_line("leftstring B1 = \"50% off\"");
+    run_line("let C2 = 3");
+    run_line("write \"" + path("all.asc") + "\"");
+    EXPECT_EQ(contents(path("all.asc")), "      1.00\n"
+                                         "          50% off   \n"
+                                         "                          3.00\n");
+    run_line("write \"" + path("part.asc") + "\" A1:B1");
+    EXPECT_EQ(contents(path("part.asc")), "          50% off   \n");
+    run_line("set tblstyle = latex");
+    run_line("tbl \"" + path("part.lat") + "\" A0:B1");
+    EXPECT_EQ(contents(path("part.lat")), "% ** vela spreadsheet output\n\\begin{tabular}{cc}\n"
+                                          "      1.00&\\\\\n"
+                                          "&50\\% off\n"
+                                          "\\end{tabular}\n% ** end of vela spreadsheet output\n");
+}
+
+// A display kind no command offers can still come from a hand-edited file: such numbers show
+// nothing, in the listing and on the screen, while the rest of the row is unchanged.
+TEST_F(Listing, UnknownDisplayKindShowsNothing) {
+    start_screen(25, 80);
+    run_line("format A 10 2 7");
+    run_line("let A2 = 5");
+    run_line("let B2 = 6");
+    EXPECT_EQ(listing(2, 0, 2, 1), "                6.00\n");
+    type_keys("");
+    EXPECT_EQ(screen_line(5), "2                   6.00");
 }
 
 } // namespace
