@@ -558,6 +558,7 @@ int read_key() {
         input_ended = true;
         return ctrl('G');
     }
+    input_ended = false;
     for (const key_translation &t : translations)
         if (t.from == key) return t.to;
     // Typed non-ASCII text comes as bytes 128-255 and must reach the line unchanged.
