@@ -470,3 +470,15 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     EXPECT_EQ(cell_at(9, 9), released);
     EXPECT_EQ(released->label, nullptr);
 }
+
+TEST(ReadDataFile, DamagedFileLoadsWhatItCan) {
+    fresh_sheet();
+    read_data_file(VELA_TEST_DATA "/damaged.dat", 1);
+    EXPECT_EQ(value_of("A0"), 1);
+    EXPECT_EQ(value_of("A3"), 3);
+    EXPECT_EQ(value_of("A4"), 6); // the last line needs no line end
+    EXPECT_STRNE(last_message(), "");
+    EXPECT_STREQ(current_file, VELA_TEST_DATA "/damaged.dat");
+    EXPECT_EQ(reading_file, 0);
+    EXPECT_EQ(edit_pos, -1);
+}
