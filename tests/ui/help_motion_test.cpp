@@ -1,0 +1,162 @@
+// Cursor motion over hidden rows and columns and past the table's end, the help screens,
+// and the yes/no question.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/cell_table.h"
+#include "sheet_screen.h"
+#include "ui/help.h"
+#include "ui/motion.h"
+#include "ui/prompt.h"
+
+namespace {
+
+TEST(Motion, StopsAtTheFirstRowAndColumn) {
+    fresh_screen();
+    cursor_col = 1;
+    back_cols(3);
+    EXPECT_EQ(cursor_col, 0);
+    EXPECT_STREQ(last_message(), "At column A");
+    cursor_row = 2;
+    back_rows(5);
+    EXPECT_EQ(cursor_row, 0);
+    EXPECT_STREQ(last_message(), "At row zero");
+}
+
+TEST(Motion, PassesOverHiddenRowsAndColumns) {
+    fresh_screen();
+    column_hidden[2] = 1;
+    row_hidden[3] = row_hidden[4] = 1;
+    cursor_col = 1;
+    type_keys("l");
+    EXPECT_EQ(cursor_col, 3);
+    type_keys("h");
+    EXPECT_EQ(cursor_col, 1);
+    cursor_row = 2;
+    forward_rows(1);
+    EXPECT_EQ(cursor_row, 5);
+    back_rows(1);
+    EXPECT_EQ(cursor_row, 2);
+    // Hidden column A: moving back stops on it; the screen moves the cursor off it.
+    column_hidden[0] = 1;
+    cursor_col = 1;
+    back_cols(1);
+    EXPECT_EQ(cursor_col, 0);
+    type_keys(":");
+    EXPECT_EQ(cursor_col, 1);
+}
+
+TEST(Motion, GrowsTheTableAtItsEnd) {
+    fresh_screen();
+    int rows = table_rows;
+    cursor_row = rows - 1;
+    type_keys("5j");
+    EXPECT_EQ(table_rows, rows + 30);
+    EXPECT_EQ(cursor_row, rows + 4);
+
+    int cols = table_cols;
+    cursor_col = cols - 1;
+    forward_cols(40); // more than the usual growth: the table takes what the count needs
+    EXPECT_EQ(cursor_col, cols - 1 + 40);
+    EXPECT_GE(table_cols, cols + 39);
+}
+
+TEST(Motion, TheTableCannotGrowPastColumnZZ) {
+    fresh_screen();
+    cursor_col = 0;
+    forward_cols(MAX_COLS + 5);
+    EXPECT_EQ(cursor_col, MAX_COLS - 1);
+    EXPECT_STREQ(last_message(), "The table can't be any wider");
+    type_keys(":"); // the screen copes with the last column
+    EXPECT_EQ(screen_line(0).substr(0, 4), "ZZ0 ");
+}
+
+TEST(Help, KeysChooseScreens) {
+    struct {
+        int key, screen;
+    } cases[] = {{'x', 0},  {'a', 0},  {'A', 0},  {'b', 1},  {'B', 1}, {'o', 14},
+                 {'p', 15}, {'P', 15}, {'q', -1}, {'Q', -1}, {' ', 0}, {0xc3, 0}};
+    for (auto &k : cases)
+        EXPECT_EQ(help_screen_for_key(k.key), k.screen) << k.key;
+}
+
+TEST(Help, ScreensFitAndCarryTheirTitles) {
+    const char *titles[] = {
+        " Overview:",
+        " B: Toggle Options",
+        " C: Set Options",
+        " D: Cell cursor movement (always OK):",
+        " E: Cell entry and editing commands:",
+        " F: Line Editor",
+        " G: File commands:",
+        " H: Row and column commands:",
+        " I: Range commands:",
+        " J: Miscellaneous commands:",
+        " K: Variable names:",
+        " L: Range functions:",
+        " M: Numeric functions:",
+        " N: String functions:",
+        " O: Financial functions:",
+        " P: Time and date functions:",
+    };
+    for (int s = 0; s < 16; s++) {
+        const char *const *lines = help_screens[s];
+        EXPECT_STREQ(lines[0], " ") << s;
+        EXPECT_STREQ(lines[1], titles[s]) << s;
+        int n = 0;
+        for (; lines[n] != nullptr; n++)
+            EXPECT_LE(strlen(lines[n]), 77u) << s << ": " << lines[n];
+        EXPECT_LE(n, 23) << s;
+    }
+    const char *const *overview = help_screens[0];
+    EXPECT_STREQ(overview[3], " A:   This overview");
+    EXPECT_STREQ(overview[18], " P:   Time and date functions");
+    EXPECT_STREQ(overview[20], " Q:   Return to main spreadsheet");
+}
+
+TEST(Help, ScreenDrawnBelowThePrompt) {
+    fresh_screen();
+    vterm_push_keys("q");
+    EXPECT_EQ(show_help_screen(15), 'q');
+    EXPECT_EQ(screen_line(0), "Which Screen? [a-o, q]");
+    EXPECT_EQ(screen_line(1), "");
+    EXPECT_EQ(screen_line(2), "     P: Time and date functions:");
+}
+
+TEST(Help, LeavingHelpRedrawsTheSheet) {
+    fresh_screen();
+    type_keys("?bxpQ");
+    EXPECT_EQ(vterm_keys_left(), 0);
+    EXPECT_EQ(screen_line(0), "A0 (10 2 0) []");
+    EXPECT_EQ(screen_line(3), "0             <");
+    EXPECT_EQ(screen_line(4), "1");
+}
+
+TEST(Prompt, YesNoAnswers) {
+    struct {
+        int key, answer;
+        const char *message;
+    } cases[] = {
+        {'y', 1, ""},
+        {'Y', 1, ""},
+        {'n', 0, ""},
+        {'N', 0, ""},
+        {0x1b, -1, ""},
+        {7, -1, ""},
+        {' ', -1, "y or n response required"},
+        {'x', -1, "y or n response required"},
+    };
+    for (auto &k : cases) {
+        fresh_screen();
+        vterm_push_key(k.key);
+        EXPECT_EQ(ask_yes_no("Save it? "), k.answer) << k.key;
+        EXPECT_STREQ(last_message(), k.message) << k.key;
+        EXPECT_EQ(screen_line(0), "Save it?");
+    }
+    // With no keyboard left the question is cancelled.
+    EXPECT_EQ(ask_yes_no("Again? "), -1);
+}
+
+} // namespace
