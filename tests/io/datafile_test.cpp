@@ -473,6 +473,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
 
 TEST(ReadDataFile, DamagedFileLoadsWhatItCan) {
     fresh_sheet();
+    parse_error_shown = 0;
     read_data_file(VELA_TEST_DATA "/damaged.dat", 1);
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_EQ(value_of("A3"), 3);
