@@ -2,6 +2,7 @@
 // names, the question before the data file itself is overwritten, and outputs that fail.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -358,6 +359,10 @@ TEST_F(Listing, OutputThatCannotBeOpened) {
     write_table(file.c_str(), 0, 0, 0, 0);
     EXPECT_EQ(last_message(), "Can't create file \"" + file + "\"");
     EXPECT_NE(access(path("missing").c_str(), F_OK), 0);
+    // A failed write is reported, not passed over.
+    tblstyle = 1;
+    write_table("/dev/full", 0, 0, 0, 0);
+    EXPECT_EQ(last_message(), std::string("Can't write file \"/dev/full\": ") + strerror(ENOSPC));
 }
 
 TEST_F(Listing, OutputToAProgram) {
