@@ -3,6 +3,7 @@
 // with the one guard point that every evaluating caller shares.
 #pragma once
 #include <csetjmp>
+#include <csignal>
 
 struct cell;
 struct expr_node;
@@ -30,9 +31,13 @@ double call_math1(double (*f)(double), double x);
 double call_math2(double (*f)(double, double), double x, double y);
 
 // The guard point. A caller installs the trap, then `if (sigsetjmp(eval_guard, 1) != 0)` takes
-// the path of a trapped evaluation, evaluates, and restores the ordinary handler afterwards.
+// the path of a trapped evaluation; otherwise it sets eval_guard_armed, evaluates and clears it,
+// and in the end restores the ordinary handler.
 extern sigjmp_buf eval_guard;
+// Non-zero only while an evaluation runs above a live guard point.
+extern volatile sig_atomic_t eval_guard_armed;
 // Clears the pending exception flags, re-arms itself and resumes at the guard point with 1.
+// Outside an armed guard there is nowhere to resume: the signal goes to emergency_quit.
 void fpe_trap(int signal_number);
 void install_fpe_trap();
 // Puts the program's ordinary handler (emergency_quit) back for the floating-point signal.

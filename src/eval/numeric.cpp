@@ -25,6 +25,7 @@ int eval_error = 0;
 int illegal_expression = 0;
 int current_row = 0, current_col = 0;
 sigjmp_buf eval_guard;
+volatile sig_atomic_t eval_guard_armed = 0;
 
 // ---- the math guard, the trap and its guard point ----
 
@@ -44,6 +45,8 @@ double call_math2(double (*f)(double, double), double x, double y) {
 
 void fpe_trap(int signal_number) {
     feclearexcept(FE_ALL_EXCEPT);
+    if (!eval_guard_armed) emergency_quit(signal_number);
+    eval_guard_armed = 0;
     signal(signal_number, fpe_trap);
     siglongjmp(eval_guard, 1);
 }

@@ -28,7 +28,9 @@ void recalc_number(cell *c, int row, int column, int *changes) {
         eval_error = 0;
         current_row = row;
         current_col = column;
+        eval_guard_armed = 1;
         v = eval_numeric(c->expression);
+        eval_guard_armed = 0;
     }
     c->error_kind = static_cast<uint8_t>(eval_error);
     if (eval_error == 0 && v == c->value) return;
@@ -49,7 +51,9 @@ void recalc_text(cell *c, int row, int column, int *changes) {
         eval_error = 0;
         current_row = row;
         current_col = column;
+        eval_guard_armed = 1;
         s = eval_string(c->expression);
+        eval_guard_armed = 0;
     }
     c->error_kind = static_cast<uint8_t>(eval_error);
     if (s == nullptr && c->label == nullptr) return;
@@ -139,7 +143,9 @@ double entry_numeric(cell *c, expr_node *tree) {
         v = 0;
     } else {
         eval_error = 0;
+        eval_guard_armed = 1;
         v = eval_numeric(tree);
+        eval_guard_armed = 0;
     }
     note_entry_error(c);
     restore_fpe_handler();
@@ -156,7 +162,9 @@ char *entry_string(cell *c, expr_node *tree) {
         s = velaxstrdup("");
     } else {
         eval_error = 0;
+        eval_guard_armed = 1;
         s = eval_string(tree);
+        eval_guard_armed = 0;
     }
     note_entry_error(c);
     restore_fpe_handler();

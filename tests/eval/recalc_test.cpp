@@ -232,6 +232,21 @@ TEST_F(RecalcTest, UnknownOrderEvaluatesNothing) {
     EXPECT_EQ(iteration, 1);
 }
 
+TEST_F(RecalcTest, ThroughTheCommandLanguage) {
+    run_line("let B0 = 3");
+    run_line("let A0 = B0/0");
+    run_line("let A1 = A0+1");
+    run_line("set iterations=1");
+    run_line("let C0 = C0+1");
+    recalc_all();
+    EXPECT_EQ(cell_named("A0")->error_kind, ERROR);
+    EXPECT_EQ(cell_named("A1")->error_kind, INVALID);
+    EXPECT_EQ(value_of("C0"), 1);
+    run_line("set iterations=0");
+    EXPECT_STREQ(last_message(), "iteration count must be at least 1");
+    EXPECT_EQ(iteration_limit, 1);
+}
+
 // The signal arrives only where the floating-point environment asks for it; overflow traps
 // are switched on for the evaluation alone.
 class TrapTest : public RecalcTest {
@@ -325,6 +340,21 @@ TEST_F(RecalcTest, EntryStoresAChangedErrorState) {
     EXPECT_STREQ(s, "ab");
     EXPECT_EQ(illegal_expression, 0);
     velaxfree(s);
+}
+
+} // namespace
+
+namespace {
+
+// Between evaluations there is no live guard point to resume at.
+TEST(TrapDeathTest, SignalOutsideAnEvaluationQuits) {
+    fresh_sheet();
+    EXPECT_EXIT(
+        {
+            install_fpe_trap();
+            raise(SIGFPE);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace
