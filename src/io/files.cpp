@@ -171,6 +171,12 @@ FILE *open_output_file(const char *path) {
     int fd = mkostemp(record->temp, O_CLOEXEC);
     if (fd < 0) return nullptr;
     mode_t mode = exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : new_file_mode();
+    if (exists && S_ISREG(st.st_mode)) {
+        // The replacement keeps the old file's owner where we may give it (as root, say);
+        // elsewhere it simply belongs to us.
+        int ignored = fchown(fd, st.st_uid, st.st_gid);
+        (void)ignored;
+    }
     FILE *out = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
     if (out == nullptr) {
         int saved = errno;
