@@ -158,13 +158,16 @@ TEST_F(DatesTest, TimePartsOfUnconvertibleValues) {
 }
 
 TEST_F(DatesTest, FirstConversionOfZeroIsNotTakenFromAnEmptyCache) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a new process, so the cache is empty
+    // The threadsafe style starts the test program afresh, so the cache is really empty.
+    std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             use_zone(west);
             exit(time_part(OP_YEAR, 0) == 1969 && time_part(OP_HOUR, 0) == 19 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(DatesTest, NowIsTheCurrentTime) {
