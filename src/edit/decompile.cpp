@@ -19,6 +19,7 @@ namespace {
 // Appends text at edit_pos, as much as fits before the terminator.
 void append_text(const char *text) {
     if (edit_pos < 0) edit_pos = 0;
+    if (edit_pos > INPUT_LINE_SIZE - 1) edit_pos = INPUT_LINE_SIZE - 1;
     size_t room = INPUT_LINE_SIZE - 1 - static_cast<size_t>(edit_pos);
     size_t n = strlen(text);
     if (n > room) n = room;

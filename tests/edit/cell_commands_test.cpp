@@ -8,6 +8,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
+#include "edit/rowcol.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -218,11 +219,20 @@ TEST(Erase, ErasedCellsCanBePulledBackUntilTheNextErase) {
     EXPECT_EQ(formula_of("C0"), "B0+1");
     EXPECT_EQ(cell_named("B0")->expression, nullptr);
 
+    // A pull puts them back relative to the cursor.
     cursor_row = 5;
     cursor_col = 2;
+    pull_cells('m');
+    EXPECT_EQ(value_of("C5"), 1);
+    EXPECT_EQ(formula_of("D5"), "C5*2");
+
+    run_line("let Z0 = 7");
     run_line("erase Z0");
-    for (cell *p = deleted_cells; p != nullptr; p = p->next_free)
-        EXPECT_EQ(p->column, 25);
+    cursor_row = 8;
+    cursor_col = 0;
+    pull_cells('m');
+    EXPECT_EQ(value_of("A8"), 7);
+    EXPECT_EQ(cell_if_any(8, 1), nullptr);
 }
 
 TEST(Fill, ByRowsByColumnsAndAroundLockedCells) {
