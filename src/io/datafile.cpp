@@ -214,6 +214,8 @@ void erase_sheet() {
     for (int r = 0; r < table_rows; r++)
         row_hidden[r] = 0;
     delete_all_names();
+    // Cells removed from the old sheet must not be pulled back into the new one.
+    recycle_deleted_cells();
     for (int r = 0; r < table_rows; r++)
         for (int c = 0; c < table_cols; c++) {
             cell *&slot = cell_table[r][c];

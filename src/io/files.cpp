@@ -77,6 +77,14 @@ bool in_shared_directory(const char *path) {
     return stat(dir, &st) == 0 && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
 }
 
+// In a shared directory a name that another user owns may be a trap: it is not written.
+bool planted_by_another_user(const char *path) {
+    struct stat st;
+    if (lstat(path, &st) != 0 || st.st_uid == geteuid() || !in_shared_directory(path)) return false;
+    errno = EACCES;
+    return true;
+}
+
 // Follows symbolic links to the name of the file they finally point at (which need not
 // exist). 0 on success, -1 on a loop or an overlong name.
 int resolve_links(const char *path, char *out, size_t size) {
@@ -130,7 +138,7 @@ mode_t new_file_mode() {
 
 // Where the text for `path` is written and what close_output does with it. The target is
 // decided here: a link is followed to the file it names (so it stays a link), except in a
-// shared directory, where a planted link or another user's file is never written through.
+// shared directory, where the link itself is replaced rather than written through.
 FILE *open_output_file(const char *path) {
     output_record *record = free_output_record();
     if (record == nullptr) return nullptr;
@@ -145,10 +153,6 @@ FILE *open_output_file(const char *path) {
         if (!exists && errno != ENOENT) return nullptr;
     } else {
         snprintf(target, sizeof target, "%s", path);
-    }
-    if (exists && shared && st.st_uid != geteuid()) {
-        errno = EACCES;
-        return nullptr;
     }
     if (exists && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
@@ -334,6 +338,7 @@ FILE *open_output(const char *name, int *pipe_flag) {
     }
     char path[PATH_SIZE];
     snprintf(path, sizeof path, "%s", expand_home(name));
+    if (planted_by_another_user(path)) return nullptr;
     if (!make_backup(path) &&
         ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != 1) {
         errno = EIO;
@@ -368,7 +373,7 @@ int make_backup(const char *path) {
     struct stat st;
     if (lstat(path, &st) != 0) return errno == ENOENT ? 1 : 0;
     if (S_ISLNK(st.st_mode)) {
-        // A link planted in a shared directory is not read through; the write refuses it.
+        // A link in a shared directory is not read through: the write replaces the link.
         if (in_shared_directory(path)) return 1;
         if (stat(path, &st) != 0) return errno == ENOENT ? 1 : 0;
     }

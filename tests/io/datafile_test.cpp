@@ -460,7 +460,11 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     set_text(4, 4, "gone", 0);
     column_precision[4] = 5;
     cell *released = cell_named("E4");
+    cell *removed = cell_named("F6"); // as a row deletion leaves it
+    release_cell(removed);
+    cell_table[6][5] = nullptr;
     erase_sheet();
+    EXPECT_EQ(deleted_cells, nullptr);
     EXPECT_EQ(cell_if_any(4, 4), nullptr);
     EXPECT_EQ(max_used_row, 0);
     EXPECT_EQ(max_used_col, 0);

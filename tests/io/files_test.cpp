@@ -333,6 +333,12 @@ TEST(Output, SharedDirectoryRefusesOthersFilesAndLinks) {
     ASSERT_EQ(lstat(name, &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(slurp(name), "mine\n");
+    // Another user's file there is left alone.
+    if (chown(name, 65534, 65534) == 0) {
+        EXPECT_EQ(open_output(name, &flag), nullptr);
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(slurp(name), "mine\n");
+    }
     unlink(name);
 }
 
