@@ -466,3 +466,33 @@ TEST_F(History, ARingOfTenSlotsAfterWrapping) {
 }
 
 } // namespace
+
+namespace {
+
+// Through the key loop and the screen, as a user types.
+class LineEditorOnScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        start_screen(25, 80);
+        reset_line_editor();
+    }
+};
+
+TEST_F(LineEditorOnScreen, ReturnOnTheSheetShowsAnEmptyInsertLine) {
+    type_keys("\r");
+    EXPECT_EQ(screen_line(0), "i>");
+    type_keys("goto B2\x1b");
+    EXPECT_EQ(screen_line(0), "e> goto B2");
+}
+
+TEST_F(LineEditorOnScreen, EditAFormulaAndRecallItFromTheHistory) {
+    type_keys("=A1*2\r");
+    type_keys("e$r5\r");
+    EXPECT_EQ(screen_line(0), "A0 (10 2 0) [A1*5]");
+    type_keys("\r\x1bkk");
+    EXPECT_EQ(screen_line(0), "e> let A0 = A1*2");
+    type_keys("j");
+    EXPECT_EQ(screen_line(0), "e> let A0 = A1*5");
+}
+
+} // namespace
