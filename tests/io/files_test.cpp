@@ -394,6 +394,22 @@ TEST(Pipes, ProgramThatStopsReadingIsAFailedWrite) {
     EXPECT_EQ(errno, EPIPE);
 }
 
+TEST(Pipes, OutputRunsTheChosenShellWithItsSwitch) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string shell = dir / "myshell";
+    spit(shell,
+         "#!/bin/sh\nprintf '[%s]\\n' \"$@\" > \"$(dirname \"$0\")/args\"\nexec /bin/sh \"$@\"\n");
+    chmod(shell.c_str(), 0755);
+    env_var use("SHELL", shell.c_str());
+    int flag;
+    FILE *out = open_output("  | cat >/dev/null", &flag);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(close_output(out, flag), 0);
+    // The command keeps its leading blanks and reaches the shell as one argument.
+    EXPECT_EQ(slurp(dir / "args"), "[-c]\n[ cat >/dev/null]\n");
+}
+
 TEST(Pipes, OnTheScreenClosingWaitsForReturn) {
     start_screen();
     env_var shell("SHELL", "/bin/sh");
@@ -402,7 +418,11 @@ TEST(Pipes, OnTheScreenClosingWaitsForReturn) {
     ASSERT_NE(out, nullptr);
     vterm_push_keys("\r");
     fputs("x\n", out);
+    int redraws = full_redraw;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(close_output(out, flag), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Press RETURN to continue ");
     EXPECT_EQ(vterm_keys_left(), 0);
+    EXPECT_GT(full_redraw, redraws); // back in screen mode, drawn afresh
     stop_display();
 }
