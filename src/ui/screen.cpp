@@ -34,13 +34,35 @@ int standout_drawn = 0;
 
 // Writes text at (line, column), cut at the next-to-last screen column so that nothing
 // wraps onto the next line or scrolls the screen.
+// Labels may hold UTF-8 text: a character takes one screen column however many bytes it
+// has, so widths count the bytes that start a character.
+bool starts_character(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+}
+
+int text_width(const char *text, size_t bytes) {
+    int width = 0;
+    for (size_t i = 0; i < bytes; i++)
+        if (starts_character(text[i])) width++;
+    return width;
+}
+
+// The number of bytes that hold the first `characters` characters of text.
+size_t bytes_for(const char *text, int characters) {
+    size_t i = 0;
+    for (; text[i] != '\0'; i++)
+        if (starts_character(text[i]) && characters-- == 0) break;
+    return i;
+}
+
 void put_clipped(int line, int column, const char *text, int length) {
     int room = term_cols() - 1 - column;
     if (line < 0 || line >= term_lines() || room <= 0) return;
-    if (length > room) length = room;
     term_move(line, column);
-    for (int i = 0; i < length; i++)
+    for (int i = 0; i < length; i++) {
+        if (starts_character(text[i]) && room-- == 0) break;
         term_addch(static_cast<unsigned char>(text[i]));
+    }
 }
 
 void put_clipped(int line, int column, const std::string &text) {
@@ -371,7 +393,7 @@ void draw_label(const char *text, int flags, int has_value, int row, int column,
                 int last_shown_col, int &field_width, int line, int screen_column) {
     int own_width = column_width[column];
     bool fill = text[0] == '\\' && text[1] != '\0';
-    int length = fill ? own_width : static_cast<int>(strlen(text));
+    int length = fill ? own_width : text_width(text, strlen(text));
     field_width = own_width;
     next_column = column + 1;
     while (length > field_width) {
@@ -394,15 +416,19 @@ void draw_label(const char *text, int flags, int has_value, int row, int column,
         start = field_width - length;
     std::string field(start, ' ');
     if (fill) {
+        // The pattern repeats character by character until the column is full.
         const char *pattern = text + 1;
-        size_t n = strlen(pattern);
-        for (int i = 0; i < length; i++)
-            field += pattern[i % n];
+        int pattern_length = text_width(pattern, strlen(pattern));
+        for (int i = 0; i < length; i++) {
+            const char *from = pattern + bytes_for(pattern, i % pattern_length);
+            field.append(from, bytes_for(from, 1));
+        }
     } else {
-        field.append(text, length);
+        field.append(text, bytes_for(text, length));
     }
-    if (!(has_value && field_width == own_width) && static_cast<int>(field.size()) < field_width)
-        field.resize(field_width, ' ');
+    int shown = start + length;
+    if (!(has_value && field_width == own_width) && shown < field_width)
+        field.append(field_width - shown, ' ');
     put_clipped(line, screen_column, field);
 }
 

@@ -154,6 +154,24 @@ TEST(Screen, LabelAlignmentAndFillPatterns) {
     }
 }
 
+TEST(Screen, NonAsciiLabelsAreMeasuredInCharacters) {
+    fresh_screen();
+    const char *text = "\xc3\xa9t\xc3\xa9 \xc3\xa0 l'\xc3\xa9"
+                       "cole";  // 13 characters in 17 bytes
+    label_at("B0", "\xc3\xbc"); // one character, two bytes
+    label_at("B1", text, FLUSH_LEFT);
+    label_at("G2", text, FLUSH_LEFT);
+    cursor_away();
+    full_redraw++;
+    update_screen(0);
+    // Each byte takes a cell of the in-memory screen; a terminal shows one column per character.
+    EXPECT_EQ(screen_line(3).substr(14), std::string(9, ' ') + "\xc3\xbc");
+    EXPECT_EQ(screen_line(4).substr(14), text);
+    // Cut at the window's edge after ten characters, never inside one.
+    EXPECT_EQ(screen_line(5).substr(64), "\xc3\xa9t\xc3\xa9 \xc3\xa0 l'\xc3\xa9"
+                                         "c");
+}
+
 TEST(Screen, LabelOverANumberLeavesTheNumberVisible) {
     fresh_screen();
     cell *c = number_at("B0", 42);
