@@ -483,7 +483,8 @@ void typing_key(int key) {
     if (mode != SEARCH_MODE) record_key(key);
     switch (key) {
     case KEY_CTRL_M:
-        if (mode == SEARCH_MODE)
+        // A search abandoned with ctrl-G leaves the mode behind, but no line to search with.
+        if (mode == SEARCH_MODE && edit_pos >= 0)
             run_search();
         else
             enter_line();

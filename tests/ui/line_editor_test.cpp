@@ -251,6 +251,16 @@ TEST_F(LineEditor, ReturnOnTheSheetOpensAnEmptyLine) {
     EXPECT_EQ(editor_mode_char(), 'i');
 }
 
+TEST_F(LineEditor, ReturnAfterAnAbandonedSearchOpensAnEmptyLine) {
+    open_line("");
+    keys(ESC + "/A5");
+    edit_pos = -1; // ctrl-G on the sheet
+    editor_key(KEY_CTRL_M);
+    EXPECT_EQ(edit_pos, 0);
+    EXPECT_EQ(line(), "");
+    EXPECT_EQ(editor_mode_char(), 'i');
+}
+
 TEST_F(LineEditor, TypingWithNoLineOpenOpensOne) {
     insert_char('g');
     EXPECT_EQ(line(), "g");
