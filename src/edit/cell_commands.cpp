@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "edit/decompile.h"
 #include "eval/eval.h"
@@ -256,46 +257,101 @@ void erase_range(cell *a, cell *b) {
     sheet_modified++;
 }
 
-void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
-    area d = ordered(dest_a->row, dest_a->column, dest_b->row, dest_b->column);
-    area s = ordered(src_a->row, src_a->column, src_b->row, src_b->column);
-    ensure_in_table(d.r2, d.c2);
-    erase_area(d.r1, d.c1, d.r2, d.c2);
-    if (s.r1 == s.r2 && s.c1 == s.c2) {
-        for (int r = d.r1; r <= d.r2; r++)
-            for (int c = d.c1; c <= d.c2; c++)
-                copy_block(r, c, s.r1, s.c1, s.r2, s.c2);
-    } else if (s.r1 == s.r2) {
-        for (int r = d.r1; r <= d.r2; r++)
-            copy_block(r, d.c1, s.r1, s.c1, s.r2, s.c2);
-    } else if (s.c1 == s.c2) {
-        for (int c = d.c1; c <= d.c2; c++)
-            copy_block(d.r1, c, s.r1, s.c1, s.r2, s.c2);
-    } else {
-        copy_block(d.r1, d.c1, s.r1, s.c1, s.r2, s.c2);
-    }
-    sync_references();
+namespace {
+
+// A copy of a source rectangle taken before anything is written, so that copies landing on
+// source cells still to be read cannot change what those cells give.
+struct source_block {
+    int first_row, first_col, rows, cols;
+    std::vector<cell> cells;
+    std::vector<char> present;
+};
+
+void take_block(source_block &b, int first_row, int first_col, int last_row, int last_col) {
+    b.first_row = first_row;
+    b.first_col = first_col;
+    b.rows = last_row - first_row + 1;
+    b.cols = last_col - first_col + 1;
+    if (b.rows < 1 || b.cols < 1) b.rows = b.cols = 0;
+    size_t count = static_cast<size_t>(b.rows) * b.cols;
+    b.cells.assign(count, cell{});
+    b.present.assign(count, 0);
+    for (int i = 0; i < b.rows; i++)
+        for (int j = 0; j < b.cols; j++) {
+            const cell *p = cell_if_any(first_row + i, first_col + j);
+            if (p == nullptr) continue;
+            size_t k = static_cast<size_t>(i) * b.cols + j;
+            copy_cell(&b.cells[k], p, 0, 0);
+            b.present[k] = 1;
+        }
 }
 
-void copy_block(int dest_row, int dest_col, int first_row, int first_col, int last_row,
-                int last_col) {
-    for (int i = first_row; i <= last_row; i++)
-        for (int j = first_col; j <= last_col; j++) {
-            int r = dest_row + i - first_row, c = dest_col + j - first_col;
+void drop_block(source_block &b) {
+    for (size_t k = 0; k < b.cells.size(); k++) {
+        if (!b.present[k]) continue;
+        free_expression(b.cells[k].expression);
+        if (b.cells[k].label != nullptr) velaxfree(b.cells[k].label);
+        if (b.cells[k].format != nullptr) velaxfree(b.cells[k].format);
+    }
+    b.cells.clear();
+    b.present.clear();
+}
+
+// Writes the block with its top-left corner at (dest_row, dest_col). Locked destinations stay
+// as they are; an empty source cell empties its destination.
+void write_block(const source_block &b, int dest_row, int dest_col) {
+    for (int i = 0; i < b.rows; i++)
+        for (int j = 0; j < b.cols; j++) {
+            int r = dest_row + i, c = dest_col + j;
             // Cells that would land beyond the last row or column are not written, rather
             // than piling up on the edge of the sheet.
             if (!fits_in_sheet(r, c)) continue;
-            cell *p = cell_if_any(i, j);
-            if (p != nullptr) {
+            size_t k = static_cast<size_t>(i) * b.cols + j;
+            if (b.present[k]) {
                 cell *d = cell_at(r, c);
-                if (d == p || (d->flags & LOCKED)) continue;
+                if (d->flags & LOCKED) continue;
                 clear_cell(d);
-                copy_cell(d, p, r - i, c - j);
+                copy_cell(d, &b.cells[k], r - (b.first_row + i), c - (b.first_col + j));
             } else {
                 cell *d = cell_if_any(r, c);
                 if (d != nullptr && !(d->flags & LOCKED)) clear_cell(d);
             }
         }
+}
+
+} // namespace
+
+void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
+    area d = ordered(dest_a->row, dest_a->column, dest_b->row, dest_b->column);
+    area s = ordered(src_a->row, src_a->column, src_b->row, src_b->column);
+    ensure_in_table(d.r2, d.c2);
+    erase_area(d.r1, d.c1, d.r2, d.c2);
+    // Source cells inside the destination have just been released and copy as empty.
+    source_block b;
+    take_block(b, s.r1, s.c1, s.r2, s.c2);
+    if (s.r1 == s.r2 && s.c1 == s.c2) {
+        for (int r = d.r1; r <= d.r2; r++)
+            for (int c = d.c1; c <= d.c2; c++)
+                write_block(b, r, c);
+    } else if (s.r1 == s.r2) {
+        for (int r = d.r1; r <= d.r2; r++)
+            write_block(b, r, d.c1);
+    } else if (s.c1 == s.c2) {
+        for (int c = d.c1; c <= d.c2; c++)
+            write_block(b, d.r1, c);
+    } else {
+        write_block(b, d.r1, d.c1);
+    }
+    drop_block(b);
+    sync_references();
+}
+
+void copy_block(int dest_row, int dest_col, int first_row, int first_col, int last_row,
+                int last_col) {
+    source_block b;
+    take_block(b, first_row, first_col, last_row, last_col);
+    write_block(b, dest_row, dest_col);
+    drop_block(b);
 }
 
 void fill_range(cell *a, cell *b, double start, double increment) {

@@ -182,16 +182,33 @@ TEST(Copy, SourceShapeDecidesWhatIsWritten) {
     EXPECT_EQ(cell_if_any(2, 0), nullptr);
     EXPECT_EQ(cell_if_any(9, 0), nullptr);
 
-    // One source row into one destination column: every destination row gets the whole row.
+    // One source row into one destination column: every destination row gets the whole row,
+    // also where the copies land on the source row itself.
     fresh_sheet();
-    run_line("let F0 = 1");
-    run_line("let G0 = 2");
-    run_line("let H0 = 3");
-    run_line("copy A2:A4 F0:H0");
-    for (const char *name : {"A2", "B3", "C4"})
-        EXPECT_TRUE(has(name, HAS_VALUE)) << name;
-    EXPECT_EQ(value_of("A4"), 1);
-    EXPECT_EQ(value_of("C4"), 3);
+    run_line("let B0 = 1");
+    run_line("let C0 = 2");
+    run_line("let D0 = E0+1");
+    run_line("copy A0:A5 B0:D0");
+    for (int r = 0; r <= 5; r++) {
+        std::string row = std::to_string(r);
+        EXPECT_EQ(value_of(("A" + row).c_str()), 1) << r;
+        EXPECT_EQ(value_of(("B" + row).c_str()), 2) << r;
+        EXPECT_EQ(formula_of(("C" + row).c_str()), "D" + row + "+1") << r;
+    }
+    EXPECT_EQ(formula_of("D0"), "E0+1");
+
+    // A block whose copies land on source cells still to be read: an erased source cell
+    // inside the destination copies as empty.
+    fresh_sheet();
+    run_line("let A0 = 1");
+    run_line("let B0 = 2");
+    run_line("let A1 = 3");
+    run_line("let B1 = 4");
+    run_line("copy B1:B1 A0:B1");
+    EXPECT_EQ(value_of("B1"), 1);
+    EXPECT_EQ(value_of("C1"), 2);
+    EXPECT_EQ(value_of("B2"), 3);
+    EXPECT_EQ(cell_if_any(2, 2), nullptr);
 }
 
 TEST(Copy, LockedDestinationStaysAsItWas) {
