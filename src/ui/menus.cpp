@@ -322,6 +322,8 @@ void copy_from_mark(int count) {
     for (int i = 0; i < count; i++) {
         int column = cursor_col + i;
         if (column >= table_cols) break;
+        // A locked cell keeps its content and its lock.
+        if (refuse_if_locked(cursor_row, column)) continue;
         cell *dest = cell_at(cursor_row, column);
         // The marked cell copied onto itself stays as it is (emptying it first would lose it).
         if (dest == source) continue;

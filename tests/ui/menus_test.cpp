@@ -442,6 +442,19 @@ TEST_F(Menus, CopyFromMarkShiftsReferences) {
     EXPECT_GT(sheet_modified, 0);
 }
 
+TEST_F(Menus, CopyFromMarkSkipsLockedCells) {
+    let("let A0 = 4");
+    let("let C0 = 9");
+    let("lock C0");
+    cursor_col = 1;
+    copy_from_mark(3);
+    EXPECT_DOUBLE_EQ(value_of("B0"), 4.0);
+    EXPECT_DOUBLE_EQ(value_of("C0"), 9.0);
+    EXPECT_TRUE(cell_named("C0")->flags & LOCKED);
+    EXPECT_DOUBLE_EQ(value_of("D0"), 4.0);
+    EXPECT_STREQ(last_message(), "Cell C0 is locked");
+}
+
 TEST_F(Menus, CopyFromAnEmptyMarkDoesNothing) {
     let("let B0 = 3");
     sheet_modified = 0;
