@@ -364,6 +364,51 @@ TEST_F(NumericTest, StringInANumberIsIllegal) {
     }
 }
 
+// Lookups, finance and dates get their arguments evaluated, truncated and their ranges
+// normalised here; the families themselves are tested with their own code.
+TEST_F(NumericTest, ArgumentsPreparedForOtherFamilies) {
+    put("A0", 10);
+    put("B0", 20);
+    put("C0", 30);
+    put("A1", 100);
+    put("B1", 200);
+    put("C1", 300);
+    const numeric_case cases[] = {
+        {"@lookup(25, C0:A0)",
+         [] { return op(OP_LOOKUP, num(25), range(OP_RANGE + OP_LOOKUP, "C0", "A0")); }, 200, 0},
+        {"@lookup(10, A0:A0)",
+         [] { return op(OP_LOOKUP, num(10), range(OP_RANGE + OP_LOOKUP, "A0", "A0")); }, 200, 0},
+        {"@hlookup(20, C1:A0, 1.9)",
+         [] {
+             return op(OP_HLOOKUP, op(OP_PAIR, num(20), num(1.9)),
+                       range(OP_RANGE + OP_HLOOKUP, "C1", "A0"));
+         },
+         200, 0},
+        {"@vlookup(10, A0:C0, 2)",
+         [] {
+             return op(OP_VLOOKUP, op(OP_PAIR, num(10), num(2)),
+                       range(OP_RANGE + OP_VLOOKUP, "A0", "C0"));
+         },
+         30, 0},
+        {"@index(2.9, C0:A0)",
+         [] { return op(OP_INDEX, num(2.9), range(OP_RANGE + OP_INDEX, "C0", "A0")); }, 20, 0},
+        {"@pv(1000, .015, 36)",
+         [] { return op(OP_PV, num(1000), op(OP_ALT, num(0.015), num(36))); }, 27660.68431085, 0},
+        {"@pmt(60000, 0, 360)", [] { return op(OP_PMT, num(60000), op(OP_ALT, num(0), num(360))); },
+         0, ERROR},
+        {"@dts(2.9, 29.5, 1996.7)",
+         [] { return op(OP_DTS, num(2.9), op(OP_PAIR, num(29.5), num(1996.7))); }, 825552000, 0},
+        {"@tts(23.9, 59.9, 59.9)",
+         [] { return op(OP_TTS, num(23.9), op(OP_PAIR, num(59.9), num(59.9))); }, 86399, 0},
+        {"@year(0)", [] { return fn(OP_YEAR, num(0)); }, 1970, 0},
+    };
+    for (const numeric_case &k : cases) {
+        outcome got = evaluate(k.tree());
+        EXPECT_NEAR(got.value, k.value, 1e-6) << k.what;
+        EXPECT_EQ(got.error, k.error) << k.what;
+    }
+}
+
 TEST_F(NumericTest, PositionAndSweepFunctions) {
     current_row = 7;
     current_col = 3;
