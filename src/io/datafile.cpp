@@ -68,11 +68,14 @@ void empty_cell_record(cell *c) {
 
 // Where a file name read by get or merge points: "*name" is in the macro directory, an
 // empty name is the current file.
-void read_path(const char *name, char *path, size_t size) {
+// False when the path does not fit: a name cut short would be some other file.
+bool read_path(const char *name, char *path, size_t size) {
+    int length;
     if (name[0] == '*' && macro_dir != nullptr)
-        snprintf(path, size, "%s/%s", macro_dir, name + 1);
+        length = snprintf(path, size, "%s/%s", macro_dir, name + 1);
     else
-        snprintf(path, size, "%s", name[0] == '\0' ? current_file : name);
+        length = snprintf(path, size, "%s", name[0] == '\0' ? current_file : name);
+    return length < static_cast<int>(size) - 1;
 }
 
 // Feeds every line of the file to the parser; comment lines are skipped.
@@ -153,22 +156,24 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
     return 0;
 }
 
-void read_data_file(const char *name, int mode) {
-    int saved_autolabel = autolabel;
-    autolabel = 0;
+namespace {
+
+// The read itself; autolabel is off throughout.
+void read_sheet(const char *name, int mode) {
     char path[PATH_SIZE];
-    read_path(name, path, sizeof path);
+    bool fits = read_path(name, path, sizeof path);
     char expanded[PATH_SIZE];
     snprintf(expanded, sizeof expanded, "%s", expand_home(path));
-    // Reading the current file again does not ask about the changes it would drop.
-    if (mode == 1 && strcmp(path, current_file) != 0 && strcmp(expanded, current_file) != 0 &&
-        check_modified(" first") == 1) {
-        autolabel = saved_autolabel;
+    if (!fits || strlen(expanded) >= PATH_SIZE - 1) {
+        show_message("Can't read file \"%s\"", expanded);
         return;
     }
+    // Reading the current file again does not ask about the changes it would drop.
+    if (mode == 1 && strcmp(path, current_file) != 0 && strcmp(expanded, current_file) != 0 &&
+        check_modified(" first") == 1)
+        return;
     if (reading_file >= max_nested_reads) {
         show_message("Files nested too deeply, can't read \"%s\"", expanded);
-        autolabel = saved_autolabel;
         return;
     }
     // The sheet is replaced only by something that can really be read: not a directory.
@@ -180,7 +185,6 @@ void read_data_file(const char *name, int mode) {
     }
     if (in == nullptr) {
         show_message("Can't read file \"%s\"", expanded);
-        autolabel = saved_autolabel;
         return;
     }
     if (mode == 1) erase_sheet();
@@ -198,8 +202,17 @@ void read_data_file(const char *name, int mode) {
         snprintf(current_file, sizeof current_file, "%s", expanded);
         sheet_modified = 0;
     }
-    autolabel = saved_autolabel;
     recalc_all();
+}
+
+} // namespace
+
+void read_data_file(const char *name, int mode) {
+    // Lines that define names must not label the cells beside them a second time.
+    int saved_autolabel = autolabel;
+    autolabel = 0;
+    read_sheet(name, mode);
+    autolabel = saved_autolabel;
 }
 
 void erase_sheet() {

@@ -338,6 +338,11 @@ FILE *open_output(const char *name, int *pipe_flag) {
     }
     char path[PATH_SIZE];
     snprintf(path, sizeof path, "%s", expand_home(name));
+    // A name cut to fit would be some other file.
+    if (strlen(path) >= PATH_SIZE - 1) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
     if (planted_by_another_user(path)) return nullptr;
     if (!make_backup(path) &&
         ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != 1) {

@@ -369,6 +369,11 @@ TEST(ReadDataFile, MacroDirectoryNames) {
     read_data_file("*part", 0);
     EXPECT_EQ(value_of("C2"), 8);
     set_macro_dir(nullptr);
+    // A path too long to hold is not cut down to some other file.
+    set_macro_dir(velaxstrdup(std::string(PATH_SIZE - 4, 'm').c_str()));
+    read_data_file("*part", 0);
+    EXPECT_EQ(std::string(last_message()).rfind("Can't read file \"mmm", 0), 0u);
+    set_macro_dir(nullptr);
     // Without a macro directory the star is part of the name.
     read_data_file("*part", 0);
     EXPECT_EQ(last_message(), std::string("Can't read file \"*part\""));

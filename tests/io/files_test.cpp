@@ -265,6 +265,12 @@ TEST(Output, FailuresLeaveNothingBehind) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(open_output(dir.path.c_str(), &flag), nullptr);
     EXPECT_EQ(errno, EISDIR);
+    {
+        // A name cut to fit the path buffer would be another file.
+        env_var home("HOME", (dir / std::string(PATH_SIZE - 20, 'h')).c_str());
+        EXPECT_EQ(open_output("~/abcdefghijklmnopqrstuvwxyz", &flag), nullptr);
+        EXPECT_EQ(errno, ENAMETOOLONG);
+    }
     EXPECT_EQ(dir.entries(), 0);
 }
 
