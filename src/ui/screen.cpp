@@ -357,8 +357,9 @@ void draw_top_line(int marker_line, int marker_col) {
         char mode[4] = {editor_mode_char(), '>', ' ', '\0'};
         term_addstr(mode);
         term_addstr(input_line);
-        if (static_cast<int>(strlen(input_line)) + 3 >= cols) top_line_overflowed = true;
-        term_move((edit_pos + 3) / cols, (edit_pos + 3) % cols);
+        if (text_width(input_line, strlen(input_line)) + 3 >= cols) top_line_overflowed = true;
+        int at = 3 + text_width(input_line, static_cast<size_t>(edit_pos));
+        term_move(at / cols, at % cols);
     } else if (toprow) {
         put_clipped(0, 0, cell_summary());
         term_move(marker_line, marker_col);

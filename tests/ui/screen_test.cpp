@@ -305,6 +305,12 @@ TEST(Screen, CommandLineWithModeCharacter) {
     term_get_cursor(row, col);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(col, 12);
+    // The terminal cursor follows characters, not bytes, of typed UTF-8 text.
+    snprintf(input_line, INPUT_LINE_SIZE, "label A0 = \"\xc3\xbc");
+    edit_pos = static_cast<int>(strlen(input_line));
+    update_screen(0);
+    term_get_cursor(row, col);
+    EXPECT_EQ(col, 3 + 13);
     edit_pos = -1;
     toprow = 0;
     update_screen(0);
