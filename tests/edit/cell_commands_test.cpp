@@ -86,6 +86,17 @@ TEST(Let, FormulaReadFromAFileIsNotEvaluated) {
     EXPECT_EQ(a0->error_kind, 1);
 }
 
+TEST(Let, IllegalExpressionLeavesTheCellAsItWas) {
+    fresh_sheet();
+    run_line("let A0 = 5");
+    run_line("let A0 = @upper(\"x\")");
+    EXPECT_EQ(value_of("A0"), 5);
+    EXPECT_EQ(cell_named("A0")->expression, nullptr);
+    run_line("let A1 = B0+1");
+    run_line("let A1 = @upper(B0)");
+    EXPECT_EQ(formula_of("A1"), "B0+1");
+}
+
 TEST(Let, ConstantKeepsAStringFormula) {
     fresh_sheet();
     run_line("label A0 = B0#\"x\"");
