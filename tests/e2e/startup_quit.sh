@@ -8,6 +8,8 @@ set -u
 
 vela=$(realpath "${1:?usage: $0 path-to-vela}")
 work=$(mktemp -d)
+# tmux needs a terminal type even for a detached session (CI runs without one).
+export TERM=xterm-256color
 socket="vela_e2e_$$"
 failures=0
 
@@ -29,7 +31,9 @@ fail() {
 wait_for() {
     local text=$1
     for _ in $(seq 1 100); do
-        if tmux -L "$socket" capture-pane -t vela -p | grep -qF -- "$text"; then return 0; fi
+        if tmux -L "$socket" capture-pane -t vela -p 2>/dev/null | grep -qF -- "$text"; then
+            return 0
+        fi
         sleep 0.1
     done
     fail "screen never showed: $text"
@@ -46,7 +50,7 @@ wait_for_file() {
 }
 
 screen_line() {
-    tmux -L "$socket" capture-pane -t vela -p | sed -n "$(($1 + 1))p"
+    tmux -L "$socket" capture-pane -t vela -p 2>/dev/null | sed -n "$(($1 + 1))p"
 }
 
 keys() { tmux -L "$socket" send-keys -t vela "$@"; }
