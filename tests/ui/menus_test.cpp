@@ -191,7 +191,9 @@ TEST_F(Menus, NamesAreListedSortedThroughThePager) {
     std::string saved = old_pager ? old_pager : "";
     setenv("PAGER", pager.c_str(), 1);
     vterm_push_keys("s\r");
+    testing::internal::CaptureStdout(); // the pause after the pager
     range_menu();
+    testing::internal::GetCapturedStdout();
     if (old_pager)
         setenv("PAGER", saved.c_str(), 1);
     else
