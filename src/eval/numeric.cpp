@@ -202,7 +202,13 @@ double round_to_places(const expr_node *e) {
         scale *= 10.0;
     for (int i = 0; i > k; i--)
         scale /= 10.0;
-    double v = eval_numeric(e->left) * scale;
+    double x = eval_numeric(e->left);
+    // A scale beyond the range of doubles must not turn the number into infinity or
+    // not-a-number: far to the right x has no digits left to round, far to the left it is 0.
+    if (scale == 0) return std::isnan(x) ? x : 0;
+    if (std::isinf(scale)) return x;
+    double v = x * scale;
+    if (std::isinf(v) && std::isfinite(x)) return x;
     return round_to_integer(v) / scale;
 }
 

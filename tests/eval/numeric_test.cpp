@@ -221,9 +221,11 @@ TEST_F(NumericTest, RoundingFollowsRndinfinity) {
     EXPECT_DOUBLE_EQ(evaluate(op(OP_ROUND, num(0.125), num(2))).value, 0.13);
     rndinfinity = 0;
 
-    // Huge and meaningless place counts end promptly.
-    EXPECT_TRUE(std::isnan(evaluate(op(OP_ROUND, num(1), num(1e12))).value));
-    EXPECT_TRUE(std::isnan(evaluate(op(OP_ROUND, num(1), num(-1e12))).value));
+    // Place counts beyond the range of doubles end promptly and keep the number sensible.
+    EXPECT_EQ(evaluate(op(OP_ROUND, num(1.5), num(1e12))).value, 1.5);
+    EXPECT_EQ(evaluate(op(OP_ROUND, num(1e300), num(20))).value, 1e300);
+    EXPECT_EQ(evaluate(op(OP_ROUND, num(1e300), num(-1e12))).value, 0);
+    EXPECT_EQ(evaluate(op(OP_ROUND, num(0), num(400))).value, 0);
     EXPECT_EQ(evaluate(op(OP_ROUND, num(2.5), num(nan_value))).value, 2);
 }
 
