@@ -67,8 +67,8 @@ void empty_cell_record(cell *c) {
 }
 
 // Where a file name read by get or merge points: "*name" is in the macro directory, an
-// empty name is the current file.
-// False when the path does not fit: a name cut short would be some other file.
+// empty name is the current file. False when the path does not fit: a name cut short would
+// be some other file.
 bool read_path(const char *name, char *path, size_t size) {
     int length;
     if (name[0] == '*' && macro_dir != nullptr)
