@@ -384,6 +384,7 @@ int make_backup(const char *path) {
     }
     // Only a regular file has contents worth keeping; a device or FIFO is written in place.
     if (!S_ISREG(st.st_mode)) return 1;
+    if (planted_by_another_user(backup)) return 0;
     int from = open(path, O_RDONLY | O_CLOEXEC);
     if (from < 0) return 0;
     int to =
