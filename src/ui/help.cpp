@@ -9,7 +9,8 @@
 
 namespace {
 
-// Each screen is at most 23 lines of at most 77 characters; the first line is blank.
+// Each screen is at most 23 lines of at most 75 characters, so that written at column 4 a
+// line never reaches the last column of an 80-column screen; the first line is blank.
 const char *const overview[] = {
     " ",
     " Overview:",
@@ -276,11 +277,11 @@ const char *const numeric_functions[] = {
     "     @atan2(y,x)  Arc tangent of y/x.     @hypot(x,y)  Length of (x,y).",
     "     @pow(x,y)    x to the power y.       @sqrt(x)     Square root.",
     "     @exp(x)      e to the power x.       @ln(x) @log(x)  Log base e, 10.",
-    "     @abs(x) @fabs(x)  Absolute value.    @ceil(x) @floor(x)  Round up, down.",
+    "     @abs(x) @fabs(x)  Absolute value.  @ceil(x) @floor(x)  Round up, down.",
     "     @rnd(x)      Nearest integer.        @round(x,n)  To n decimals.",
     "     @if(c,x,y)   x if c is not 0, else y.",
     "     @max(x,y,...) @min(x,y,...)  Largest, smallest of the values.",
-    "     @pi          3.14159...              @dtr(x) @rtd(x)  Degrees, radians.",
+    "     @pi          3.14159...              @dtr(x) @rtd(x)  To rad., to deg.",
     "     @myrow @mycol  The calculating cell's row and column.",
     "     @numiter     The number of the recalculation pass.",
     "     @ston(s)     The number at the start of the string s.",

@@ -97,6 +97,7 @@ __attribute__((format(printf, 1, 2))) void prompt(const char *format, ...) {
     vsnprintf(input_line, INPUT_LINE_SIZE, format, args);
     va_end(args);
     edit_pos = static_cast<int>(strlen(input_line));
+    number_entry = 0;
     start_insert_mode();
 }
 
@@ -146,12 +147,11 @@ void after_new_line() {
     }
 }
 
-// An arrow key while a typed number is open enters it first.
+// An arrow key while a typed number is open enters it first. A number line that was
+// abandoned meanwhile is not entered: the key only moves.
 void enter_number_first() {
-    if (number_entry) {
-        editor_key(KEY_CTRL_M);
-        number_entry = 0;
-    }
+    if (number_entry && edit_pos >= 0) editor_key(KEY_CTRL_M);
+    number_entry = 0;
 }
 
 void control_key(int key) {
@@ -179,6 +179,7 @@ void control_key(int key) {
         break;
     case ctrl('G'):
         range_selecting = 0;
+        number_entry = 0;
         edit_pos = -1;
         clear_message();
         break;
@@ -468,8 +469,8 @@ void sheet_key(int key) {
     default:
         if ((key >= '0' && key <= '9') || key == '.' || (numeric && (key == '+' || key == '-'))) {
             if (!locked_here()) {
-                number_entry = 1;
                 prompt("let %s = %c", cursor_name(), key);
+                number_entry = 1;
             }
         } else if (key < 128) {
             show_message("No such command (%c)", key);

@@ -107,7 +107,7 @@ TEST(Help, ScreensFitAndCarryTheirTitles) {
         EXPECT_STREQ(lines[1], titles[s]) << s;
         int n = 0;
         for (; lines[n] != nullptr; n++)
-            EXPECT_LE(strlen(lines[n]), 77u) << s << ": " << lines[n];
+            EXPECT_LE(strlen(lines[n]), 75u) << s << ": " << lines[n];
         EXPECT_LE(n, 23) << s;
     }
     const char *const *overview = help_screens[0];

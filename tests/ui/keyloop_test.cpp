@@ -66,6 +66,15 @@ TEST(KeyLoop, NumericEntryStartsALetLine) {
 
     type_keys(ctrl_key('U') + "5j");
     expect_cursor(6, 0);
+
+    // An abandoned number is not entered by the next arrow key, nor is a later line.
+    type_keys("8" + ctrl_key('G') + "=1");
+    vterm_push_key(TERM_KEY_DOWN);
+    type_keys("");
+    EXPECT_EQ(edit_pos, 10);
+    EXPECT_STREQ(input_line, "let A6 = 1");
+    expect_cursor(7, 0);
+    type_keys(ctrl_key('G'));
 }
 
 TEST(KeyLoop, PlusAndMinusChangeTheNumberByTheCount) {
