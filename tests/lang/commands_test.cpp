@@ -1,0 +1,97 @@
+// Commands that read or write files through input_line, the name argument taken from a
+// label, and the release of everything an abandoned command held.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "lang/parse.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "support/sheet.h"
+#include "ui/message.h"
+
+namespace {
+
+class CommandsTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        fresh_sheet();
+        parse_error_shown = 0;
+        char templ[] = "/tmp/vela-lang-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    std::string path(const char *name) { return dir + "/" + name; }
+    void write_file(const char *name, const char *text) {
+        FILE *f = fopen(path(name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(text, f);
+        fclose(f);
+    }
+};
+
+TEST_F(CommandsTest, NothingAfterAReadIsExamined) {
+    write_file("part.dat", "let A1 = 10\nlet A2 = A1*2\n");
+    run_line("merge \"" + path("part.dat") + "\" let A9 = 1 junk ( (");
+    EXPECT_EQ(value_of("A1"), 10);
+    EXPECT_EQ(value_of("A2"), 20);
+    EXPECT_EQ(cell_named("A9")->flags & HAS_VALUE, 0);
+    EXPECT_STREQ(last_message(), "");
+    EXPECT_EQ(edit_pos, -1);
+}
+
+TEST_F(CommandsTest, ReadsNestAndAnErrorInAFileDoesNotStopIt) {
+    write_file("inner.dat", "let B1 = 2\n");
+    std::string outer =
+        "let B0 = 1\nlet B0 = = 5\nmerge \"" + path("inner.dat") + "\"\nlet B2 = 3\n";
+    write_file("outer.dat", outer.c_str());
+    run_line("get \"" + path("outer.dat") + "\"");
+    EXPECT_EQ(value_of("B0"), 1);
+    EXPECT_EQ(value_of("B1"), 2);
+    EXPECT_EQ(value_of("B2"), 3);
+    EXPECT_EQ(std::string(last_message()).rfind("Syntax error: let B0 = =<=", 0), 0u);
+}
+
+TEST_F(CommandsTest, PutNamesTheFileByALabel) {
+    run_line("let A0 = 5");
+    run_line("label A5 = \"" + path("sheet.dat") + "\"");
+    run_line("put A5 A0:A0");
+    EXPECT_EQ(access(path("sheet.dat").c_str(), F_OK), 0);
+    // Without a label the name is NULL_STRING, in the current directory.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    run_line("put A6");
+    EXPECT_EQ(access("NULL_STRING", F_OK), 0);
+    ASSERT_EQ(chdir(here), 0);
+}
+
+TEST_F(CommandsTest, AbandonedCommandsReleaseWhatTheyHeld) {
+    // Each line leaves strings or trees on the parser's stacks when it fails; the sanitizer
+    // build shows a leak or a double release here.
+    const char *lines[] = {
+        "goto \"abc\" \"def\"",         "define \"abc\" \"def\"",
+        "fmt A0 \"x\" \"y\"",           "label A0 = \"abc\" # \"def\" \"ghi\"",
+        "let A0 = @if(A1, \"x\", A2 +", "mdir \"one\" \"two\"",
+    };
+    for (const char *line : lines) {
+        parse_error_shown = 0;
+        EXPECT_EQ(run_line(line), 0) << line;
+        EXPECT_EQ(std::string(last_message()).rfind("Syntax error: ", 0), 0u) << line;
+    }
+    EXPECT_STREQ(label_of("A0"), "abcdef");
+    std::string deep = "label A0 = " + std::string(200, '(') + "\"s\"" + std::string(200, ')');
+    parse_error_shown = 0;
+    EXPECT_EQ(run_line(deep), 1);
+    run_line("mdir \"\"");
+}
+
+} // namespace
