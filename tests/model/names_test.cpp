@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "edit/rowcol.h"
 #include "eval/recalc.h"
+#include "io/datafile.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
@@ -136,6 +138,22 @@ TEST_F(NamesTest, NewestNameShowsForTheCells) {
     // A range whose corners are one cell is found for that cell too.
     command("define \"spot\" C4:C4");
     EXPECT_STREQ(cell_name(4, 2), "spot");
+}
+
+TEST_F(NamesTest, SaveAndReloadReversesTheOrder) {
+    command("define \"aaa\" A1");
+    command("define \"bbb\" A1");
+    char name[] = "/tmp/vela-names-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(write_data_file(name, 0, 0, max_used_row, max_used_col), 0);
+    command(std::string("get \"") + name + "\"");
+    EXPECT_STREQ(cell_name(1, 0), "aaa");
+    EXPECT_EQ(written(write_names), "define \"aaa\" A1\ndefine \"bbb\" A1\n");
+    unlink(name);
+    std::string backup = std::string("/tmp/#") + (name + 5) + "~";
+    unlink(backup.c_str());
 }
 
 TEST_F(NamesTest, UndefineRemovesOnlyAnExactRectangle) {
