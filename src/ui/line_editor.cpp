@@ -59,8 +59,8 @@ int repeat_keys[REPEAT_KEYS + 1];
 int repeat_at = 0;
 bool replaying = false;
 bool repeat_running = false;
-// Recording runs from a change command until the line is entered: the keys of a line already
-// entered (its ctrl-M among them) must not be replayed on the next one.
+// Recording runs from a change command until the line ends. The keys typed into the next line
+// are not added to it, so "." there repeats the last change of the line before.
 bool recording = false;
 
 constexpr int MAX_LINE = INPUT_LINE_SIZE - 1;
@@ -113,6 +113,29 @@ int argument_key() {
     if (keyboard_gone()) return -1;
     record_key(key);
     return key;
+}
+
+// The line ends: nothing more is recorded, and the ctrl-M that entered it is not kept, so that
+// a repeat on the next line never enters that line by itself.
+void end_recording() {
+    if (replaying) return;
+    recording = false;
+    if (repeat_at > 0 && repeat_keys[repeat_at - 1] == KEY_CTRL_M) repeat_keys[--repeat_at] = 0;
+}
+
+void set_mode(editor_mode m, char shown) {
+    mode = m;
+    mode_char = shown;
+}
+
+void begin_insert() {
+    set_mode(INSERT_MODE, 'i');
+}
+
+void begin_edit() {
+    set_mode(EDIT_MODE, 'e');
+    history_browse = -1;
+    if (edit_pos > 0 && edit_pos >= line_length()) edit_pos--;
 }
 
 void open_empty_line() {
@@ -215,12 +238,8 @@ int find_char(int c) {
     return -1;
 }
 
-void set_mode(editor_mode m, char shown) {
-    mode = m;
-    mode_char = shown;
-}
-
 void abandon_line() {
+    end_recording();
     range_selecting = 0;
     edit_pos = -1;
     clear_message();
@@ -241,11 +260,7 @@ void enter_line() {
     }
     range_selecting = 0;
     store_in_history();
-    if (!replaying) {
-        recording = false;
-        repeat_at = 0;
-        repeat_keys[0] = 0;
-    }
+    end_recording();
     edit_pos = 0;
     parse_line();
     edit_pos = -1;
@@ -410,22 +425,22 @@ void edit_mode_key(int key) {
     }
     case 'i':
         save_for_undo(key);
-        start_insert_mode();
+        begin_insert();
         break;
     case 'a':
         save_for_undo(key);
         if (edit_pos < length) edit_pos++;
-        start_insert_mode();
+        begin_insert();
         break;
     case 'I':
         save_for_undo(key);
         edit_pos = 0;
-        start_insert_mode();
+        begin_insert();
         break;
     case 'A':
         save_for_undo(key);
         edit_pos = length;
-        start_insert_mode();
+        begin_insert();
         break;
     case 'x':
         save_for_undo(key);
@@ -458,7 +473,7 @@ void edit_mode_key(int key) {
     case 'c':
         save_for_undo(key);
         delete_motion();
-        start_insert_mode();
+        begin_insert();
         break;
     case '+':
     case 'j':
@@ -490,7 +505,7 @@ void typing_key(int key) {
             enter_line();
         return;
     case KEY_CTRL_H: backspace(); return;
-    case KEY_ESC: start_edit_mode(); return;
+    case KEY_ESC: begin_edit(); return;
     default: break;
     }
     // A line holds characters only: keys beyond a byte have nothing to insert.
@@ -510,14 +525,15 @@ void editor_key(int key) {
         typing_key(key);
 }
 
+// A prompt has been written: a new line begins.
 void start_insert_mode() {
-    set_mode(INSERT_MODE, 'i');
+    end_recording();
+    begin_insert();
 }
 
 void start_edit_mode() {
-    set_mode(EDIT_MODE, 'e');
-    history_browse = -1;
-    if (edit_pos > 0 && edit_pos >= line_length()) edit_pos--;
+    end_recording();
+    begin_edit();
 }
 
 void insert_char(int ch) {

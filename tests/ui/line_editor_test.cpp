@@ -344,14 +344,26 @@ TEST_F(LineEditor, DotReplaysArgumentKeys) {
     EXPECT_EQ(line(), "ZZd");
 }
 
-TEST_F(LineEditor, DotAfterAnEnteredLineDoesNotEnterAgain) {
+TEST_F(LineEditor, DotOnTheNextLineRepeatsTheChangeButNeverEnters) {
     open_line("");
     keys(ESC + "ilet A3 = 4" + RET);
     EXPECT_EQ(edit_pos, -1);
-    open_line("goto B2");
-    keys(ESC + ".");
-    EXPECT_EQ(edit_pos, 6);
-    EXPECT_EQ(line(), "goto B2");
+    // Keys typed into the new line are not added to the recording.
+    open_line("goto B");
+    keys("2" + ESC + ".");
+    EXPECT_EQ(line(), "goto Blet A3 = 42");
+    EXPECT_EQ(edit_pos, 16);
+    EXPECT_EQ(editor_mode_char(), 'i');
+}
+
+TEST_F(LineEditor, DotRepeatsADeletionOnALaterLine) {
+    open_line("abc");
+    keys(ESC + "0x");
+    keys(ESC); // abandoned
+    open_line("xyz");
+    start_edit_mode();
+    keys(".");
+    EXPECT_EQ(line(), "xy");
 }
 
 TEST_F(LineEditor, RepeatRecordsAtMost199Keys) {
