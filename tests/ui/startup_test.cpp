@@ -253,3 +253,42 @@ TEST(EmergencySaveDeathTest, SignalAndFatalErrorOfferTheSave) {
                 "velaxmalloc: out of memory\n");
     EXPECT_TRUE(exists("VELA.bak"));
 }
+
+namespace {
+
+[[noreturn]] void run_program(std::vector<const char *> args, const char *keys) {
+    std::vector<char *> argv;
+    for (const char *a : args)
+        argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    vterm_clear_keys();
+    vterm_push_keys(keys);
+    vela_main(static_cast<int>(args.size()), argv.data());
+}
+
+} // namespace
+
+TEST(StartFileDeathTest, LoadEditAndSaveOnQuit) {
+    scratch_cwd dir;
+    spit("s.dat", "set autocalc craction = 1\nlet A0 = 3\n");
+    // -m overrides the file's autocalc; the file's craction overrides -C; the extra name is
+    // ignored. Answering y to the quit question saves to the file named at start-up.
+    EXPECT_EXIT(run_program({"vela", "-C", "-m", "s.dat", "other.dat"}, "=7\rqy"),
+                testing::ExitedWithCode(0), "");
+    std::string saved = slurp("s.dat");
+    EXPECT_NE(saved.find("set !autocalc craction = 1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("let A0 = 7\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("goto A1\n"), std::string::npos) << saved;
+    EXPECT_FALSE(exists("other.dat"));
+
+    // An unchanged sheet quits at once; a missing file gives an empty sheet under its name.
+    EXPECT_EXIT(run_program({"vela", "new.dat"}, "q"), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_program({"vela", "new.dat"}, "=1\rqn"), testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(exists("new.dat"));
+    EXPECT_EXIT(run_program({"vela", "new.dat"}, "=1\rqy"), testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(exists("new.dat"));
+
+    // When the keyboard ends with unsaved work, the work goes to the emergency file.
+    EXPECT_EXIT(run_program({"vela"}, "=5\r"), testing::ExitedWithCode(1), "");
+    EXPECT_NE(slurp("VELA.bak").find("let A0 = 5\n"), std::string::npos);
+}
