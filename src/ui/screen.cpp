@@ -434,6 +434,12 @@ void draw_label(const char *text, int flags, int has_value, int row, int column,
 }
 
 void update_screen(int values_changed) {
+    // A sheet replaced by a smaller one may leave the cursor or the window outside it.
+    if (cursor_row >= table_rows) cursor_row = table_rows - 1;
+    if (cursor_col >= table_cols) cursor_col = table_cols - 1;
+    if (first_shown_row >= table_rows) first_shown_row = 0;
+    if (first_shown_col >= table_cols) first_shown_col = 0;
+    if (cursor_drawn_col >= table_cols) cursor_line = -1;
     if (top_line_overflowed && edit_pos < 0) {
         top_line_overflowed = false;
         full_redraw++;
