@@ -32,8 +32,6 @@ int saved_under_marker = ' ';
 // Cells drawn in standout by the last update; they must all be drawn plainly again.
 int standout_drawn = 0;
 
-// Writes text at (line, column), cut at the next-to-last screen column so that nothing
-// wraps onto the next line or scrolls the screen.
 // Labels may hold UTF-8 text: a character takes one screen column however many bytes it
 // has, so widths count the bytes that start a character.
 bool starts_character(char byte) {
@@ -55,6 +53,8 @@ size_t bytes_for(const char *text, int characters) {
     return i;
 }
 
+// Writes text at (line, column), cut at the next-to-last screen column so that nothing
+// wraps onto the next line or scrolls the screen.
 void put_clipped(int line, int column, const char *text, int length) {
     int room = term_cols() - 1 - column;
     if (line < 0 || line >= term_lines() || room <= 0) return;
