@@ -256,7 +256,17 @@ TEST(EmergencySaveDeathTest, SignalAndFatalErrorOfferTheSave) {
 
 namespace {
 
+// The program makes a new table of its own; the one the tests used stays reachable here so
+// that the leak checker of the sanitizer build does not count it.
+void *volatile earlier_table[6];
+
 [[noreturn]] void run_program(std::vector<const char *> args, const char *keys) {
+    earlier_table[0] = cell_table;
+    earlier_table[1] = column_width;
+    earlier_table[2] = column_precision;
+    earlier_table[3] = column_format_kind;
+    earlier_table[4] = column_hidden;
+    earlier_table[5] = row_hidden;
     std::vector<char *> argv;
     for (const char *a : args)
         argv.push_back(const_cast<char *>(a));
