@@ -439,6 +439,7 @@ static char *label_or_null(cell_ref r) {
 
 int parse_line() {
     input_line[INPUT_LINE_SIZE - 1] = '\0';
+    edit_pos = 0;
     line_ended = 0;
     int result = yyparse();
     line_ended = 0;
