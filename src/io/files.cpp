@@ -117,7 +117,16 @@ int resolve_links(const char *path, char *out, size_t size) {
     return -1;
 }
 
+// A process that ends while outputs are still open (a fatal error in the middle of a save)
+// leaves the files it was replacing as they were, and no temporary files beside them.
+void remove_unfinished_outputs() {
+    for (auto &r : outputs)
+        if (r.kind == OUT_REPLACE) unlink(r.temp);
+}
+
 output_record *free_output_record() {
+    static bool cleanup_registered = false;
+    if (!cleanup_registered) cleanup_registered = atexit(remove_unfinished_outputs) == 0;
     for (auto &r : outputs)
         if (r.kind == OUT_NONE) return &r;
     errno = EMFILE;

@@ -432,3 +432,19 @@ TEST(Pipes, OnTheScreenClosingWaitsForReturn) {
     EXPECT_GT(full_redraw, redraws); // back in screen mode, drawn afresh
     stop_display();
 }
+
+TEST(OutputDeathTest, ExitDuringSaveLeavesNoTemporary) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "keep.dat";
+    spit(file, "old\n");
+    auto save_and_die = [&] {
+        int flag;
+        FILE *out = open_output(file.c_str(), &flag);
+        if (out != nullptr) fputs("half", out);
+        exit(1);
+    };
+    EXPECT_EXIT(save_and_die(), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(slurp(file), "old\n");
+    EXPECT_EQ(dir.entries(), 2); // the file and its backup
+}
