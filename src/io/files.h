@@ -13,8 +13,8 @@ void set_macro_dir(char *dir);
 // Opens an output. A name beginning (after blanks) with "|" runs the rest as a command line
 // of the chosen shell and returns a stream into its input; *pipe_flag becomes -1. Otherwise
 // *pipe_flag is 0, "~" is expanded, an existing file is backed up and the stream writes a
-// temporary file beside it which close_output puts in its place. Null on failure, with
-// errno telling why.
+// temporary file beside it which close_output puts in its place. While a data file is being
+// read, allowed_while_reading decides first. Null on failure, with errno telling why.
 FILE *open_output(const char *name, int *pipe_flag);
 // Finishes an output. For a file: checks every write and renames the temporary file over the
 // target. For a program: waits for it, then (on the screen) asks for RETURN and restores the
