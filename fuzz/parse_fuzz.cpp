@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include "eval/recalc.h"
+#include "grammar.hpp"
 #include "io/datafile.h"
+#include "lang/lexer.h"
 #include "lang/parse.h"
+#include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 
@@ -33,10 +36,24 @@ bool touches_files(const char *line) {
     return false;
 }
 
+// A line with a number above 1000 may name a far-away cell: the table would grow to the limit
+// and stay that size, and every later input would run slowly. The lexer still sees such lines.
+bool names_far_cells() {
+    bool far = false;
+    edit_pos = 0;
+    for (int kind = lexer(); kind >= 0; kind = lexer()) {
+        if (kind == STRING_LIT) velaxfree(token_value.sval);
+        if (kind == INTEGER && token_value.ival > 1000) far = true;
+    }
+    parse_error_shown = 0;
+    return far;
+}
+
 void run(const char *line) {
     if (touches_files(line)) return;
     strncpy(input_line, line, INPUT_LINE_SIZE - 1);
     input_line[INPUT_LINE_SIZE - 1] = '\0';
+    if (names_far_cells()) return;
     edit_pos = 0;
     parse_line();
     edit_pos = -1;
