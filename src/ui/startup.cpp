@@ -50,7 +50,11 @@ int read_options(int argc, char **argv, start_options &remembered) {
         case 'n': remembered.numeric_entry = true; break;
         case 'x': fprintf(stderr, "Crypt not available\n"); exit(1);
         default:
-            fprintf(stderr, "%s: unrecognized option: \"%c\"\n", program_name, letter);
+            // A bare "-" has no letter to show.
+            if (letter == '\0')
+                fprintf(stderr, "%s: unrecognized option: \"\"\n", program_name);
+            else
+                fprintf(stderr, "%s: unrecognized option: \"%c\"\n", program_name, letter);
             exit(1);
         }
     }
@@ -113,6 +117,9 @@ int check_modified(const char *suffix) {
 }
 
 void emergency_save() {
+    // The emergency may strike in the middle of reading a file; the rescue must not wait for
+    // the permission that file's own commands would need.
+    reading_file = 0;
     if (check_modified(" before Spreadsheet dies") != 1) return;
     if (write_whole_sheet(emergency_file) == 0) return;
     char path[PATH_SIZE];
