@@ -40,6 +40,7 @@ static cell_ref ref_at(int row, int column, int fixed);
 static range_ref anchor_rectangle();
 static char *label_or_null(cell_ref r);
 static void drop_lookahead();
+static void output(int command, char *name, const range_ref *range);
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
  * is examined once a file has been read or written through input_line. */
@@ -131,37 +132,12 @@ command:
     | S_MERGE name_arg                      { END_LINE_HERE(); read_data_file($2, 0);
                                               velaxfree($2); AFTER_NESTED_READ(); }
     | S_MDIR name_arg                       { set_macro_dir($2); }
-    | S_PUT name_arg                        { END_LINE_HERE();
-                                              if (allowed_while_reading())
-                                                  write_data_file($2, 0, 0, max_used_row,
-                                                                  max_used_col);
-                                              velaxfree($2); }
-    | S_PUT name_arg range                  { END_LINE_HERE();
-                                              if (allowed_while_reading())
-                                                  write_data_file($2, $3.from.target->row,
-                                                                  $3.from.target->column,
-                                                                  $3.to.target->row,
-                                                                  $3.to.target->column);
-                                              velaxfree($2); }
-    | S_WRITE name_arg                      { if (allowed_while_reading())
-                                                  printfile($2, 0, 0, max_used_row, max_used_col);
-                                              velaxfree($2); }
-    | S_WRITE name_arg range                { if (allowed_while_reading())
-                                                  printfile($2, $3.from.target->row,
-                                                            $3.from.target->column,
-                                                            $3.to.target->row,
-                                                            $3.to.target->column);
-                                              velaxfree($2); }
-    | S_TBL name_arg                        { if (allowed_while_reading())
-                                                  write_table($2, 0, 0, max_used_row,
-                                                              max_used_col);
-                                              velaxfree($2); }
-    | S_TBL name_arg range                  { if (allowed_while_reading())
-                                                  write_table($2, $3.from.target->row,
-                                                              $3.from.target->column,
-                                                              $3.to.target->row,
-                                                              $3.to.target->column);
-                                              velaxfree($2); }
+    | S_PUT name_arg                        { END_LINE_HERE(); output(S_PUT, $2, nullptr); }
+    | S_PUT name_arg range                  { END_LINE_HERE(); output(S_PUT, $2, &$3); }
+    | S_WRITE name_arg                      { output(S_WRITE, $2, nullptr); }
+    | S_WRITE name_arg range                { output(S_WRITE, $2, &$3); }
+    | S_TBL name_arg                        { output(S_TBL, $2, nullptr); }
+    | S_TBL name_arg range                  { output(S_TBL, $2, &$3); }
     | S_SHOW COLUMN ':' COLUMN              { show_columns($2, $4); }
     | S_SHOW INTEGER ':' INTEGER            { show_rows($2, $4); }
     | S_HIDE COLUMN                         { hide_column($2); }
@@ -431,6 +407,26 @@ static range_ref anchor_rectangle() {
     r.from = ref_at(range_anchor_row, range_anchor_col, 0);
     r.to = ref_at(cursor_row, cursor_col, 0);
     return r;
+}
+
+/* put, write and tbl: the rectangle of the range with its corners in order, whichever way it
+ * was written, or the whole used sheet. Nothing is written while a file is being read unless
+ * the user allows it. The name is released. */
+static void output(int command, char *name, const range_ref *range) {
+    int r1 = 0, c1 = 0, r2 = max_used_row, c2 = max_used_col;
+    if (range != nullptr) {
+        const cell *a = range->from.target, *b = range->to.target;
+        r1 = a->row < b->row ? a->row : b->row;
+        r2 = a->row < b->row ? b->row : a->row;
+        c1 = a->column < b->column ? a->column : b->column;
+        c2 = a->column < b->column ? b->column : a->column;
+    }
+    if (allowed_while_reading()) {
+        if (command == S_PUT) write_data_file(name, r1, c1, r2, c2);
+        else if (command == S_WRITE) printfile(name, r1, c1, r2, c2);
+        else write_table(name, r1, c1, r2, c2);
+    }
+    velaxfree(name);
 }
 
 static char *label_or_null(cell_ref r) {

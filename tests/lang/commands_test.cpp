@@ -74,6 +74,22 @@ TEST_F(CommandsTest, PutNamesTheFileByALabel) {
     ASSERT_EQ(chdir(here), 0);
 }
 
+// A range written bottom-right first still names the same rectangle.
+TEST_F(CommandsTest, OutputOfAReversedRange) {
+    run_line("let A0 = 5");
+    run_line("let B1 = 6");
+    run_line("put \"" + path("rev.dat") + "\" B1:A0");
+    FILE *f = fopen(path("rev.dat").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buf[256];
+    while (fgets(buf, sizeof buf, f))
+        text += buf;
+    fclose(f);
+    EXPECT_NE(text.find("let A0 = 5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("let B1 = 6\n"), std::string::npos) << text;
+}
+
 TEST_F(CommandsTest, AbandonedCommandsReleaseWhatTheyHeld) {
     // Each line leaves strings or trees on the parser's stacks when it fails; the sanitizer
     // build shows a leak or a double release here.
