@@ -26,7 +26,9 @@ namespace {
 const workload sizes[] = {{250, 40}, {2500, 40}, {25000, 40}};
 long loaded_cells = -1;
 
-const workload &size_of(const benchmark::State &state) { return sizes[state.range(0)]; }
+const workload &size_of(const benchmark::State &state) {
+    return sizes[state.range(0)];
+}
 
 void load(const workload &w) {
     const std::string &path = workload_file(w);
@@ -42,15 +44,16 @@ void ensure_loaded(const workload &w) {
 
 void per_cell(benchmark::State &state, long cells) {
     state.counters["cells"] = static_cast<double>(cells);
-    state.counters["per_cell"] = benchmark::Counter(
-        static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
+    state.counters["per_cell"] = benchmark::Counter(static_cast<double>(cells),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 void BM_load(benchmark::State &state) {
     const workload &w = size_of(state);
     workload_file(w);
-    for (auto _ : state) load(w);
+    for (auto _ : state)
+        load(w);
     per_cell(state, w.cells());
 }
 
@@ -69,7 +72,8 @@ void BM_recalc_unchanged(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
     recalc_all();
-    for (auto _ : state) recalc_all();
+    for (auto _ : state)
+        recalc_all();
     per_cell(state, w.cells());
 }
 
@@ -77,7 +81,8 @@ void BM_save(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
     std::string path = scratch_path("saved.dat");
-    for (auto _ : state) write_data_file(path.c_str(), 0, 0, max_used_row, max_used_col);
+    for (auto _ : state)
+        write_data_file(path.c_str(), 0, 0, max_used_row, max_used_col);
     per_cell(state, w.cells());
 }
 
@@ -85,7 +90,8 @@ void BM_listing(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
     std::string path = scratch_path("listing.txt");
-    for (auto _ : state) printfile(path.c_str(), 0, 0, max_used_row, max_used_col);
+    for (auto _ : state)
+        printfile(path.c_str(), 0, 0, max_used_row, max_used_col);
     per_cell(state, w.cells());
 }
 
@@ -179,27 +185,32 @@ void BM_baseline_sum(benchmark::State &state) {
     std::vector<double> values(static_cast<size_t>(w.formulas()), 1.5);
     for (auto _ : state) {
         double sum = 0;
-        for (double v : values) sum += v;
+        for (double v : values)
+            sum += v;
         benchmark::DoNotOptimize(sum);
     }
     per_cell(state, w.cells());
 }
 
 void all_sizes(benchmark::internal::Benchmark *b) {
-    b->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    b->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+}
+
+void timed(benchmark::internal::Benchmark *b) {
+    all_sizes(b->MinTime(0.2));
 }
 
 } // namespace
 
-BENCHMARK(BM_baseline_tokenize)->Apply(all_sizes);
-BENCHMARK(BM_baseline_sum)->Apply(all_sizes);
+BENCHMARK(BM_baseline_tokenize)->Apply(timed);
+BENCHMARK(BM_baseline_sum)->Apply(timed);
 BENCHMARK(BM_load)->Apply(all_sizes)->Iterations(2);
-BENCHMARK(BM_recalc_after_change)->Apply(all_sizes);
-BENCHMARK(BM_recalc_unchanged)->Apply(all_sizes);
-BENCHMARK(BM_save)->Apply(all_sizes);
-BENCHMARK(BM_listing)->Apply(all_sizes);
-BENCHMARK(BM_screen_cursor_move)->Apply(all_sizes);
-BENCHMARK(BM_screen_visible_change)->Apply(all_sizes);
+BENCHMARK(BM_recalc_after_change)->Apply(timed);
+BENCHMARK(BM_recalc_unchanged)->Apply(timed);
+BENCHMARK(BM_save)->Apply(timed);
+BENCHMARK(BM_listing)->Apply(timed);
+BENCHMARK(BM_screen_cursor_move)->Apply(timed);
+BENCHMARK(BM_screen_visible_change)->Apply(timed);
 BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(3);
 BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
 
