@@ -66,6 +66,8 @@ static void output(int command, char *name, const range_ref *range);
 }
 
 %define parse.error simple
+/* The grouping comes from the precedence declarations alone: no conflict is left to chance. */
+%expect 0
 
 %token <sval> STRING_LIT
 %token <ival> INTEGER COLUMN
