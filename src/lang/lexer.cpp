@@ -16,8 +16,6 @@
 #include "model/names.h"
 #include "ui/message.h"
 
-extern int line_ended; // set by the parser once the rest of the line must not be read
-
 namespace {
 
 struct keyword {

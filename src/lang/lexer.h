@@ -6,6 +6,10 @@
 // (token_value) and edit_pos moves just past it. The end of the line is a negative kind.
 int lexer();
 
+// Set by the parser when the rest of the line must not be read (after a file was read or
+// written through input_line); the lexer then reports the end of the line.
+extern int line_ended;
+
 // One or two column letters to the column index: A=0 ... Z=25, AA=26 ... ZZ=701.
 // Letters are folded to upper case by clearing the 0x20 bit; nothing else is checked.
 int column_value(const char *text, int length);
