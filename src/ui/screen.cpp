@@ -379,6 +379,9 @@ void repaint_span(int column, int line, int length) {
     int cols = term_cols();
     for (int i = 0; i < length && column + i < cols - 1; i++) {
         int ch = term_char_at(line, column + i, nullptr);
+        // The terminal gives back only the low byte of a non-ASCII character; writing that
+        // back would garble the text, so such a character keeps its attributes.
+        if (ch >= 128) continue;
         term_move(line, column + i);
         term_addch(ch);
     }
