@@ -8,13 +8,16 @@ set -u
 
 vela=$(realpath "${1:?usage: $0 path-to-vela}")
 work=$(mktemp -d)
-# tmux needs a terminal type even for a detached session (CI runs without one).
+# tmux needs a terminal type even for a detached session (CI runs without one); its sockets
+# go into the scratch directory so that nothing is left behind.
 export TERM=xterm-256color
-socket="vela_e2e_$$"
+export TMUX_TMPDIR="$work"
+socket=""
 failures=0
+sockets=()
 
 cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null
+    for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,9 +61,19 @@ keys() { tmux -L "$socket" send-keys -t vela "$@"; }
 # Runs vela in a shell inside tmux; when it ends, the exit status and the terminal modes are
 # written beside the sheet.
 start_vela() {
-    tmux -L "$socket" kill-server 2>/dev/null
-    tmux -L "$socket" new-session -d -s vela -x 80 -y 25 \
-        "cd '$work' && TERM=xterm-256color '$vela' $*; echo \$? > exit_status; stty -a > modes; sleep 600"
+    # Each run gets a tmux server of its own; starting one can fail on a busy machine, so a
+    # few attempts are made before giving up.
+    for attempt in 1 2 3; do
+        socket="vela_e2e_$$_${#sockets[@]}_$attempt"
+        sockets+=("$socket")
+        tmux -L "$socket" new-session -d -s vela -x 80 -y 25 \
+            "cd '$work' && TERM=xterm-256color '$vela' $*; echo \$? > exit_status; stty -a > modes; sleep 600" \
+            2>/dev/null && tmux -L "$socket" has-session -t vela 2>/dev/null && return 0
+        tmux -L "$socket" kill-server 2>/dev/null
+        sleep 0.5
+    done
+    fail "tmux could not start a session"
+    return 1
 }
 
 finished() {
@@ -84,7 +97,7 @@ check_exit_and_modes() {
 # 1. A sheet from a file: move, enter a formula and a label, save under a new name (which
 #    becomes the sheet's name), change it again, quit and save.
 printf 'let A0 = 21\n' > "$work/sheet.dat"
-start_vela sheet.dat
+start_vela sheet.dat || exit 1
 wait_for "Type '?' for help." || exit 1
 wait_for "21.00"
 keys j = A 0 '*' 2 Enter
@@ -111,7 +124,7 @@ grep -qx 'let B2 = 7' "$work/copy.dat" || fail "copy.dat lacks B2"
 check_exit_and_modes
 
 # 2. An unnamed sheet: the question is cancelled with Escape, then answered no.
-start_vela
+start_vela || exit 1
 wait_for "Type '?' for help." || exit 1
 keys = 3 Enter
 wait_for "A0 (10 2 0) [3]"
