@@ -415,6 +415,14 @@ TEST(KeyLoop, ResizedTerminalIsDrawnAgainAtItsNewSize) {
     vterm_set_size(25, 80);
 }
 
+TEST(KeyLoop, CalculationOrderTakesOnlyRowsOrColumns) {
+    fresh_screen();
+    for (int order : {1, 0, 3, -1}) set_calc_order(order);
+    EXPECT_EQ(calc_order, 1);
+    set_calc_order(2);
+    EXPECT_EQ(calc_order, 2);
+}
+
 TEST(KeyLoop, RedrawKeepsTheCursorRowInTheUpperHalf) {
     fresh_screen();
     type_keys("30j" + ctrl_key('L'));
