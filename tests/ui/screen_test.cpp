@@ -227,6 +227,22 @@ TEST(Screen, ScrollByOneAtTheEdgeAndCentreOnAJump) {
     EXPECT_EQ(screen_line(13).substr(0, 3), "100");
 }
 
+TEST(Screen, ColumnWiderThanTheScreenStillShows) {
+    fresh_screen();
+    column_width[1] = 120;
+    number_at("B0", 5);
+    cursor_col = 1;
+    update_screen(0); // must not search forever for a window that fits
+    EXPECT_EQ(first_shown_col, 1);
+    EXPECT_EQ(shown_cols, 1);
+    EXPECT_EQ(screen_line(0), "B0 (120 2 0) [5]");
+    EXPECT_EQ(vterm_standout_mask(3).size(), 79u); // the highlight stops before the last column
+    cursor_col = 2;
+    update_screen(0);
+    EXPECT_EQ(first_shown_col, 2);
+    column_width[1] = 10;
+}
+
 TEST(Screen, HiddenRowsAndColumnsTakeNoSpace) {
     fresh_screen();
     column_hidden[1] = 1;
