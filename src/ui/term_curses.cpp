@@ -43,7 +43,9 @@ void term_start() {
     clear();
     nonl();
     noecho();
-    cbreak();
+    // Raw rather than cbreak: ctrl-C, ctrl-\ and ctrl-S must arrive as keys, not as signals
+    // or flow control, so that every quit goes through the question about unsaved changes.
+    raw();
     keypad(stdscr, TRUE);
     scrollok(stdscr, TRUE);
     active = true;
@@ -59,6 +61,7 @@ void term_end() {
 void term_line_mode() {
     if (!active) return;
     echo();
+    noraw();
     nocbreak();
     nl();
     keypad(stdscr, FALSE);
@@ -68,7 +71,7 @@ void term_line_mode() {
 void term_screen_mode() {
     if (!active) return;
     reset_prog_mode();
-    cbreak();
+    raw();
     noecho();
     nonl();
     keypad(stdscr, TRUE);
@@ -83,7 +86,7 @@ int term_getkey() {
     // end the input rather than spinning on it.
     for (int failures = 0; failures < 50;) {
         int ch = getch();
-        if (ch == KEY_RESIZE) continue;
+        if (ch == KEY_RESIZE) return 'L' & 0x1f; // a new size is drawn at once, as ctrl-L
         if (ch == ERR) {
             failures++;
             continue;
