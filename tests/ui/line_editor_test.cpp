@@ -24,6 +24,12 @@ class LineEditor : public ::testing::Test {
         vterm_clear_keys();
         reset_line_editor();
     }
+    void TearDown() override {
+        vterm_clear_keys();
+        range_selecting = 0;
+        edit_pos = -1;
+        reset_line_editor();
+    }
 
     // A prompt as the dispatcher writes one: the text, the cursor at its end, insert mode.
     static void open_line(const char *text) {
@@ -496,6 +502,11 @@ class LineEditorOnScreen : public ::testing::Test {
   protected:
     void SetUp() override {
         start_screen(25, 80);
+        reset_line_editor();
+    }
+    void TearDown() override {
+        vterm_clear_keys();
+        edit_pos = -1;
         reset_line_editor();
     }
 };

@@ -33,7 +33,14 @@ class Menus : public ::testing::Test {
         range_selecting = 0;
         mark_row = mark_col = 0;
     }
-    void TearDown() override { vterm_clear_keys(); }
+    // Leave nothing behind for the tests of other modules.
+    void TearDown() override {
+        vterm_clear_keys();
+        range_selecting = 0;
+        mark_row = mark_col = 0;
+        edit_pos = -1;
+        reset_line_editor();
+    }
 
     static void let(const char *line) { ASSERT_EQ(run_line(line), 0) << line; }
     static bool empty_at(const char *name) {
