@@ -221,6 +221,7 @@ TEST(Screen, ScrollByOneAtTheEdgeAndCentreOnAJump) {
     cursor_row = 22; // one below the 22 shown rows
     update_screen(0);
     EXPECT_EQ(first_shown_row, 1);
+    ASSERT_TRUE(grow_table(2, 101, 0)); // as motion grows the table before moving there
     cursor_row = 100;
     update_screen(0);
     EXPECT_EQ(first_shown_row, 90); // ten shown rows above the cursor
