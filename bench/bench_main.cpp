@@ -3,9 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -133,32 +134,28 @@ void BM_screen_visible_change(benchmark::State &state) {
     per_cell(state, w.cells());
 }
 
-// Peak resident memory of loading one size, measured in a child so that sizes do not mix.
+// Peak resident memory of loading one size, measured in a fresh process of this program so
+// that sizes do not share what an earlier load left behind.
+long load_and_report(int size) {
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    load(sizes[size]);
+    getrusage(RUSAGE_SELF, &after);
+    return (after.ru_maxrss - before.ru_maxrss) * 1024L;
+}
+
 void BM_memory(benchmark::State &state) {
     const workload &w = size_of(state);
-    workload_file(w);
-    long bytes = 0;
+    const std::string &path = workload_file(w);
+    long bytes = -1;
     for (auto _ : state) {
-        int channel[2];
-        if (pipe(channel) != 0) {
-            state.SkipWithError("pipe failed");
-            return;
-        }
-        pid_t child = fork();
-        if (child == 0) {
-            struct rusage before, after;
-            getrusage(RUSAGE_SELF, &before);
-            load(w);
-            getrusage(RUSAGE_SELF, &after);
-            long grown = (after.ru_maxrss - before.ru_maxrss) * 1024L;
-            ssize_t written = write(channel[1], &grown, sizeof grown);
-            _exit(written == sizeof grown ? 0 : 1);
-        }
-        close(channel[1]);
-        if (read(channel[0], &bytes, sizeof bytes) != sizeof bytes) bytes = -1;
-        close(channel[0]);
-        waitpid(child, nullptr, 0);
+        std::string command = "/proc/" + std::to_string(getpid()) + "/exe --load-and-report " +
+                              std::to_string(state.range(0)) + " '" + path + "'";
+        FILE *child = popen(command.c_str(), "r");
+        if (child == nullptr || fscanf(child, "%ld", &bytes) != 1) bytes = -1;
+        if (child != nullptr) pclose(child);
     }
+    if (bytes < 0) state.SkipWithError("the measuring process failed");
     state.counters["cells"] = static_cast<double>(w.cells());
     state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(w.cells());
 }
@@ -219,6 +216,12 @@ int main(int argc, char **argv) {
     vterm_set_size(25, 80);
     start_display();
     grow_table(1, 0, 0);
+    if (argc == 4 && strcmp(argv[1], "--load-and-report") == 0) {
+        int size = atoi(argv[2]);
+        use_workload_file(sizes[size], argv[3]);
+        printf("%ld\n", load_and_report(size));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -70,6 +70,10 @@ const std::string &workload_file(const workload &w) {
     return files[w.cells()] = path;
 }
 
+void use_workload_file(const workload &w, const std::string &path) {
+    files[w.cells()] = path;
+}
+
 void remove_workload_files() {
     if (scratch_dir.empty()) return;
     std::string command = "rm -rf '" + scratch_dir + "'";

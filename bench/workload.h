@@ -12,6 +12,8 @@ struct workload {
 
 // The data file of the workload, generated on first use; the path stays valid for the run.
 const std::string &workload_file(const workload &w);
+// Takes an already generated file for the workload (a measuring child of the benchmark).
+void use_workload_file(const workload &w, const std::string &path);
 // Removes the scratch directory and everything generated in it.
 void remove_workload_files();
 // A path in the scratch directory.

@@ -44,16 +44,22 @@ cell *new_record() {
     return static_cast<cell *>(velaxmalloc(sizeof(cell)));
 }
 
+// A record still in the table stands at its own row and column, so only references to
+// released records need a new target.
+void relink(cell_ref &r) {
+    if (r.target->flags & ON_DELETE_LIST) r.target = cell_at(r.target->row, r.target->column);
+}
+
 void relink_tree(expr_node *e) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return;
         if (e->op == OP_REF) {
-            e->ref.target = cell_at(e->ref.target->row, e->ref.target->column);
+            relink(e->ref);
             return;
         }
         if (is_range_op(e->op)) {
-            e->range.from.target = cell_at(e->range.from.target->row, e->range.from.target->column);
-            e->range.to.target = cell_at(e->range.to.target->row, e->range.to.target->column);
+            relink(e->range.from);
+            relink(e->range.to);
             return;
         }
         relink_tree(e->right);
