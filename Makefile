@@ -37,14 +37,16 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vela_bench
 	./$(BENCH_BUILD)/vela_bench
 
-# Builds every fuzz target with clang and runs each for FUZZ_SECONDS, keeping its corpus in
-# fuzz/corpus/<target>/ (crashing inputs land in the build directory).
+# Builds every fuzz target with clang and runs each for FUZZ_SECONDS, starting from the seeds in
+# fuzz/corpus/<target>/ (and fuzz/<target>.dict when there is one). New inputs and crashing
+# inputs stay in the build directory; a crash worth keeping goes into the seeds by hand.
 fuzz:
 	@scripts/deps --fuzz
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELA_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@for src in fuzz/*.cpp; do t=$$(basename $$src .cpp); mkdir -p fuzz/corpus/$$t; \
-		(cd $(FUZZ_BUILD) && ./$$t -max_total_time=$(FUZZ_SECONDS) ../fuzz/corpus/$$t) || exit 1; done
+	@for src in fuzz/*.cpp; do t=$$(basename $$src .cpp); mkdir -p $(FUZZ_BUILD)/corpus-$$t; \
+		dict=; [ -f fuzz/$$t.dict ] && dict=-dict=$(CURDIR)/fuzz/$$t.dict; \
+		(cd $(FUZZ_BUILD) && ./$$t -max_total_time=$(FUZZ_SECONDS) $$dict corpus-$$t $(CURDIR)/fuzz/corpus/$$t) || exit 1; done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
