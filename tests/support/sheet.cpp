@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "io/datafile.h"
+#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "ui/message.h"
@@ -32,6 +33,7 @@ void fresh_sheet() {
     reading_file = 0;
     sheet_modified = 0;
     recalc_pending = 0;
+    parse_error_shown = 0;
     clear_message();
 }
 
