@@ -325,10 +325,12 @@ void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
     area d = ordered(dest_a->row, dest_a->column, dest_b->row, dest_b->column);
     area s = ordered(src_a->row, src_a->column, src_b->row, src_b->column);
     ensure_in_table(d.r2, d.c2);
-    erase_area(d.r1, d.c1, d.r2, d.c2);
-    // Source cells inside the destination have just been released and copy as empty.
+    // The source is taken before the destination is erased: a source that lies inside the
+    // destination (copying a cell down a column that starts with it, moving a block by a row)
+    // would otherwise copy as empty and be lost.
     source_block b;
     take_block(b, s.r1, s.c1, s.r2, s.c2);
+    erase_area(d.r1, d.c1, d.r2, d.c2);
     if (s.r1 == s.r2 && s.c1 == s.c2) {
         for (int r = d.r1; r <= d.r2; r++)
             for (int c = d.c1; c <= d.c2; c++)

@@ -9,6 +9,7 @@
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
 #include "edit/rowcol.h"
+#include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -207,9 +208,12 @@ TEST(Copy, SourceShapeDecidesWhatIsWritten) {
         EXPECT_EQ(formula_of(("C" + row).c_str()), "D" + row + "+1") << r;
     }
     EXPECT_EQ(formula_of("D0"), "E0+1");
+}
 
-    // A block whose copies land on source cells still to be read: an erased source cell
-    // inside the destination copies as empty.
+// Source cells inside the destination are copied as they were before the destination was
+// erased, not lost with it.
+TEST(Copy, SourceInsideTheDestinationIsKept) {
+    // A block moved down and right by one: every source cell lands, the last one too.
     fresh_sheet();
     run_line("let A0 = 1");
     run_line("let B0 = 2");
@@ -219,7 +223,20 @@ TEST(Copy, SourceShapeDecidesWhatIsWritten) {
     EXPECT_EQ(value_of("B1"), 1);
     EXPECT_EQ(value_of("C1"), 2);
     EXPECT_EQ(value_of("B2"), 3);
-    EXPECT_EQ(cell_if_any(2, 2), nullptr);
+    EXPECT_EQ(value_of("C2"), 4);
+
+    // A formula copied down a column that starts with it.
+    fresh_sheet();
+    run_line("let B0 = 10");
+    run_line("let B1 = 20");
+    run_line("let B2 = 30");
+    run_line("let A0 = B0*2");
+    run_line("copy A0:A2 A0");
+    EXPECT_EQ(formula_of("A0"), "B0*2");
+    EXPECT_EQ(formula_of("A1"), "B1*2");
+    EXPECT_EQ(formula_of("A2"), "B2*2");
+    recalc_all();
+    EXPECT_EQ(value_of("A2"), 60);
 }
 
 TEST(Copy, LockedDestinationStaysAsItWas) {
