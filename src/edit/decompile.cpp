@@ -241,9 +241,14 @@ const char *column_name(int column) {
 }
 
 void exact_number_text(char *buf, size_t size, double value) {
-    // An infinity has no digits; a number too large for a double reads back as one.
+    // Infinities and not-a-number have no digits, and a number too large for a double is a
+    // fault to the lexer: they are written as arithmetic that gives them back without error.
     if (std::isinf(value)) {
-        snprintf(buf, size, value > 0 ? "1e999" : "-1e999");
+        snprintf(buf, size, value > 0 ? "(1e308*10)" : "-(1e308*10)");
+        return;
+    }
+    if (std::isnan(value)) {
+        snprintf(buf, size, "(1e308*10-1e308*10)");
         return;
     }
     for (int digits = 15; digits <= 17; digits++) {

@@ -11,6 +11,7 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "support/sheet.h"
+#include "ui/message.h"
 
 namespace {
 
@@ -63,8 +64,6 @@ TEST(NumberText, ShortestTextThatReadsBack) {
     EXPECT_EQ(number_text(3.141592653589793), "3.141592653589793");
     EXPECT_EQ(number_text(1.0 / 3), "0.3333333333333333");
     EXPECT_EQ(number_text(0.1 + 0.2), "0.30000000000000004");
-    EXPECT_EQ(number_text(INFINITY), "1e999");
-    EXPECT_EQ(number_text(-INFINITY), "-1e999");
     for (double v : {0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e-300, 123456789.123456789, 5e-324}) {
         std::string t = number_text(v);
         EXPECT_EQ(strtod(t.c_str(), nullptr), v) << t;
@@ -174,6 +173,30 @@ TEST(CellLines, ValueLine) {
     EXPECT_EQ(cell_named("C0")->expression, nullptr);
     edit_value_line(0, 2);
     EXPECT_STREQ(input_line, "let C0 = 0.3333333333333333");
+}
+
+// Values without digits (a logarithm of 0, a square root of -1) are written as text that reads
+// back to the same value, with no message, rather than as a word the lexer refuses.
+TEST(CellLines, ValueLineOfInfinityAndNotANumberReadsBack) {
+    fresh_sheet();
+    run_line("let A0 = @ln(0)");
+    run_line("let A1 = -@ln(0)");
+    run_line("let A2 = @sqrt(-1)");
+    for (int row = 0; row <= 2; row++) {
+        edit_value_line(row, 0);
+        std::string line = input_line;
+        line.replace(line.find('A'), 1, "B");
+        clear_message();
+        run_line(line);
+        cell *written = cell_if_any(row, 0), *read = cell_if_any(row, 1);
+        ASSERT_NE(read, nullptr) << line;
+        EXPECT_STREQ(last_message(), "") << line;
+        if (std::isnan(written->value))
+            EXPECT_TRUE(std::isnan(read->value)) << line;
+        else
+            EXPECT_EQ(read->value, written->value) << line;
+        EXPECT_EQ(read->expression, nullptr) << line;
+    }
 }
 
 TEST(CellLines, TextLineByAlignment) {
