@@ -238,6 +238,10 @@ const char *scan_exponent(const char *p, long *exponent) {
 
 } // namespace
 
+bool is_expression_word(const char *word, int length) {
+    return length >= 3 && find_keyword(expression_words, word, static_cast<size_t>(length)) != 0;
+}
+
 int column_value(const char *text, int length) {
     int first = (text[0] & ~0x20) - 'A';
     if (length < 2) return first;

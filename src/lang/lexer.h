@@ -10,6 +10,10 @@ int lexer();
 // written through input_line); the lexer then reports the end of the line.
 extern int line_ended;
 
+// Whether the word is a keyword of expressions (in any case); such a word is never read as a
+// defined name.
+bool is_expression_word(const char *word, int length);
+
 // One or two column letters to the column index: A=0 ... Z=25, AA=26 ... ZZ=701.
 // Letters are folded to upper case by clearing the 0x20 bit; nothing else is checked.
 int column_value(const char *text, int length);

@@ -6,6 +6,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
+#include "lang/lexer.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -65,6 +66,17 @@ void write_definition(FILE *stream, const named_range *n) {
     fputc('\n', stream);
 }
 
+// The newest definition on exactly these corner cells; with shown_only, only one whose name the
+// lexer reads back as the name.
+named_range *name_on_cells(cell *a, cell *b, bool shown_only) {
+    for (named_range *n = name_list; n; n = n->next) {
+        if (n->from.target != a || n->to.target != b) continue;
+        if (!shown_only || !is_expression_word(n->name, static_cast<int>(strlen(n->name))))
+            return n;
+    }
+    return nullptr;
+}
+
 void unlink_name(named_range *n) {
     if (n->prev)
         n->prev->next = n->next;
@@ -105,7 +117,7 @@ void undefine_name(cell *a, cell *b) {
     int r1 = a->row < b->row ? a->row : b->row, r2 = a->row < b->row ? b->row : a->row;
     int c1 = a->column < b->column ? a->column : b->column;
     int c2 = a->column < b->column ? b->column : a->column;
-    if (named_range *n = find_name_by_cells(cell_at(r1, c1), cell_at(r2, c2))) unlink_name(n);
+    if (named_range *n = name_on_cells(cell_at(r1, c1), cell_at(r2, c2), false)) unlink_name(n);
 }
 
 void delete_all_names() {
@@ -125,9 +137,7 @@ named_range *find_name(const char *text, int length) {
 }
 
 named_range *find_name_by_cells(cell *a, cell *b) {
-    for (named_range *n = name_list; n; n = n->next)
-        if (n->from.target == a && n->to.target == b) return n;
-    return nullptr;
+    return name_on_cells(a, b, true);
 }
 
 void relink_names() {

@@ -24,7 +24,10 @@ void delete_all_names();
 int any_names();
 // The newest definition with exactly this name (case-sensitive), or null.
 named_range *find_name(const char *text, int length);
-// The newest definition whose corners are these two cells (fixed marks ignored), or null.
+// The newest definition whose corners are these two cells (fixed marks ignored), or null. It
+// gives the name by which cells are shown in formulas, data files and messages, so a name that
+// the lexer reads as a keyword (sum, count ...) is passed over: written there, it would read
+// back as the keyword.
 named_range *find_name_by_cells(cell *a, cell *b);
 // Re-points every name at the cells now standing at its recorded positions.
 void relink_names();

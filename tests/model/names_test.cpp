@@ -156,6 +156,34 @@ TEST_F(NamesTest, SaveAndReloadReversesTheOrder) {
     unlink(backup.c_str());
 }
 
+// A name that is also a keyword is kept, but the lexer would read it back as the keyword, so
+// cells are never shown by it: formulas and saved sheets stay readable.
+TEST_F(NamesTest, KeywordNameIsNeverShownForItsCells) {
+    command("define \"sum\" A1");
+    command("define \"Count\" B1:B2");
+    EXPECT_STREQ(last_message(), "");
+    command("let A1 = 5");
+    command("let A0 = A1*2+@sum(B1:B2)");
+    EXPECT_STREQ(cell_name(1, 0), "A1");
+    EXPECT_STREQ(range_name(1, 1, 2, 1), "B1:B2");
+    char name[] = "/tmp/vela-names-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(write_data_file(name, 0, 0, max_used_row, max_used_col), 0);
+    command(std::string("get \"") + name + "\"");
+    EXPECT_STREQ(last_message(), "");
+    recalc_all();
+    EXPECT_EQ(value_of("A0"), 10);
+    EXPECT_EQ(written(write_names), "define \"sum\" A1\ndefine \"Count\" B1:B2\n");
+    unlink(name);
+    std::string backup = std::string("/tmp/#") + (name + 5) + "~";
+    unlink(backup.c_str());
+    // Undefining the cells still removes it.
+    command("undefine A1");
+    EXPECT_EQ(find_name("sum", 3), nullptr);
+}
+
 TEST_F(NamesTest, UndefineRemovesOnlyAnExactRectangle) {
     command("define \"box\" A1:B2");
     command("define \"one\" C3");
