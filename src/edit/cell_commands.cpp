@@ -110,6 +110,9 @@ void clear_cell(cell *c) {
     c->expression = nullptr;
     if (c->format != nullptr) velaxfree(c->format);
     c->format = nullptr;
+    // The error belonged to the contents just dropped: a number filled or pulled into the
+    // cell must not show as ERROR, nor make the formulas that read it INVALID.
+    c->error_kind = 0;
     c->flags |= CHANGED;
     c->flags &= ~HAS_VALUE;
     recalc_pending++;

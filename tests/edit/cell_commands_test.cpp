@@ -9,6 +9,7 @@
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
 #include "edit/rowcol.h"
+#include "eval/eval.h"
 #include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -303,6 +304,24 @@ TEST(Fill, ByRowsByColumnsAndAroundLockedCells) {
     fresh_sheet();
     run_line("fill A0:A99 0 0.1");
     EXPECT_EQ(value_of("A99"), 99 * 0.1);
+}
+
+// A number put into a cell that showed ERROR no longer shows it, and the formulas that read
+// the cell are no longer INVALID.
+TEST(Fill, NumberOverAFailedCellClearsTheError) {
+    const char *const fills[] = {"fill A0:A0 7 1", "fill A0:A1 7 0"};
+    for (const char *fill : fills) {
+        fresh_sheet();
+        run_line("let A0 = 1/0");
+        run_line("let B0 = A0+1");
+        recalc_all();
+        ASSERT_EQ(cell_named("A0")->error_kind, ERROR);
+        run_line(fill);
+        recalc_all();
+        EXPECT_EQ(cell_named("A0")->error_kind, 0) << fill;
+        EXPECT_EQ(cell_named("B0")->error_kind, 0) << fill;
+        EXPECT_EQ(value_of("B0"), 8) << fill;
+    }
 }
 
 TEST(Value, FormulasBecomeTheirResults) {

@@ -133,6 +133,13 @@ TEST(Rows, PullMergeOverwritesLockedCells) {
     EXPECT_EQ(value_of("C3"), 4);
     EXPECT_FALSE(cell_named("C3")->flags & LOCKED);
 
+    // A pulled number over a cell in error does not show as ERROR.
+    run_line("let D5 = 1/0");
+    at(5, 3);
+    pull_cells('m');
+    EXPECT_EQ(value_of("D5"), 4);
+    EXPECT_EQ(cell_named("D5")->error_kind, 0);
+
     fresh_sheet();
     recycle_deleted_cells();
     pull_cells('m');
