@@ -69,6 +69,42 @@ int line_length() {
     return static_cast<int>(strlen(input_line));
 }
 
+// Typed text may be UTF-8, one character in several bytes. The cursor stays on the first byte
+// of a character, and deleting or replacing takes whole characters, so that no character is
+// ever cut in half.
+bool continues_character(int byte) {
+    return (byte & 0xc0) == 0x80;
+}
+
+// How many bytes follow a character's first byte.
+int bytes_following(int first) {
+    if ((first & 0xe0) == 0xc0) return 1;
+    if ((first & 0xf0) == 0xe0) return 2;
+    if ((first & 0xf8) == 0xf0) return 3;
+    return 0;
+}
+
+int byte_at(int p) {
+    return static_cast<unsigned char>(input_line[p]);
+}
+
+// The start of the character before position p (p > 0).
+int previous_char(int p) {
+    do
+        p--;
+    while (p > 0 && continues_character(byte_at(p)));
+    return p;
+}
+
+// The position after the character at p (p itself at the end of the line).
+int next_char(int p) {
+    if (input_line[p] == '\0') return p;
+    do
+        p++;
+    while (continues_character(byte_at(p)));
+    return p;
+}
+
 bool is_blank(int c) {
     return c == ' ' || c == '\t';
 }
@@ -135,7 +171,7 @@ void begin_insert() {
 void begin_edit() {
     set_mode(EDIT_MODE, 'e');
     history_browse = -1;
-    if (edit_pos > 0 && edit_pos >= line_length()) edit_pos--;
+    if (edit_pos > 0 && edit_pos >= line_length()) edit_pos = previous_char(edit_pos);
 }
 
 void open_empty_line() {
@@ -154,36 +190,25 @@ void remove_chars(int from, int to) {
 
 void delete_under_cursor() {
     int length = line_length();
-    if (edit_pos >= length && length > 0) edit_pos = length - 1;
-    remove_chars(edit_pos, edit_pos + 1);
-    if (edit_pos > 0 && edit_pos >= line_length()) edit_pos--;
+    if (edit_pos >= length && length > 0) edit_pos = previous_char(length);
+    remove_chars(edit_pos, next_char(edit_pos));
+    if (edit_pos > 0 && edit_pos >= line_length()) edit_pos = previous_char(edit_pos);
 }
 
 void backspace() {
     if (edit_pos <= 0) return;
-    if (edit_pos >= line_length()) {
-        edit_pos--;
-        delete_under_cursor();
-        edit_pos = line_length();
-    } else {
-        edit_pos--;
-        delete_under_cursor();
-    }
+    bool at_end = edit_pos >= line_length();
+    edit_pos = previous_char(edit_pos);
+    delete_under_cursor();
+    if (at_end) edit_pos = line_length();
 }
 
-// Puts c at the cursor, replacing what stands there or extending the line.
+// Puts the byte c at the cursor, replacing the character there or extending the line. The
+// further bytes of a character typed in several are added after its first.
 void overwrite_char(int c) {
     if (edit_pos < 0) open_empty_line();
-    int length = line_length();
-    if (edit_pos < length) {
-        input_line[edit_pos] = static_cast<char>(c);
-    } else if (length < MAX_LINE) {
-        input_line[length] = static_cast<char>(c);
-        input_line[length + 1] = '\0';
-    } else {
-        return;
-    }
-    edit_pos++;
+    if (!continues_character(c)) remove_chars(edit_pos, next_char(edit_pos));
+    insert_char(c);
 }
 
 int forward_word(int p, bool end_allowed) {
@@ -191,7 +216,7 @@ int forward_word(int p, bool end_allowed) {
     if (p < length && is_blank(input_line[p])) {
         while (p < length && is_blank(input_line[p]))
             p++;
-        if (p == length && p > 0) p--;
+        if (p == length && p > 0) p = previous_char(p);
         return p;
     }
     if (p < length) {
@@ -201,7 +226,7 @@ int forward_word(int p, bool end_allowed) {
     }
     while (p < length && is_blank(input_line[p]))
         p++;
-    if (p == length && p > 0 && !end_allowed) p--;
+    if (p == length && p > 0 && !end_allowed) p = previous_char(p);
     return p;
 }
 
@@ -352,20 +377,19 @@ void repeat_recorded() {
 
 // Where the motion key of d or c leads from the cursor; -1 for no motion.
 int motion_target(int motion) {
-    int length = line_length();
     switch (motion) {
     case 'b': return back_word(edit_pos);
     case 'w': return forward_word(edit_pos, true);
-    case 'h': return edit_pos > 0 ? edit_pos - 1 : 0;
-    case 'l': return edit_pos < length ? edit_pos + 1 : length;
+    case 'h': return edit_pos > 0 ? previous_char(edit_pos) : 0;
+    case 'l': return next_char(edit_pos);
     case 'f': {
         // The found character goes too; without one the character under the cursor goes.
         int found = find_char(argument_key());
-        return found >= 0 ? found + 1 : edit_pos + 1;
+        return next_char(found >= 0 ? found : edit_pos);
     }
     case 't': {
         int found = find_char(argument_key());
-        return found > edit_pos ? found : edit_pos + 1;
+        return found > edit_pos ? found : next_char(edit_pos);
     }
     default: return -1;
     }
@@ -382,7 +406,7 @@ void delete_motion() {
 
 void last_char() {
     int length = line_length();
-    edit_pos = length > 0 ? length - 1 : 0;
+    edit_pos = length > 0 ? previous_char(length) : 0;
 }
 
 // Edit mode: motions, changes (saved for undo first), history and the mode switches.
@@ -400,11 +424,11 @@ void edit_mode_key(int key) {
     switch (key) {
     case 'h':
     case KEY_CTRL_H:
-        if (edit_pos > 0) edit_pos--;
+        if (edit_pos > 0) edit_pos = previous_char(edit_pos);
         break;
     case 'l':
     case ' ':
-        if (edit_pos < length - 1) edit_pos++;
+        if (next_char(edit_pos) < length) edit_pos = next_char(edit_pos);
         break;
     case '0': edit_pos = 0; break;
     case '$': last_char(); break;
@@ -418,7 +442,7 @@ void edit_mode_key(int key) {
     case 't': {
         int found = find_char(argument_key());
         if (found >= 0) {
-            if (found > 0 && found != edit_pos) found--;
+            if (found > 0 && found != edit_pos) found = previous_char(found);
             edit_pos = found;
         }
         break;
@@ -429,7 +453,7 @@ void edit_mode_key(int key) {
         break;
     case 'a':
         save_for_undo(key);
-        if (edit_pos < length) edit_pos++;
+        edit_pos = next_char(edit_pos);
         begin_insert();
         break;
     case 'I':
@@ -456,6 +480,11 @@ void edit_mode_key(int key) {
         if (c > 0 && c < 256) {
             int at = edit_pos < 0 ? 0 : edit_pos;
             overwrite_char(c);
+            for (int more = bytes_following(c); more > 0; more--) {
+                int next = argument_key();
+                if (next < 0 || !continues_character(next)) break;
+                insert_char(next);
+            }
             edit_pos = at;
         }
         break;
@@ -464,7 +493,7 @@ void edit_mode_key(int key) {
     case 'D':
         save_for_undo(key);
         input_line[edit_pos] = '\0';
-        if (edit_pos > 0) edit_pos--;
+        if (edit_pos > 0) edit_pos = previous_char(edit_pos);
         break;
     case 'd':
         save_for_undo(key);
@@ -539,8 +568,12 @@ void start_edit_mode() {
 void insert_char(int ch) {
     if (edit_pos < 0) open_empty_line();
     int length = line_length();
-    if (length >= MAX_LINE || ch <= 0 || ch > 255) return;
+    if (ch <= 0 || ch > 255) return;
     if (edit_pos > length) edit_pos = length;
+    // A character that does not fit is dropped whole: its first byte when the rest would not
+    // fit either, its further bytes when the first was dropped.
+    if (length + 1 + bytes_following(ch) > MAX_LINE) return;
+    if (continues_character(ch) && (edit_pos == 0 || byte_at(edit_pos - 1) < 0x80)) return;
     memmove(input_line + edit_pos + 1, input_line + edit_pos,
             static_cast<size_t>(length - edit_pos + 1));
     input_line[edit_pos++] = static_cast<char>(ch);

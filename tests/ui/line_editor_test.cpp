@@ -297,6 +297,68 @@ TEST_F(LineEditor, AFullLineDropsWhatDoesNotFit) {
     EXPECT_EQ(input_line[1022], 'z');
 }
 
+// Typed UTF-8 text: "ü" is two bytes, "€" three. Deleting, stepping and replacing take whole
+// characters, so that the line never holds a character cut in half.
+TEST_F(LineEditor, NonAsciiCharactersAreNeverSplit) {
+    const edit_case cases[] = {
+        // insert mode: backspace
+        {"gr\xc3\xbc", "\bn", "grn", 3},
+        {"a\xe2\x82\xac", "\b\b", "", 0},
+        // ESC, h, l, t and D land on the first byte of a character
+        {"\xc3\xbc\xc3\xbc", "\x1b", "\xc3\xbc\xc3\xbc", 2},
+        {"\xc3\xbcz", "\x1bhx", "z", 0},
+        {"\xc3\xbcz",
+         "\x1b"
+         "0lx",
+         "\xc3\xbc", 0},
+        {"ab\xc3\xbcz",
+         "\x1b"
+         "0tz",
+         "ab\xc3\xbcz", 2},
+        {"\xc3\xbc"
+         "ab",
+         "\x1bhD", "\xc3\xbc", 0},
+        // a, x, X and the motions of d take whole characters
+        {"a\xc3\xbcz",
+         "\x1b"
+         "0lax",
+         "a\xc3\xbcxz", 4},
+        {"a\xc3\xbc", "\x1bx", "a", 0},
+        {"a\xc3\xbcz", "\x1bX", "az", 1},
+        {"a\xc3\xbcz",
+         "\x1b"
+         "dh",
+         "az", 1},
+        {"a\xc3\xbcz",
+         "\x1b"
+         "0ldl",
+         "az", 1},
+        {"ab\xc3\xbcz",
+         "\x1b"
+         "0df\xc3\xbc",
+         "z", 0},
+        // r and R replace a whole character, by one typed in one or several bytes
+        {"a\xc3\xbcz",
+         "\x1b"
+         "0lrx",
+         "axz", 1},
+        {"a\xc3\xbcz", "\x1bhr\xe2\x82\xac", "a\xe2\x82\xacz", 1},
+        {"a\xc3\xbcz", "\x1bhRxy", "axy", 3},
+        {"abz", "\x1bhR\xc3\xbc", "a\xc3\xbcz", 3},
+    };
+    for (const edit_case &c : cases) {
+        open_line(c.start);
+        keys(c.keys);
+        EXPECT_EQ(line(), c.line) << "line \"" << c.start << "\" keys " << c.keys;
+        EXPECT_EQ(edit_pos, c.pos) << "line \"" << c.start << "\" keys " << c.keys;
+    }
+    // A character that no longer fits is dropped whole.
+    std::string long_text(1022, 'a');
+    open_line(long_text.c_str());
+    keys("\xc3\xbc");
+    EXPECT_EQ(line(), long_text);
+}
+
 TEST_F(LineEditor, AbandonLeavesTheTextButClosesTheLine) {
     open_line("erase [range] ");
     range_selecting = 1;
