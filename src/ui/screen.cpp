@@ -29,6 +29,10 @@ int last_cursor_col_seen = -1, last_cursor_row_seen = -1;
 // Where the cell cursor was drawn, for taking its highlight and marker away next time.
 int cursor_line = -1, cursor_screen_col = -1, cursor_drawn_col = -1;
 int saved_under_marker = ' ';
+// The terminal gives back only part of a character of several bytes, so the cell cursor's
+// highlight and marker cannot be taken off such text by writing back what the screen shows.
+// Set when they lie over such text: the next update then draws the sheet afresh.
+bool cursor_over_non_ascii = false;
 // Cells drawn in standout by the last update; they must all be drawn plainly again.
 int standout_drawn = 0;
 
@@ -453,11 +457,15 @@ void update_screen(int values_changed) {
     int last_row = first_shown_row + shown_rows - 1;
 
     if (!full_redraw && cursor_line >= 0) {
-        if (cellcur) remove_cursor_highlight();
-        int marker = cursor_screen_col + column_width[cursor_drawn_col];
-        if (term_char_at(cursor_line, marker, nullptr) == '<') {
-            term_move(cursor_line, marker);
-            term_addch(saved_under_marker);
+        if (cursor_over_non_ascii) {
+            full_redraw++;
+        } else {
+            if (cellcur) remove_cursor_highlight();
+            int marker = cursor_screen_col + column_width[cursor_drawn_col];
+            if (term_char_at(cursor_line, marker, nullptr) == '<') {
+                term_move(cursor_line, marker);
+                term_addch(saved_under_marker);
+            }
         }
     }
 
@@ -483,6 +491,9 @@ void update_screen(int values_changed) {
     draw_cells(values_changed, last_row, last_col, r1, c1, r2, c2);
 
     int width = column_width[cursor_col];
+    cursor_over_non_ascii = false;
+    for (int i = 0; i <= width && x + i < term_cols() - 1; i++)
+        if (term_char_at(line, x + i, nullptr) >= 128) cursor_over_non_ascii = true;
     if (cellcur && !show_value_cells && !show_formulas) {
         term_standout(true);
         repaint_span(x, line, width);

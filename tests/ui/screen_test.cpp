@@ -311,6 +311,31 @@ TEST(Screen, CursorHighlightAndMarkerMoveWithoutFullRedraw) {
     EXPECT_EQ(screen_line(3), "0             ab                  <");
 }
 
+// A terminal gives back only part of a character of several bytes, so the highlight and the
+// marker cannot be taken off such text by writing back what it shows: the sheet is drawn again.
+TEST(Screen, CursorLeavingNonAsciiTextRedrawsTheSheet) {
+    struct {
+        const char *label;
+        bool redrawn;
+    } cases[] = {
+        {"\xc3\xa9t\xc3\xa9", true},          // under the cell cursor
+        {"abcdefghij\xc3\xa9\xc3\xa9", true}, // under the marker
+        {"abcdefghij", false},                // plain text is patched in place
+    };
+    for (auto &k : cases) {
+        fresh_screen();
+        label_at("A0", k.label, FLUSH_LEFT);
+        full_redraw++;
+        update_screen(0);
+        // A stray character that only a full redraw wipes out.
+        term_move(20, 30);
+        term_addch('X');
+        cursor_col = 2;
+        update_screen(0);
+        EXPECT_EQ(screen_line(20).find('X') == std::string::npos, k.redrawn) << k.label;
+    }
+}
+
 TEST(Screen, CommandLineWithModeCharacter) {
     fresh_screen();
     snprintf(input_line, INPUT_LINE_SIZE, "let A0 = ");
