@@ -2,9 +2,11 @@
 // lines in a fixed order; reading feeds each line of a file through the parser, as if typed.
 #include "io/datafile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 #include "edit/decompile.h"
 #include "eval/recalc.h"
@@ -84,6 +86,34 @@ void parse_lines(FILE *in) {
         edit_pos = 0;
         if (input_line[0] != '#') parse_line();
     }
+}
+
+// The locked cells of the used sheet, in table order.
+std::vector<cell *> locked_cells() {
+    std::vector<cell *> found;
+    for (int r = 0; r <= max_used_row && r < table_rows; r++)
+        for (int c = 0; c <= max_used_col && c < table_cols; c++) {
+            cell *p = cell_table[r][c];
+            if (p != nullptr && (p->flags & LOCKED)) found.push_back(p);
+        }
+    return found;
+}
+
+// Recalculation passes locked cells by, so that they keep their last result; but a file holds
+// only the formulas, which are not evaluated while it is read. The formulas that the read
+// locked get their first result together with the rest of the sheet and are locked again;
+// cells that were locked before the read keep theirs.
+void recalc_after_read(const std::vector<cell *> &locked_before) {
+    std::vector<cell *> unlocked;
+    for (cell *p : locked_cells())
+        if (p->expression != nullptr &&
+            !std::binary_search(locked_before.begin(), locked_before.end(), p)) {
+            p->flags &= ~LOCKED;
+            unlocked.push_back(p);
+        }
+    recalc_all();
+    for (cell *p : unlocked)
+        p->flags |= LOCKED;
 }
 
 } // namespace
@@ -188,6 +218,8 @@ void read_sheet(const char *name, int mode) {
         return;
     }
     if (mode == 1) erase_sheet();
+    std::vector<cell *> locked_before = locked_cells();
+    std::sort(locked_before.begin(), locked_before.end());
     read_permission enclosing = permission;
     if (!permission.decided) permission.allowed = 0;
     snprintf(permission.file, sizeof permission.file, "%s", expanded);
@@ -202,7 +234,7 @@ void read_sheet(const char *name, int mode) {
         snprintf(current_file, sizeof current_file, "%s", expanded);
         sheet_modified = 0;
     }
-    recalc_all();
+    recalc_after_read(locked_before);
 }
 
 } // namespace

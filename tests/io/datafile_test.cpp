@@ -459,6 +459,34 @@ TEST(RoundTrip, SavedSheetReadsBackTheSame) {
     set_iterations(10);
 }
 
+// Recalculation passes locked cells by, but a file keeps only their formulas: the formulas a
+// read locks must still get their results, while cells locked before a merge keep theirs.
+TEST(RoundTrip, LockedFormulasComeBackWithTheirResults) {
+    fresh_sheet();
+    scratch_dir dir;
+    for (const char *line : {"let A0 = 5", "leftstring A1 = \"x\"", "let B0 = A0*2",
+                             "leftstring B1 = A1#\"y\"", "let C0 = B0+1", "lock B0:B1"})
+        run_line(line);
+    recalc_all();
+    std::string file = dir / "locked.dat";
+    ASSERT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+
+    fresh_sheet();
+    read_data_file(file.c_str(), 1);
+    EXPECT_EQ(value_of("B0"), 10);
+    EXPECT_STREQ(label_of("B1"), "xy");
+    EXPECT_EQ(value_of("C0"), 11); // its reader sees the result too
+    EXPECT_TRUE(cell_named("B0")->flags & LOCKED);
+    EXPECT_TRUE(cell_named("B1")->flags & LOCKED);
+
+    run_line("let A0 = 100");
+    std::string other = dir / "other.dat";
+    spit(other, "let D0 = 1\n");
+    read_data_file(other.c_str(), 0);
+    EXPECT_EQ(value_of("B0"), 10);
+    EXPECT_EQ(value_of("C0"), 11);
+}
+
 TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     fresh_sheet();
     run_line("define \"xy\" A0");
