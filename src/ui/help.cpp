@@ -365,10 +365,14 @@ const char *const *const help_screens[16] = {
 int show_help_screen(int screen) {
     term_move(1, 0);
     term_clrtobot();
+    // On a terminal smaller than a screen of help, lines are cut at its edges rather than
+    // left to wrap and scroll the screen.
     const char *const *lines = help_screens[screen];
-    for (int i = 0; lines[i] != nullptr; i++) {
+    int room = term_cols() - 1 - 4;
+    for (int i = 0; lines[i] != nullptr && 1 + i < term_lines(); i++) {
         term_move(1 + i, 4);
-        term_addstr(lines[i]);
+        for (int c = 0; lines[i][c] != '\0' && c < room; c++)
+            term_addch(lines[i][c]);
         term_clrtoeol();
     }
     term_move(0, 0);

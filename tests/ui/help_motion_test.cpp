@@ -125,6 +125,20 @@ TEST(Help, ScreenDrawnBelowThePrompt) {
     EXPECT_EQ(screen_line(2), "     P: Time and date functions:");
 }
 
+// A terminal smaller than a screen of help shows what fits and nothing runs over.
+TEST(Help, SmallTerminalShowsWhatFits) {
+    fresh_screen(15, 40);
+    vterm_push_keys("q");
+    show_help_screen(0);
+    EXPECT_EQ(screen_line(2), "     Overview:");
+    EXPECT_EQ(screen_line(14), "     K:   Variable names/Expressions");
+    vterm_push_keys("q");
+    show_help_screen(1);
+    EXPECT_EQ(screen_line(4), "         ^T followed by one of these le");
+    EXPECT_EQ(screen_line(5), "");
+    vterm_set_size(25, 80);
+}
+
 TEST(Help, LeavingHelpRedrawsTheSheet) {
     fresh_screen();
     type_keys("?bxpQ");
