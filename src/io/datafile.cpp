@@ -206,10 +206,12 @@ void read_sheet(const char *name, int mode) {
         show_message("Files nested too deeply, can't read \"%s\"", expanded);
         return;
     }
-    // The sheet is replaced only by something that can really be read: not a directory.
+    // The sheet is replaced only by something that can be read to its end: a file or a pipe,
+    // not a directory, nor a device that may never end.
     FILE *in = fopen(expanded, "re");
     struct stat st;
-    if (in != nullptr && (fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode))) {
+    if (in != nullptr &&
+        (fstat(fileno(in), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))) {
         fclose(in);
         in = nullptr;
     }

@@ -15,7 +15,7 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
 void write_options_line(FILE *out);
 // mode 1 replaces the sheet (get), mode 0 adds to it (merge, the start-up file).
 void read_data_file(const char *name, int mode);
-// Empties the sheet: cells, names, column formats. Hidden rows and columns, the options and
+// Empties the sheet: cells, names, column formats, hidden rows and columns. The options and
 // the macro directory stay.
 void erase_sheet();
 

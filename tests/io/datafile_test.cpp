@@ -296,7 +296,8 @@ TEST(ReadDataFile, UnreadableLeavesSheet) {
     fresh_sheet();
     scratch_dir dir;
     set_number(0, 0, 1);
-    for (std::string name : {dir / "none.dat", dir.path}) {
+    // A device is no data file: one that never ends would hold the program forever.
+    for (std::string name : {dir / "none.dat", dir.path, std::string("/dev/zero")}) {
         read_data_file(name.c_str(), 1);
         EXPECT_EQ(last_message(), "Can't read file \"" + name + "\"");
         EXPECT_EQ(value_of("A0"), 1);
