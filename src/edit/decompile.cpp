@@ -223,6 +223,34 @@ void append_operator(const expr_node *e, int level) {
     append_expression(e->right, level + 1);
 }
 
+// A label as text that reads back to exactly that label. A string literal cannot hold a double
+// quote that is not preceded by a backslash, nor end in a backslash (it would escape the closing
+// quote); such characters are joined on as one-character pieces of the literal "\"", which
+// holds a backslash and a quote. Any other label is written as one literal.
+void append_label(const char *text) {
+    const char *const backslash = "@substr(\"\\\"\",1,1)";
+    const char *const quote = "@substr(\"\\\"\",2,2)";
+    int pieces = 0;
+    auto literal = [&](const char *from, size_t n) {
+        if (n > 0) append_format("%s\"%.*s\"", pieces++ ? "#" : "", static_cast<int>(n), from);
+    };
+    auto single = [&](const char *piece) { append_format("%s%s", pieces++ ? "#" : "", piece); };
+    size_t length = strlen(text), end = length;
+    while (end > 0 && text[end - 1] == '\\')
+        end--;
+    size_t start = 0;
+    for (size_t i = 0; i < end; i++) {
+        if (text[i] != '"' || (i > start && text[i - 1] == '\\')) continue;
+        literal(text + start, i - start);
+        single(quote);
+        start = i + 1;
+    }
+    literal(text + start, end - start);
+    for (size_t i = end; i < length; i++)
+        single(backslash);
+    if (pieces == 0) append_text("\"\"");
+}
+
 } // namespace
 
 const char *column_name(int column) {
@@ -342,7 +370,7 @@ void edit_text_line(int row, int column) {
     if ((c->flags & STRING_FORMULA) && c->expression != nullptr)
         append_cell_formula(row, column);
     else if (c->label != nullptr)
-        append_format("\"%s\"", c->label);
+        append_label(c->label);
     else
         append_text("\"");
 }

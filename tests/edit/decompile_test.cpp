@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "edit/cell_commands.h"
 #include "edit/decompile.h"
 #include "eval/recalc.h"
 #include "model/cell_table.h"
@@ -221,6 +222,30 @@ TEST(CellLines, TextLineByAlignment) {
     run_line("let A0 = 1");
     edit_text_line(0, 0);
     EXPECT_STREQ(input_line, "rightstring A0 = \"");
+}
+
+// Labels that a string literal cannot hold (a double quote without a backslash before it, a
+// backslash at the end), as formulas and the value command can leave them, are written so
+// that the line reads back to the same label; other labels stay one literal.
+TEST(CellLines, TextLineOfAnyLabelReadsBack) {
+    const char *const labels[] = {"say \"hi\"", "\"", "\"\"", "a\\", "a\\\\", "x\"\\", "a\\\"b"};
+    for (const char *text : labels) {
+        fresh_sheet();
+        set_label(cell_named("A0"), text, -1);
+        edit_text_line(0, 0);
+        std::string line = input_line;
+        line.replace(line.find("A0"), 2, "B0");
+        clear_message();
+        run_line(line);
+        EXPECT_STREQ(last_message(), "") << line;
+        ASSERT_NE(label_of("B0"), nullptr) << line;
+        EXPECT_STREQ(label_of("B0"), text) << line;
+        EXPECT_EQ(cell_named("B0")->expression, nullptr) << line;
+    }
+    fresh_sheet();
+    set_label(cell_named("A0"), "a\\\"b", -1);
+    edit_text_line(0, 0);
+    EXPECT_STREQ(input_line, "leftstring A0 = \"a\\\"b\"");
 }
 
 TEST(CellLines, FormatLineOnlyWithAFormat) {
