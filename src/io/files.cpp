@@ -345,6 +345,10 @@ FILE *open_output(const char *name, int *pipe_flag) {
         *pipe_flag = -1;
         return out;
     }
+    if (*name == '\0') {
+        errno = ENOENT;
+        return nullptr;
+    }
     char path[PATH_SIZE];
     snprintf(path, sizeof path, "%s", expand_home(name));
     // A name cut to fit would be some other file.

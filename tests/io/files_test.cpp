@@ -34,11 +34,6 @@ void spit(const std::string &path, const std::string &text) {
     out << text;
 }
 
-bool exists(const std::string &path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // A scratch directory, removed with everything in it at the end of the test.
 struct scratch_dir {
     std::string path;
@@ -265,6 +260,8 @@ TEST(Output, FailuresLeaveNothingBehind) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(open_output(dir.path.c_str(), &flag), nullptr);
     EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(open_output("  ", &flag), nullptr); // no name at all names no file
+    EXPECT_EQ(errno, ENOENT);
     {
         // A name cut to fit the path buffer would be another file.
         env_var home("HOME", (dir / std::string(PATH_SIZE - 20, 'h')).c_str());
