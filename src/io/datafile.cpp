@@ -173,7 +173,14 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
         show_message("Can't create file \"%s\"", expand_home(given));
         return -1;
     }
+    // The cell lines are built in the command line; whoever saves keeps the line it had (the
+    // save on quit has none open, and must not leave one behind when it fails).
+    char saved_line[INPUT_LINE_SIZE];
+    memcpy(saved_line, input_line, sizeof saved_line);
+    int saved_pos = edit_pos;
     write_data(out, first_row, first_col, last_row, last_col);
+    memcpy(input_line, saved_line, sizeof saved_line);
+    edit_pos = saved_pos;
     if (close_output(out, pipe_flag) != 0) {
         show_message("Can't write file \"%s\": %s", expand_home(given), strerror(errno));
         return -1;

@@ -250,6 +250,9 @@ TEST(WriteDataFile, FailedWriteLosesNothing) {
         << last_message();
     EXPECT_EQ(sheet_modified, 1);
     EXPECT_STREQ(current_file, "kept.dat");
+    // The save on quit runs with no command line open, and a failed one goes back to the
+    // sheet: the cell lines built for the file must not be left there as an open line.
+    EXPECT_EQ(edit_pos, -1);
 }
 
 TEST(WriteDataFile, ToProgramLeavesCurrentFile) {
