@@ -14,6 +14,7 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/names.h"
 #include "support/sheet.h"
 #include "ui/keyloop.h"
 #include "ui/message.h"
@@ -340,6 +341,21 @@ TEST_F(GrammarTest, CommandsWithoutRangeUseTheAnchorRectangle) {
     EXPECT_EQ(cell_named("A1")->flags & HAS_VALUE, 0);
     EXPECT_EQ(cell_named("B2")->flags & HAS_VALUE, 0);
     EXPECT_EQ(value_of("C3"), 3);
+    // define without a reference: one cell when anchor and cursor meet, else a range.
+    run_line("define \"area\" ");
+    range_anchor_row = 1;
+    range_anchor_col = 0;
+    cursor_row = 1;
+    run_line("define \"spot\"");
+    const named_range *area = find_name("area", 4), *spot = find_name("spot", 4);
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(area->is_range, 1);
+    EXPECT_EQ(area->from.target, cell_named("A1"));
+    EXPECT_EQ(area->to.target, cell_named("B2"));
+    EXPECT_EQ(spot->is_range, 0);
+    EXPECT_EQ(spot->from.target, cell_named("A1"));
+    EXPECT_EQ(spot->to.target, spot->from.target);
 }
 
 TEST_F(GrammarTest, NameArgumentFromALabel) {
