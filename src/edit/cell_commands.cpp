@@ -263,11 +263,13 @@ void erase_range(cell *a, cell *b) {
 namespace {
 
 // A copy of a source rectangle taken before anything is written, so that copies landing on
-// source cells still to be read cannot change what those cells give.
+// source cells still to be read cannot change what those cells give. Only the cells that
+// exist are kept, in rows-then-columns order with their positions, so a large and mostly
+// empty source costs no more than its cells.
 struct source_block {
     int first_row, first_col, rows, cols;
     std::vector<cell> cells;
-    std::vector<char> present;
+    std::vector<long> positions; // i * cols + j of each kept cell
 };
 
 void take_block(source_block &b, int first_row, int first_col, int last_row, int last_col) {
@@ -276,45 +278,44 @@ void take_block(source_block &b, int first_row, int first_col, int last_row, int
     b.rows = last_row - first_row + 1;
     b.cols = last_col - first_col + 1;
     if (b.rows < 1 || b.cols < 1) b.rows = b.cols = 0;
-    size_t count = static_cast<size_t>(b.rows) * b.cols;
-    b.cells.assign(count, cell{});
-    b.present.assign(count, 0);
     for (int i = 0; i < b.rows; i++)
         for (int j = 0; j < b.cols; j++) {
             const cell *p = cell_if_any(first_row + i, first_col + j);
             if (p == nullptr) continue;
-            size_t k = static_cast<size_t>(i) * b.cols + j;
-            copy_cell(&b.cells[k], p, 0, 0);
-            b.present[k] = 1;
+            b.cells.push_back(cell{});
+            copy_cell(&b.cells.back(), p, 0, 0);
+            b.positions.push_back(static_cast<long>(i) * b.cols + j);
         }
 }
 
 void drop_block(source_block &b) {
-    for (size_t k = 0; k < b.cells.size(); k++) {
-        if (!b.present[k]) continue;
-        free_expression(b.cells[k].expression);
-        if (b.cells[k].label != nullptr) velaxfree(b.cells[k].label);
-        if (b.cells[k].format != nullptr) velaxfree(b.cells[k].format);
+    for (cell &c : b.cells) {
+        free_expression(c.expression);
+        if (c.label != nullptr) velaxfree(c.label);
+        if (c.format != nullptr) velaxfree(c.format);
     }
     b.cells.clear();
-    b.present.clear();
+    b.positions.clear();
 }
 
 // Writes the block with its top-left corner at (dest_row, dest_col). Locked destinations stay
 // as they are; an empty source cell empties its destination.
 void write_block(const source_block &b, int dest_row, int dest_col) {
+    size_t next = 0; // the first kept cell not yet passed
     for (int i = 0; i < b.rows; i++)
         for (int j = 0; j < b.cols; j++) {
+            const cell *source = nullptr;
+            if (next < b.cells.size() && b.positions[next] == static_cast<long>(i) * b.cols + j)
+                source = &b.cells[next++];
             int r = dest_row + i, c = dest_col + j;
             // Cells that would land beyond the last row or column are not written, rather
             // than piling up on the edge of the sheet.
             if (!fits_in_sheet(r, c)) continue;
-            size_t k = static_cast<size_t>(i) * b.cols + j;
-            if (b.present[k]) {
+            if (source != nullptr) {
                 cell *d = cell_at(r, c);
                 if (d->flags & LOCKED) continue;
                 clear_cell(d);
-                copy_cell(d, &b.cells[k], r - (b.first_row + i), c - (b.first_col + j));
+                copy_cell(d, source, r - (b.first_row + i), c - (b.first_col + j));
             } else {
                 cell *d = cell_if_any(r, c);
                 if (d != nullptr && !(d->flags & LOCKED)) clear_cell(d);
