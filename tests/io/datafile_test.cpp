@@ -463,6 +463,33 @@ TEST(RoundTrip, SavedSheetReadsBackTheSame) {
     set_iterations(10);
 }
 
+// A sheet with every kind of content comes back from its file as it was, and writes the same
+// file again, except that the names, written newest first, come out in the opposite order.
+TEST(RoundTrip, RichFileWritesItselfAgain) {
+    fresh_sheet();
+    const std::string fixture = VELA_TEST_DATA "/rich.dat";
+    read_data_file(fixture.c_str(), 1);
+    EXPECT_EQ(value_of("B1"), 31536000 + 1234.5 + 0.5); // a locked formula over a named range
+    EXPECT_DOUBLE_EQ(value_of("B2"), 0.0725 * 2 - 1234.5678901234567);
+    EXPECT_TRUE(cell_named("C0")->flags & STRING_FORMULA); // no text, but still a formula
+    EXPECT_EQ(label_of("C0"), nullptr);
+    EXPECT_STREQ(label_of("C1"), "TITLE");
+    EXPECT_EQ(cell_named("C2")->error_kind, 1);
+    EXPECT_TRUE(column_hidden[2] && row_hidden[3]);
+    EXPECT_EQ(tblstyle, 2);
+    EXPECT_EQ(cursor_row, 4);
+    EXPECT_EQ(cursor_col, 1);
+
+    std::string expected = slurp(fixture);
+    const std::string block = "define \"block\" D0:E1\n", rate = "define \"rate\" B4\n";
+    size_t names = expected.find(block + rate);
+    ASSERT_NE(names, std::string::npos);
+    expected.replace(names, block.size() + rate.size(), rate + block);
+    EXPECT_EQ(whole_sheet_text(), expected);
+    set_macro_dir(nullptr);
+    set_iterations(10);
+}
+
 // Recalculation passes locked cells by, but a file keeps only their formulas: the formulas a
 // read locks must still get their results, while cells locked before a merge keep theirs.
 TEST(RoundTrip, LockedFormulasComeBackWithTheirResults) {
