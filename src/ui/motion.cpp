@@ -34,7 +34,10 @@ void back_rows(int n) {
 void forward_cols(int n) {
     for (int i = 0; i < n; i++) {
         // Growing once by what the rest of the count needs keeps a long motion to one growth.
+        // A count beyond the last column asks for no more than the table can have, so the
+        // cursor still goes as far as it can.
         int still_to_come = n - i - 1;
+        if (still_to_come > MAX_COLS - 1) still_to_come = MAX_COLS - 1;
         if (cursor_col >= table_cols - 1 && !grow_table(3, 0, still_to_come)) return;
         cursor_col++;
         while (column_hidden[cursor_col] && cursor_col < table_cols - 1)

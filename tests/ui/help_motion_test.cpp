@@ -2,6 +2,7 @@
 // and the yes/no question.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -71,6 +72,19 @@ TEST(Motion, TheTableCannotGrowPastColumnZZ) {
     EXPECT_STREQ(last_message(), "The table can't be any wider");
     type_keys(":"); // the screen copes with the last column
     EXPECT_EQ(screen_line(0).substr(0, 4), "ZZ0 ");
+}
+
+// A count far beyond the last column still takes the cursor to ZZ. The table only ever grows,
+// so a table of the starting width is made in a process of its own.
+TEST(MotionDeathTest, ALongMotionReachesColumnZZ) {
+    EXPECT_EXIT(
+        {
+            fresh_screen();
+            grow_table(1, 0, 0);
+            forward_cols(1000);
+            exit(cursor_col == MAX_COLS - 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Help, KeysChooseScreens) {
