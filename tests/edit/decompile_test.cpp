@@ -123,6 +123,16 @@ TEST(Decompile, PrintsFormulasThatReadBack) {
         {"label", "@if(B1,\"a\",\"b\")#@fmt(\"%g\",B1)", "@if(B1,\"a\",\"b\")#@fmt(\"%g\",B1)"},
         {"label", "B1?\"a\":\"b\"", "B1?\"a\":\"b\""},
         {"label", "\"a\\\"b\"#B1", "\"a\\\"b\"#B1"},
+        {"let", "@acos(B1)+@asin(B1)+@atan(B1)+@ceil(B1)+@cos(B1)+@exp(B1)+@fabs(B1)",
+         "@acos(B1)+@asin(B1)+@atan(B1)+@ceil(B1)+@cos(B1)+@exp(B1)+@fabs(B1)"},
+        {"let", "@floor(B1)+@ln(B1)+@log(B1)+@sin(B1)+@tan(B1)+@dtr(B1)+@rtd(B1)+@rnd(B1)",
+         "@floor(B1)+@ln(B1)+@log(B1)+@sin(B1)+@tan(B1)+@dtr(B1)+@rtd(B1)+@rnd(B1)"},
+        {"let", "@hour(B1)+@minute(B1)+@second(B1)+@month(B1)+@day(B1)+@year(B1)",
+         "@hour(B1)+@minute(B1)+@second(B1)+@month(B1)+@day(B1)+@year(B1)"},
+        {"let", "@hypot(B1,2)+@pow(B1,2)+@eqs(B1,\"x\")+@numiter",
+         "@hypot(B1,2)+@pow(B1,2)+@eqs(B1,\"x\")+@numiter"},
+        {"label", "@date(B1)#@lower(B1)#@capital(B1)#@sval(\"B\",1)#@ext(\"echo\",B1)",
+         "@date(B1)#@lower(B1)#@capital(B1)#@sval(\"B\",1)#@ext(\"echo\",B1)"},
     };
     for (const auto &c : cases) {
         fresh_sheet();
