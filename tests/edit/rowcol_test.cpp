@@ -11,6 +11,7 @@
 #include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/names.h"
 #include "support/sheet.h"
 #include "ui/message.h"
 
@@ -200,6 +201,24 @@ TEST(Columns, InsertMovesCellsAndColumnAttributes) {
     EXPECT_TRUE(column_hidden[3]);
     EXPECT_EQ(column_width[1], 10);
     EXPECT_EQ(column_format_kind[1], 0);
+}
+
+// A named cell keeps its name, and formulas keep naming it, while columns open and close
+// to its left.
+TEST(Columns, NamesFollowTheirCells) {
+    fresh_sheet();
+    run_line("let C0 = 4");
+    run_line("define \"rate\" C0");
+    run_line("let E1 = rate*2");
+    insert_columns(0, 2);
+    EXPECT_STREQ(cell_name(0, 4), "rate");
+    EXPECT_EQ(formula_of("G1"), "rate*2");
+    at(0, 0);
+    delete_columns(0, 1);
+    EXPECT_STREQ(cell_name(0, 3), "rate");
+    EXPECT_EQ(formula_of("F1"), "rate*2");
+    recalc_all();
+    EXPECT_EQ(value_of("F1"), 8);
 }
 
 TEST(Columns, DuplicateAndPullAsColumns) {
