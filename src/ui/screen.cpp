@@ -175,6 +175,20 @@ void draw_frame(int last_row, int last_col) {
     term_standout(false);
 }
 
+bool occupied(int row, int col) {
+    const cell *p = cell_if_any(row, col);
+    return p != nullptr && ((p->flags & HAS_VALUE) || p->label != nullptr);
+}
+
+// Blanks a cell's column and the empty columns after it up to the next occupied one: all that
+// its text can have spilled over when it was drawn before.
+void blank_spill(int row, int col, int last_col, int line, int x) {
+    int width = column_width[col];
+    for (int c = col + 1; c <= last_col && !occupied(row, c); c++)
+        if (!column_hidden[c]) width += column_width[c];
+    put_clipped(line, x, std::string(width, ' '));
+}
+
 bool in_rectangle(int row, int col, int r1, int c1, int r2, int c2) {
     return row >= r1 && row <= r2 && col >= c1 && col <= c2;
 }
@@ -285,6 +299,10 @@ void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, 
                     p->flags |= CHANGED;
                 else
                     p->flags &= ~CHANGED;
+                // A string formula's text changes without a full redraw and may now be
+                // shorter than what it spilled over its empty neighbours last time.
+                if (!full_redraw && !standout && (p->flags & STRING_FORMULA))
+                    blank_spill(row, col, last_col, line, x);
                 draw_cell(p, row, col, last_col, line, x, standout, next, field);
             }
             if (standout) term_standout(false);

@@ -172,6 +172,21 @@ TEST(Screen, NonAsciiLabelsAreMeasuredInCharacters) {
                                          "c");
 }
 
+// A string formula whose text gets shorter takes back what it spilled over its empty
+// neighbours, even when only that cell is drawn again; a number next to it stays.
+TEST(Screen, ShrinkingStringFormulaLeavesNothingBehind) {
+    fresh_screen();
+    cursor_away();
+    run_line("let B6 = 1e20");
+    run_line("leftstring A0 = @fmt(\"%f\",B6)");
+    run_line("let D0 = 7");
+    type_keys(":");
+    EXPECT_EQ(screen_line(3), "0   100000000000000000000.000000        7.00");
+    run_line("let B6 = 1");
+    type_keys(":");
+    EXPECT_EQ(screen_line(3), "0   1.000000                            7.00");
+}
+
 TEST(Screen, LabelOverANumberLeavesTheNumberVisible) {
     fresh_screen();
     cell *c = number_at("B0", 42);
