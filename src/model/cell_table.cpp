@@ -44,10 +44,11 @@ cell *new_record() {
     return static_cast<cell *>(velaxmalloc(sizeof(cell)));
 }
 
-// A record still in the table stands at its own row and column, so only references to
-// released records need a new target.
+// A reference whose target still stands in its own slot already names the right cell; any
+// other (released, or recycled since a deletion) is re-pointed at its recorded position.
 void relink(cell_ref &r) {
-    if (r.target->flags & ON_DELETE_LIST) r.target = cell_at(r.target->row, r.target->column);
+    const cell *t = r.target;
+    if (cell_table[t->row][t->column] != t) r.target = cell_at(t->row, t->column);
 }
 
 void relink_tree(expr_node *e) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "edit/decompile.h"
+#include "edit/rowcol.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -142,4 +143,22 @@ TEST(AllocatorDeathTest, ForeignOrNullBlocksAreFatal) {
                 "velaxfree: storage not malloc'ed");
     EXPECT_EXIT(velaxrealloc(&foreign[2], 8), testing::ExitedWithCode(1),
                 "velaxrealloc: storage not velaxmalloc'ed");
+}
+
+// After a column is deleted its formulas may still name released records; a later deletion
+// recycles those records, and the relink that follows must still re-point the formulas rather
+// than leave them on records that cell_at hands out again for other cells.
+TEST(CellTable, ReferencesToRecycledCellsAreRepointed) {
+    fresh_sheet();
+    run_line("let C0 = 5");
+    run_line("let E0 = C0+1");
+    delete_columns(2, 1);
+    run_line("erase A5");
+    run_line("let H9 = 7");
+    run_line("let H8 = 9");
+    cell *formula = cell_at(0, 3);
+    ASSERT_NE(formula->expression, nullptr);
+    const cell *target = formula->expression->left->ref.target;
+    EXPECT_EQ(target->row, 0);
+    EXPECT_EQ(target->column, 2);
 }
