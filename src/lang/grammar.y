@@ -24,10 +24,11 @@
 
 #define yylex lexer
 
-/* The parser holds at most 150 states; deeper nesting ends in "Parser stack overflow". The
- * stacks live in the parser's own frame, so reads of data files may nest parses. */
-#define YYINITDEPTH 150
-#define YYMAXDEPTH 150
+/* The parser holds at most 150 states; deeper nesting ends in "Parser stack overflow". Bison
+ * gives up as soon as a state fills the last slot of its stacks, so they have one slot more.
+ * The stacks live in the parser's own frame, so reads of data files may nest parses. */
+#define YYINITDEPTH 151
+#define YYMAXDEPTH 151
 #define YYSTACK_USE_ALLOCA 0
 
 /* Set when the rest of the line must not be looked at: after get, merge and put, which use

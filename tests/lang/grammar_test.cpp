@@ -246,9 +246,18 @@ TEST_F(GrammarTest, DeepNestingOverflowsTheStack) {
     EXPECT_EQ(run_line(deep), 1);
     EXPECT_EQ(std::string(last_message()).rfind("Parser stack overflow: ", 0), 0u);
     EXPECT_EQ(value_of("A0"), 0);
+    // With n parentheses the line holds n + 6 states at its deepest (the last one is the
+    // innermost ")"): 150 states are allowed, 151 are too many.
+    auto nested = [](int n) {
+        return "let A0 = " + std::string(n, '(') + "2" + std::string(n, ')');
+    };
     parse_error_shown = 0;
-    std::string fine = "let A0 = " + std::string(60, '(') + "2" + std::string(60, ')');
-    EXPECT_EQ(run_line(fine), 0);
+    EXPECT_EQ(run_line(nested(145)), 1);
+    EXPECT_EQ(value_of("A0"), 0);
+    parse_error_shown = 0;
+    clear_message();
+    EXPECT_EQ(run_line(nested(144)), 0);
+    EXPECT_STREQ(last_message(), "");
     EXPECT_EQ(value_of("A0"), 2);
     // A long chain of operators without nesting is no overflow.
     std::string chain = "let A0 = 1";
