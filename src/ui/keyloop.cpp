@@ -85,11 +85,6 @@ const key_translation translations[] = {
     {TERM_KEY_PPAGE, TERM_KEY_PPAGE},
 };
 
-bool occupied(int row, int col) {
-    cell *p = cell_if_any(row, col);
-    return p != nullptr && ((p->flags & HAS_VALUE) || p->label != nullptr);
-}
-
 // Writes a command start into input_line and opens it in insert mode.
 __attribute__((format(printf, 1, 2))) void prompt(const char *format, ...) {
     va_list args;
@@ -547,6 +542,11 @@ void notice_resize() {
 }
 
 } // namespace
+
+bool occupied(int row, int col) {
+    const cell *p = cell_if_any(row, col);
+    return p != nullptr && ((p->flags & HAS_VALUE) || p->label != nullptr);
+}
 
 bool keyboard_gone() {
     return input_ended;

@@ -30,6 +30,9 @@ constexpr int ctrl(int letter) {
 }
 constexpr int KEY_DEL = 0x7f;
 
+// A cell is occupied when it holds a value or a label.
+bool occupied(int row, int col);
+
 // Anchors range pointing at the cursor cell.
 void start_range_pointing();
 // Inserts the text of the rectangle between anchor and cursor into input_line at edit_pos.

@@ -27,11 +27,6 @@
 
 namespace {
 
-bool occupied(int row, int column) {
-    cell *c = cell_if_any(row, column);
-    return c != nullptr && ((c->flags & HAS_VALUE) || c->label != nullptr);
-}
-
 bool inside_table(int row, int column) {
     return row >= 0 && row < table_rows && column >= 0 && column < table_cols;
 }

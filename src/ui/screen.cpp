@@ -175,11 +175,6 @@ void draw_frame(int last_row, int last_col) {
     term_standout(false);
 }
 
-bool occupied(int row, int col) {
-    const cell *p = cell_if_any(row, col);
-    return p != nullptr && ((p->flags & HAS_VALUE) || p->label != nullptr);
-}
-
 // Blanks a cell's column and the empty columns after it up to the next occupied one: all that
 // its text can have spilled over when it was drawn before.
 void blank_spill(int row, int col, int last_col, int line, int x) {
