@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ui/startup.h"
 #include "ui/term.h"
 
 namespace {
@@ -27,6 +28,8 @@ void show_message(const char *format, ...) {
             if (last[i] != '\n') term_addch(static_cast<unsigned char>(last[i]));
         term_move(row, col);
         term_refresh();
+    } else if (batch_mode) {
+        fprintf(stderr, "%s: line %d: %s\n", program_name, batch_line, last);
     } else {
         fprintf(stderr, "%s\n", last);
     }

@@ -4,9 +4,15 @@
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
 #include "ui/message.h"
+#include "ui/startup.h"
 #include "ui/term.h"
 
 int ask_yes_no(const char *question) {
+    // Nobody answers a script: the question is reported and taken as no.
+    if (batch_mode) {
+        show_message("%s", question);
+        return 0;
+    }
     term_move(0, 0);
     term_clrtoeol();
     term_addstr(question);

@@ -16,6 +16,8 @@
 
 char program_name[256];
 char welcome_message[256];
+int batch_mode = 0;
+int batch_line = 0;
 
 namespace {
 
@@ -48,6 +50,7 @@ int read_options(int argc, char **argv, start_options &remembered) {
         case 'r': remembered.by_rows = true; break;
         case 'm': remembered.manual = true; break;
         case 'n': remembered.numeric_entry = true; break;
+        case 'b': remembered.batch = true; break;
         case 'x': fprintf(stderr, "Crypt not available\n"); exit(1);
         default:
             // A bare "-" has no letter to show.
@@ -116,20 +119,31 @@ int check_modified(const char *suffix) {
     return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
 }
 
+// Writes the whole sheet to the emergency file here, else in /tmp; 0 when one was written.
+static int write_emergency_file() {
+    if (write_whole_sheet(emergency_file) == 0) return 0;
+    char path[PATH_SIZE];
+    snprintf(path, sizeof path, "/tmp/%s", emergency_file);
+    return write_whole_sheet(path);
+}
+
 void emergency_save() {
     // The emergency may strike in the middle of reading a file; the rescue must not wait for
     // the permission that file's own commands would need.
     reading_file = 0;
     if (check_modified(" before Spreadsheet dies") != 1) return;
-    if (write_whole_sheet(emergency_file) == 0) return;
-    char path[PATH_SIZE];
-    snprintf(path, sizeof path, "/tmp/%s", emergency_file);
-    if (write_whole_sheet(path) == 0) return;
-    show_message("Couldn't save current spreadsheet, Sorry");
+    if (write_emergency_file() != 0) show_message("Couldn't save current spreadsheet, Sorry");
 }
 
 void emergency_quit(int) {
     emergency_save();
+    stop_display();
+    exit(1);
+}
+
+void hangup_quit(int) {
+    reading_file = 0;
+    if (sheet_modified != 0) write_emergency_file();
     stop_display();
     exit(1);
 }

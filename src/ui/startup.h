@@ -5,12 +5,18 @@
 extern char program_name[256];
 extern char welcome_message[256];
 
+// Batch mode (-b): no screen; command lines come from standard input, messages go to standard
+// error with the number of the input line (0 while starting up), questions are answered no.
+extern int batch_mode;
+extern int batch_line;
+
 // Options remembered from the command line and applied after the file argument is loaded.
 struct start_options {
     bool by_columns = false;
     bool by_rows = false;
     bool manual = false;
     bool numeric_entry = false;
+    bool batch = false;
 };
 
 // Sets program_name from argv[0], reads the options (craction at once, the others into
@@ -32,4 +38,7 @@ void enter_screen_mode();
 int check_modified(const char *suffix);
 void emergency_save();
 [[noreturn]] void emergency_quit(int signal_number);
+// The handler for a closed terminal: nobody can answer, so a modified sheet goes to the
+// emergency file without a question.
+[[noreturn]] void hangup_quit(int signal_number);
 [[noreturn]] void fatal_error(const char *message);

@@ -1,23 +1,52 @@
 // The life of the program: options, the screen, the first sheet, then the key loop until the
-// user quits and the sheet is safe.
+// user quits and the sheet is safe; or, in batch mode, the lines of standard input.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "eval/recalc.h"
 #include "io/datafile.h"
+#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "ui/keyloop.h"
 #include "ui/startup.h"
 
-void vela_main(int argc, char **argv) {
-    start_options remembered;
-    int first_file = read_options(argc, argv, remembered);
-    current_file[0] = '\0';
-    start_display();
-    signal(SIGINT, SIG_IGN);
-    signal(SIGTERM, emergency_quit);
-    signal(SIGFPE, emergency_quit);
+namespace {
+
+// Reads one line of standard input into input_line without its line end; a longer line is cut
+// to what input_line holds and the rest of it is skipped. 0 at the end of input.
+int read_batch_line() {
+    if (fgets(input_line, sizeof input_line, stdin) == nullptr) return 0;
+    size_t length = strlen(input_line);
+    if (length > 0 && input_line[length - 1] == '\n') {
+        input_line[length - 1] = '\0';
+    } else if (length == sizeof input_line - 1) {
+        int ch;
+        while ((ch = getchar()) != EOF && ch != '\n') {
+        }
+    }
+    return 1;
+}
+
+// Every line is performed as a typed command, then the sheet is brought up to date as the key
+// loop would before its next screen update.
+[[noreturn]] void run_batch() {
+    while (read_batch_line()) {
+        batch_line++;
+        parse_error_shown = 0;
+        edit_pos = 0;
+        parse_line();
+        edit_pos = -1;
+        if (autocalc && (recalc_pending || full_redraw)) recalc_all();
+        recalc_pending = 0;
+        full_redraw = 0;
+    }
+    exit(0);
+}
+
+void load_first_sheet(int argc, char **argv, int first_file, const start_options &remembered) {
     grow_table(1, 0, 0);
     build_welcome_message();
     if (first_file < argc) {
@@ -27,6 +56,25 @@ void vela_main(int argc, char **argv) {
     apply_remembered_options(remembered);
     sheet_modified = 0;
     full_redraw++;
+}
+
+} // namespace
+
+void vela_main(int argc, char **argv) {
+    start_options remembered;
+    int first_file = read_options(argc, argv, remembered);
+    current_file[0] = '\0';
+    signal(SIGTERM, emergency_quit);
+    signal(SIGFPE, emergency_quit);
+    signal(SIGHUP, hangup_quit);
+    if (remembered.batch) {
+        batch_mode = 1;
+        load_first_sheet(argc, argv, first_file, remembered);
+        run_batch();
+    }
+    start_display();
+    signal(SIGINT, SIG_IGN);
+    load_first_sheet(argc, argv, first_file, remembered);
     for (;;) {
         run_key_loop();
         if (keyboard_gone()) {
