@@ -175,15 +175,6 @@ void draw_frame(int last_row, int last_col) {
     term_standout(false);
 }
 
-// Blanks a cell's column and the empty columns after it up to the next occupied one: all that
-// its text can have spilled over when it was drawn before.
-void blank_spill(int row, int col, int last_col, int line, int x) {
-    int width = column_width[col];
-    for (int c = col + 1; c <= last_col && !occupied(row, c); c++)
-        if (!column_hidden[c]) width += column_width[c];
-    put_clipped(line, x, std::string(width, ' '));
-}
-
 bool in_rectangle(int row, int col, int r1, int c1, int r2, int c2) {
     return row >= r1 && row <= r2 && col >= c1 && col <= c2;
 }
@@ -258,6 +249,33 @@ bool standout_cell(const cell *p, int row, int col, int r1, int c1, int r2, int 
            in_rectangle(row, col, r1, c1, r2, c2);
 }
 
+// Blanks a cell's column and the empty columns after it up to the next occupied one: all that
+// its text can have spilled over when it was drawn before.
+void blank_spill(int row, int col, int last_col, int line, int x) {
+    int width = column_width[col];
+    for (int c = col + 1; c <= last_col && !occupied(row, c); c++)
+        if (!column_hidden[c]) width += column_width[c];
+    put_clipped(line, x, std::string(width, ' '));
+}
+
+// The last occupied cell left of the one being drawn that this update has not drawn again: its
+// label may have spilled over the empty cells after it.
+struct spill_source {
+    int col = -1, x = 0;
+};
+
+// A cell drawn again on its own, without a full redraw, can have gained or lost text that
+// took or gave up room: what it or a label on its left spilled over it and over its empty
+// neighbours may no longer belong there. That stretch is blanked and the label drawn again.
+void clear_stale_spill(int row, int col, int last_col, int line, int x, const spill_source &left) {
+    blank_spill(row, col, last_col, line, x);
+    if (left.col < 0) return;
+    cell *source = cell_if_any(row, left.col);
+    if (source->label == nullptr) return;
+    int next, field;
+    draw_cell(source, row, left.col, last_col, line, left.x, false, next, field);
+}
+
 void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, int r2, int c2) {
     if (!range_selecting && !values_changed && !full_redraw && !standout_drawn) return;
     if (standout_drawn) {
@@ -268,6 +286,7 @@ void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, 
     for (int row = first_shown_row; row <= last_row; row++) {
         if (row_hidden[row]) continue;
         int x = SHEET_LEFT;
+        spill_source left;
         for (int col = first_shown_col; col <= last_col;) {
             if (column_hidden[col]) {
                 col++;
@@ -288,19 +307,20 @@ void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, 
                 }
             }
             int next = col + 1, field = width;
-            if (p != nullptr && ((p->flags & CHANGED) || full_redraw || standout)) {
+            bool drawn = p != nullptr && ((p->flags & CHANGED) || full_redraw || standout);
+            if (drawn) {
                 // A highlighted cell stays marked so that it is drawn plainly next time.
                 if (standout)
                     p->flags |= CHANGED;
                 else
                     p->flags &= ~CHANGED;
-                // A string formula's text changes without a full redraw and may now be
-                // shorter than what it spilled over its empty neighbours last time.
-                if (!full_redraw && !standout && (p->flags & STRING_FORMULA))
-                    blank_spill(row, col, last_col, line, x);
+                if (!full_redraw && !standout &&
+                    (occupied(row, col) || (p->flags & STRING_FORMULA)))
+                    clear_stale_spill(row, col, last_col, line, x, left);
                 draw_cell(p, row, col, last_col, line, x, standout, next, field);
             }
             if (standout) term_standout(false);
+            if (occupied(row, col)) left = drawn ? spill_source{} : spill_source{col, x};
             x += field;
             col = next;
         }

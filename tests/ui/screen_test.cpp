@@ -187,6 +187,30 @@ TEST(Screen, ShrinkingStringFormulaLeavesNothingBehind) {
     EXPECT_EQ(screen_line(3), "0   1.000000                            7.00");
 }
 
+// A number typed into a cell that a label spilled over cuts the label there at once, though
+// only the new number is drawn again.
+TEST(Screen, NumberUnderASpilledLabelCutsIt) {
+    struct {
+        const char *label, *number, *shown;
+    } cases[] = {
+        {"leftstring A0 = \"abcdefghijklmnopqrstuvwxy\"", "let B0 = 42",
+         "0   abcdefghij     42.00"},
+        {"rightstring A0 = \"abcdefghijklmnopqrstuvwxy\"", "let C0 = 42",
+         "0   abcdefghijklmnopqrst     42.00"},
+        {"leftstring A0 = \"abcdefghijklmnopqrstuvwxy\"", "let D0 = 42",
+         "0   abcdefghijklmnopqrstuvwxy          42.00"},
+    };
+    for (auto &k : cases) {
+        fresh_screen();
+        cursor_away();
+        run_line(k.label);
+        type_keys(":");
+        run_line(k.number);
+        type_keys(":");
+        EXPECT_EQ(screen_line(3), k.shown) << k.number;
+    }
+}
+
 TEST(Screen, LabelOverANumberLeavesTheNumberVisible) {
     fresh_screen();
     cell *c = number_at("B0", 42);
