@@ -2,9 +2,10 @@
 // and the yes/no question.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "model/cell_table.h"
 #include "sheet_screen.h"
@@ -75,14 +76,15 @@ TEST(Motion, TheTableCannotGrowPastColumnZZ) {
 }
 
 // A count far beyond the last column still takes the cursor to ZZ. The table only ever grows,
-// so a table of the starting width is made in a process of its own.
+// so a table of the starting width is made in a process of its own, which leaves by _exit:
+// the table it replaced is never freed and is no leak to report.
 TEST(MotionDeathTest, ALongMotionReachesColumnZZ) {
     EXPECT_EXIT(
         {
             fresh_screen();
             grow_table(1, 0, 0);
             forward_cols(1000);
-            exit(cursor_col == MAX_COLS - 1 ? 0 : 1);
+            _exit(cursor_col == MAX_COLS - 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
