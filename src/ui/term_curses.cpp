@@ -48,6 +48,8 @@ void term_start() {
     raw();
     keypad(stdscr, TRUE);
     scrollok(stdscr, TRUE);
+    // ESC ends a line edit: waiting a whole second to tell it from a function key is too long.
+    set_escdelay(25);
     active = true;
 }
 
