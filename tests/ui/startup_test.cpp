@@ -252,6 +252,17 @@ TEST(EmergencySaveDeathTest, SignalAndFatalErrorOfferTheSave) {
     EXPECT_EXIT(fatal_error("velaxmalloc: out of memory"), testing::ExitedWithCode(1),
                 "velaxmalloc: out of memory\n");
     EXPECT_TRUE(exists("VELA.bak"));
+
+    // A closed terminal cannot answer: a modified sheet is saved without a question (no key is
+    // waiting), an unmodified one is not.
+    unlink("VELA.bak");
+    sheet_modified = 0;
+    EXPECT_EXIT(hangup_quit(SIGHUP), testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(exists("VELA.bak"));
+    modified_sheet();
+    vterm_clear_keys();
+    EXPECT_EXIT(hangup_quit(SIGHUP), testing::ExitedWithCode(1), "");
+    EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos);
 }
 
 namespace {
