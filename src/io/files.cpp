@@ -174,6 +174,10 @@ FILE *open_output_file(const char *path) {
         *record = output_record{out, OUT_DIRECT, "", ""};
         return out;
     }
+    // A file made read-only is refused, as writing it in place would be: replacing it through
+    // its directory must not get round that protection.
+    if (exists && S_ISREG(st.st_mode) && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
+        return nullptr;
     char dir[PATH_SIZE];
     directory_of(target, dir, sizeof dir);
     if (snprintf(record->temp, sizeof record->temp, "%s/.%s.XXXXXX", dir, last_component(target)) >=

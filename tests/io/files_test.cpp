@@ -430,6 +430,26 @@ TEST(Pipes, OnTheScreenClosingWaitsForReturn) {
     stop_display();
 }
 
+// A file made read-only is refused, as writing it in place would be: replacing it through
+// its directory must not get round that protection.
+TEST(OutputDeathTest, ReadOnlyFileIsRefused) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "ro.dat";
+    spit(file, "old\n");
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    auto save_as_user = [&] {
+        // The superuser may write any file: the check needs an ordinary user.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) exit(2);
+        int flag;
+        FILE *out = open_output(file.c_str(), &flag);
+        exit(out == nullptr && errno == EACCES ? 0 : 1);
+    };
+    EXPECT_EXIT(save_as_user(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(slurp(file), "old\n");
+}
+
 TEST(OutputDeathTest, ExitDuringSaveLeavesNoTemporary) {
     fresh_sheet();
     scratch_dir dir;
