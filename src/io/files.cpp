@@ -270,6 +270,12 @@ FILE *spawn_pipe(const char *const argv[], const char *mode) {
     if (pid == 0) {
         int mine = writing ? ends[0] : ends[1];
         if (dup2(mine, writing ? STDIN_FILENO : STDOUT_FILENO) < 0) _exit(127);
+        if (!writing) {
+            // A program we read from gets no keyboard: in screen mode its reads would take the
+            // user's keys unseen and leave the sheet waiting.
+            int nothing = open("/dev/null", O_RDONLY);
+            if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0) _exit(127);
+        }
         signal(SIGPIPE, SIG_DFL);
         execvp(argv[0], const_cast<char *const *>(argv));
         _exit(127);

@@ -28,10 +28,12 @@ void show_message(const char *format, ...) {
             if (last[i] != '\n') term_addch(static_cast<unsigned char>(last[i]));
         term_move(row, col);
         term_refresh();
-    } else if (batch_mode) {
-        fprintf(stderr, "%s: line %d: %s\n", program_name, batch_line, last);
     } else {
-        fprintf(stderr, "%s\n", last);
+        // One message is one line, whatever line ends its text holds.
+        if (batch_mode) fprintf(stderr, "%s: line %d: ", program_name, batch_line);
+        for (const char *p = last; *p != '\0'; p++)
+            if (*p != '\n') fputc(*p, stderr);
+        fputc('\n', stderr);
     }
 }
 

@@ -47,6 +47,11 @@ case "$(sed -n 2p "$work/err")" in
 *) echo "FAIL: syntax error message: $(sed -n 2p "$work/err")"; failures=$((failures + 1)) ;;
 esac
 
+# A message about a file's line is one line, though the file's line ends in a newline.
+printf 'let A0 = \n' > bad.dat
+"$vela" -b bad.dat </dev/null >/dev/null 2>"$work/err"
+expect_same "one line per message" 1 "$(wc -l <"$work/err" | tr -d ' ')"
+
 # A question is reported and answered no: "save first?" answered no reads the other file over
 # the unsaved changes, as a user answering n would.
 cp sheet.dat other.dat

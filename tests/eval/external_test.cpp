@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "eval/eval.h"
 #include "eval/external.h"
@@ -111,3 +112,18 @@ TEST_F(ExternalTest, ExtInAFormulaEvaluatesNumberThenCommand) {
 }
 
 } // namespace
+
+// The command gets no keyboard: what the user types stays with the sheet.
+TEST_F(ExternalTest, TheCommandReadsNothingFromOurInput) {
+    int typed[2];
+    ASSERT_EQ(pipe(typed), 0);
+    ASSERT_EQ(write(typed[1], "typed\n", 6), 6);
+    close(typed[1]);
+    int saved = dup(STDIN_FILENO);
+    dup2(typed[0], STDIN_FILENO);
+    close(typed[0]);
+    std::string got = ext("read x; echo \"got:$x\"; :", 1);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_EQ(got, "got:");
+}
