@@ -16,15 +16,6 @@
 
 namespace {
 
-std::string formula_of(const char *name) {
-    cell *c = cell_named(name);
-    edit_pos = 0;
-    append_cell_formula(c->row, c->column);
-    std::string text = input_line;
-    edit_pos = -1;
-    return text;
-}
-
 bool same_tree(const expr_node *a, const expr_node *b) {
     if (a == nullptr || b == nullptr) return a == b;
     if (a->op != b->op) return false;

@@ -17,15 +17,6 @@
 
 namespace {
 
-std::string formula_of(const char *name) {
-    cell *c = cell_named(name);
-    edit_pos = 0;
-    append_cell_formula(c->row, c->column);
-    std::string text = input_line;
-    edit_pos = -1;
-    return text;
-}
-
 void at(int row, int col) {
     cursor_row = row;
     cursor_col = col;

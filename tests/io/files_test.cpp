@@ -15,47 +15,13 @@
 #include "io/files.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "support/files.h"
 #include "support/sheet.h"
 #include "ui/message.h"
 #include "ui/startup.h"
 #include "ui/term_virtual.h"
 
 namespace {
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// A scratch directory, removed with everything in it at the end of the test.
-struct scratch_dir {
-    std::string path;
-    scratch_dir() {
-        char name[] = "/tmp/vela-files-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~scratch_dir() {
-        std::string command = "rm -rf '" + path + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
-    // How many names the directory holds (leftover temporary files show here).
-    int entries() const {
-        int count = 0;
-        DIR *d = opendir(path.c_str());
-        while (dirent *e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) count++;
-        closedir(d);
-        return count;
-    }
-};
 
 struct env_var {
     std::string name;

@@ -14,6 +14,8 @@ cell *cell_named(const char *name);
 double value_of(const char *name);
 // The cell's label, or nullptr when it has none.
 const char *label_of(const char *name);
+// The cell's formula as the command language writes it (empty when it has none).
+std::string formula_of(const char *name);
 
 // A started virtual screen of the given size, with a fresh sheet.
 void start_screen(int lines = 25, int cols = 80);

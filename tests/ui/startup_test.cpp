@@ -15,6 +15,7 @@
 #include "io/datafile.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "support/files.h"
 #include "support/sheet.h"
 #include "ui/message.h"
 #include "ui/startup.h"
@@ -22,39 +23,14 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-bool exists(const std::string &path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // A scratch directory that is also the current directory for the test's duration.
-struct scratch_cwd {
-    std::string path;
+struct scratch_cwd : scratch_dir {
     char saved[4096];
     scratch_cwd() {
-        char name[] = "/tmp/vela-start-XXXXXX";
-        path = mkdtemp(name);
         EXPECT_NE(getcwd(saved, sizeof saved), nullptr);
         EXPECT_EQ(chdir(path.c_str()), 0);
     }
-    ~scratch_cwd() {
-        EXPECT_EQ(chdir(saved), 0);
-        std::string command = "rm -rf '" + path + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
+    ~scratch_cwd() { EXPECT_EQ(chdir(saved), 0); }
 };
 
 struct parsed {
