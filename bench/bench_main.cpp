@@ -208,7 +208,7 @@ BENCHMARK(BM_save)->Apply(timed);
 BENCHMARK(BM_listing)->Apply(timed);
 BENCHMARK(BM_screen_cursor_move)->Apply(timed);
 BENCHMARK(BM_screen_visible_change)->Apply(timed);
-BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(3);
+BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(10);
 BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
 
 int main(int argc, char **argv) {

@@ -47,6 +47,26 @@ void velaxfree(void *block) {
     free(raw);
 }
 
+void *velaxcarve(size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    return velaxmalloc(size);
+#else
+    static const size_t slab_size = 64 * 1024;
+    static char *next = nullptr;
+    static size_t left = 0;
+    size = (size + 7) & ~static_cast<size_t>(7);
+    if (size > slab_size / 4) return velaxmalloc(size);
+    if (left < size) {
+        next = static_cast<char *>(velaxmalloc(slab_size));
+        left = slab_size;
+    }
+    void *block = next;
+    next += size;
+    left -= size;
+    return block;
+#endif
+}
+
 char *velaxstrdup(const char *text) {
     size_t n = strlen(text) + 1;
     char *copy = static_cast<char *>(velaxmalloc(n));

@@ -8,5 +8,11 @@ void *velaxmalloc(size_t size);
 void *velaxrealloc(void *block, size_t size);
 void velaxfree(void *block);
 
+// A block for a record that is never given back (cell records and expression nodes, which
+// are recycled through their own free lists). Such blocks are carved from larger guarded
+// blocks: no per-record overhead, and records made together lie together in memory. The
+// sanitizer build hands out one guarded block per record so that a lost record still shows.
+void *velaxcarve(size_t size);
+
 // A heap copy of text, taken from the guarded allocator.
 char *velaxstrdup(const char *text);

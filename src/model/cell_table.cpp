@@ -41,7 +41,7 @@ cell *new_record() {
         free_cells = c->next_free;
         return c;
     }
-    return static_cast<cell *>(velaxmalloc(sizeof(cell)));
+    return static_cast<cell *>(velaxcarve(sizeof(cell)));
 }
 
 // A reference whose target still stands in its own slot already names the right cell; any

@@ -15,7 +15,7 @@ expr_node *take_node(int32_t op) {
         e = free_nodes;
         free_nodes = e->left;
     } else {
-        e = static_cast<expr_node *>(velaxmalloc(sizeof(expr_node)));
+        e = static_cast<expr_node *>(velaxcarve(sizeof(expr_node)));
     }
     e->op = op;
     e->left = e->right = nullptr;
