@@ -416,6 +416,12 @@ TEST(Goto, HiddenRowsAndColumnsAreSkipped) {
     run_line("goto");
     EXPECT_EQ(cursor(), "A4");
 
+    // The last used row is searched even when hidden.
+    run_line("hide 4");
+    goto_cell(1, 1);
+    run_line("goto 5");
+    EXPECT_EQ(cursor(), "A4");
+
     // The cursor on a hidden row: the search still ends.
     goto_cell(2, 0);
     run_line("goto 6");

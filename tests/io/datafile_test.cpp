@@ -332,6 +332,7 @@ TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     sheet_modified = 1;
     vterm_push_keys("\033"); // cancel: nothing changes
     read_data_file(b.c_str(), 1);
+    EXPECT_EQ(vterm_line(0), "File \"" + a + "\" is modified, save first?");
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_STREQ(current_file, a.c_str());
     vterm_push_keys("n"); // don't save, go on
