@@ -220,6 +220,43 @@ TEST_F(GrammarTest, SyntaxErrorsChangeNothing) {
     }
 }
 
+// A command that fails part-way is not performed, but every cell it named has a record.
+TEST_F(GrammarTest, FailedCommandStillCreatesItsCells) {
+    ASSERT_EQ(cell_if_any(40, 25), nullptr);
+    run_line("let Z40 = D41 + (");
+    EXPECT_NE(cell_if_any(40, 25), nullptr);
+    EXPECT_NE(cell_if_any(41, 3), nullptr);
+    EXPECT_EQ(cell_if_any(40, 25)->expression, nullptr);
+    EXPECT_GE(max_used_row, 41);
+}
+
+// A range name stands only where a cell or range is expected, never as an operand.
+TEST_F(GrammarTest, RangeNameIsNoOperand) {
+    run_line("define \"block\" A1:B2");
+    run_line("let A1 = 3");
+    run_line("let A0 = block+1");
+    EXPECT_STREQ(last_message(), "Syntax error: let A0 = block<=+1");
+    parse_error_shown = 0;
+    clear_message();
+    run_line("let A0 = @sum(block)+1");
+    EXPECT_STREQ(last_message(), "");
+    recalc_all();
+    EXPECT_EQ(value_of("A0"), 4);
+    run_line("let block = 7");
+    EXPECT_EQ(value_of("A1"), 7);
+}
+
+TEST_F(GrammarTest, SignsOfANumberArgumentRepeat) {
+    run_line("fill A0:A2 --1 +-2");
+    EXPECT_EQ(value_of("A0"), 1);
+    EXPECT_EQ(value_of("A1"), -1);
+    EXPECT_EQ(value_of("A2"), -3);
+    run_line("let C5 = -4");
+    run_line("goto -+4");
+    EXPECT_EQ(cursor_row, 5);
+    EXPECT_EQ(cursor_col, 2);
+}
+
 TEST_F(GrammarTest, CompletedCommandIsPerformedBeforeTheError) {
     EXPECT_EQ(run_line("let A0 = 1 2"), 0);
     EXPECT_EQ(value_of("A0"), 1);

@@ -185,9 +185,13 @@ TEST_F(LexerTest, NamesExactCase) {
     EXPECT_EQ(t[2].kind, NAMED_RANGE);
     EXPECT_EQ(t[3].kind, UNINTELLIGIBLE);
     EXPECT_EQ(t[4].kind, K_SUM);
-    // A name is looked up for the first word of a line too.
+    // A name is looked up for the first word of a line too, even one spelled as a keyword of
+    // expressions: only the command words are keywords there.
     parse_error_shown = 0;
     EXPECT_EQ(tokens_of("Total")[0].kind, NAMED_CELL);
+    run_line("define \"sum\" C4");
+    EXPECT_EQ(tokens_of("sum x")[0].kind, NAMED_CELL);
+    EXPECT_EQ(tokens_of("x sum")[1].kind, K_SUM);
 }
 
 TEST_F(LexerTest, ColumnValue) {
