@@ -289,3 +289,18 @@ TEST(StartFileDeathTest, LoadEditAndSaveOnQuit) {
     EXPECT_EXIT(run_program({"vela"}, "=5\r"), testing::ExitedWithCode(1), "");
     EXPECT_NE(slurp("VELA.bak").find("let A0 = 5\n"), std::string::npos);
 }
+
+TEST(StartFileDeathTest, QuitQuestionCanReturnToTheSheet) {
+    scratch_cwd dir;
+    // Escape keeps the sheet as it was and the keys go on working on it.
+    EXPECT_EXIT(run_program({"vela", "s.dat"}, "=7\rq\033l=8\rqy"), testing::ExitedWithCode(0), "");
+    std::string saved = slurp("s.dat");
+    EXPECT_NE(saved.find("let A0 = 7\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("let B0 = 8\n"), std::string::npos) << saved;
+
+    // A save that fails keeps the program in the sheet: here the keyboard then ends, and the
+    // work goes to the emergency file instead.
+    EXPECT_EXIT(run_program({"vela", "no/such/dir/s.dat"}, "=3\rqy"), testing::ExitedWithCode(1),
+                "");
+    EXPECT_NE(slurp("VELA.bak").find("let A0 = 3\n"), std::string::npos);
+}
