@@ -8,8 +8,10 @@
 
 #include "eval/eval.h"
 #include "eval/external.h"
+#include "eval/recalc.h"
 #include "eval/strings.h"
 #include "model/alloc.h"
+#include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "support/sheet.h"
@@ -65,6 +67,15 @@ TEST_F(ExternalTest, NothingPrintedKeepsThePreviousResult) {
     EXPECT_STREQ(last_message(), "Warning: external function returned nothing");
     EXPECT_EQ(ext("exec 2>/dev/null; no_such_command_for_vela", 1), "kept 1");
     EXPECT_EQ(eval_error, 0);
+}
+
+TEST_F(ExternalTest, CellWhoseCommandPrintsNothingShowsTheLastResult) {
+    run_line("label A0 = @ext(\"echo\", 1234567)");
+    run_line("label A1 = @ext(\":\", 1)");
+    recalc_all();
+    EXPECT_STREQ(label_of("A0"), "1.23457e+06");
+    EXPECT_STREQ(label_of("A1"), "1.23457e+06");
+    EXPECT_EQ(cell_named("A1")->error_kind, 0);
 }
 
 TEST_F(ExternalTest, NullCommandIsAnError) {

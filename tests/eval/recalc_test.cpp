@@ -218,9 +218,11 @@ TEST_F(RecalcTest, StringFormulas) {
 TEST_F(RecalcTest, PositionOfTheCellBeingRecalculated) {
     cell *n = formula("B5", op(OP_ADD, op(OP_MUL, leaf(OP_MYROW), num(100)), leaf(OP_MYCOL)));
     cell *s = string_formula("C2", op(OP_COLTOA, nullptr, leaf(OP_MYCOL)));
+    cell *r = string_formula("D3", op(OP_COLTOA, nullptr, leaf(OP_MYROW)));
     recalc_all();
     EXPECT_EQ(n->value, 501);
     EXPECT_STREQ(s->label, "C");
+    EXPECT_STREQ(r->label, "D");
 }
 
 TEST_F(RecalcTest, UnknownOrderEvaluatesNothing) {
@@ -345,6 +347,16 @@ TEST_F(RecalcTest, EntryStoresAChangedErrorState) {
 } // namespace
 
 namespace {
+
+// Through the key loop: the recalculation before each screen update shows the failing formula
+// and the formula that reads it.
+TEST(RecalcOnScreen, FailingFormulaAndItsReader) {
+    start_screen();
+    type_keys("=B0/0\rj=A0+1\rj"); // the cursor ends below both
+    EXPECT_EQ(screen_line(3), "0        ERROR");
+    EXPECT_EQ(screen_line(4), "1      INVALID");
+    stop_display();
+}
 
 // Between evaluations there is no live guard point to resume at.
 TEST(TrapDeathTest, SignalOutsideAnEvaluationQuits) {
