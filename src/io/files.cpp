@@ -326,6 +326,9 @@ int close_pipe(FILE *stream) {
         }
     }
     if (record->writing && --writing_pipes == 0) signal(SIGPIPE, saved_sigpipe);
+    // A program run while the sheet is on screen may have written its complaints straight
+    // onto it; the next refresh draws the whole screen again.
+    if (!record->writing && term_active()) term_repaint_all();
     *record = pipe_record{nullptr, 0, false};
     return status;
 }
