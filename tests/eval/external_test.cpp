@@ -16,6 +16,8 @@
 #include "model/globals.h"
 #include "support/sheet.h"
 #include "ui/message.h"
+#include "ui/startup.h"
+#include "ui/term_virtual.h"
 
 namespace {
 
@@ -137,4 +139,14 @@ TEST_F(ExternalTest, TheCommandReadsNothingFromOurInput) {
     dup2(saved, STDIN_FILENO);
     close(saved);
     EXPECT_EQ(got, "got:");
+}
+
+// Whatever the command wrote to the terminal itself is painted over on the next refresh.
+TEST_F(ExternalTest, TheScreenIsRepaintedAfterTheCommand) {
+    start_screen();
+    extfun = 1;
+    int before = vterm_repaints();
+    EXPECT_EQ(ext("echo", 3), "3");
+    EXPECT_GT(vterm_repaints(), before);
+    stop_display();
 }
