@@ -417,7 +417,8 @@ TEST(KeyLoop, ResizedTerminalIsDrawnAgainAtItsNewSize) {
 
 TEST(KeyLoop, CalculationOrderTakesOnlyRowsOrColumns) {
     fresh_screen();
-    for (int order : {1, 0, 3, -1}) set_calc_order(order);
+    for (int order : {1, 0, 3, -1})
+        set_calc_order(order);
     EXPECT_EQ(calc_order, 1);
     set_calc_order(2);
     EXPECT_EQ(calc_order, 2);
