@@ -164,6 +164,23 @@ TEST(WriteData, StringFormulaWithoutResultIsKept) {
     EXPECT_NE(whole_sheet_text().find("rightstring C0 = A9#B9\n"), std::string::npos);
 }
 
+// A formula can print longer than it was typed (each @pi becomes seventeen digits): a line
+// that will not read back whole is reported, and lines that fit are not.
+TEST(WriteData, LineTooLongToReadBackIsReported) {
+    fresh_sheet();
+    std::string formula = "let B3 = A0";
+    for (int i = 0; i < 100; i++)
+        formula += "+@pi";
+    run_line(formula);
+    run_line("let A0 = 1");
+    scratch_dir dir;
+    EXPECT_EQ(write_data_file((dir / "long.dat").c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_STREQ(last_message(), "Written, but the line of cell B3 is too long and was cut");
+    run_line("let B3 = 1");
+    EXPECT_EQ(write_data_file((dir / "short.dat").c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_EQ(std::string(last_message()).find("too long"), std::string::npos);
+}
+
 TEST(WriteData, NamesAreWritten) {
     fresh_sheet();
     run_line("define \"total\" A0:B3");
