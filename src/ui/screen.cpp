@@ -413,15 +413,9 @@ void draw_top_line(int marker_line, int marker_col) {
 } // namespace
 
 void repaint_span(int column, int line, int length) {
-    int cols = term_cols();
-    for (int i = 0; i < length && column + i < cols - 1; i++) {
-        int ch = term_char_at(line, column + i, nullptr);
-        // The terminal gives back only the low byte of a non-ASCII character; writing that
-        // back would garble the text, so such a character keeps its attributes.
-        if (ch >= 128) continue;
-        term_move(line, column + i);
-        term_addch(ch);
-    }
+    int room = term_cols() - 1 - column;
+    if (length > room) length = room;
+    if (length > 0) term_restyle(line, column, length);
 }
 
 void remove_cursor_highlight() {
@@ -524,9 +518,10 @@ void update_screen(int values_changed) {
     draw_cells(values_changed, last_row, last_col, r1, c1, r2, c2);
 
     int width = column_width[cursor_col];
-    cursor_over_non_ascii = false;
-    for (int i = 0; i <= width && x + i < term_cols() - 1; i++)
-        if (term_char_at(line, x + i, nullptr) >= 128) cursor_over_non_ascii = true;
+    // The marker hides the character under it, which the terminal gives back only as its low
+    // byte when it is not ASCII; such a character is restored by drawing the sheet again.
+    cursor_over_non_ascii =
+        x + width < term_cols() - 1 && term_char_at(line, x + width, nullptr) >= 128;
     if (cellcur && !show_value_cells && !show_formulas) {
         term_standout(true);
         repaint_span(x, line, width);

@@ -46,6 +46,9 @@ void term_clrtoeol();
 void term_clrtobot();
 void term_clear();
 void term_standout(bool on);
+// Gives `length` characters from (row, col) the current standout setting, leaving the
+// characters themselves (any text, wide characters included) as they are.
+void term_restyle(int row, int col, int length);
 void term_refresh();
 void term_repaint_all(); // the next refresh redraws the whole screen
 void term_get_cursor(int &row, int &col);

@@ -128,6 +128,16 @@ void term_standout(bool on) {
     else
         standend();
 }
+void term_restyle(int row, int col, int length) {
+    int y, x;
+    getyx(stdscr, y, x);
+    attr_t attrs;
+    short pair;
+    wattr_get(stdscr, &attrs, &pair, nullptr);
+    mvchgat(row, col, length, attrs & A_STANDOUT, pair, nullptr);
+    move(y, x);
+}
+
 void term_refresh() {
     refresh();
 }

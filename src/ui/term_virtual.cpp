@@ -144,6 +144,12 @@ void term_clear() {
 void term_standout(bool on) {
     standout_on = on;
 }
+void term_restyle(int row, int col, int length) {
+    if (row < 0 || row >= lines) return;
+    for (int c = col < 0 ? 0 : col; c < col + length && c < cols; c++)
+        at(row, c).standout = standout_on;
+}
+
 void term_refresh() {}
 void term_repaint_all() {
     repaints++;

@@ -352,13 +352,13 @@ TEST(Screen, CursorHighlightAndMarkerMoveWithoutFullRedraw) {
 
 // A terminal gives back only part of a character of several bytes, so the highlight and the
 // marker cannot be taken off such text by writing back what it shows: the sheet is drawn again.
-TEST(Screen, CursorLeavingNonAsciiTextRedrawsTheSheet) {
+TEST(Screen, NonAsciiUnderTheMarkerRedrawsTheSheet) {
     struct {
         const char *label;
         bool redrawn;
     } cases[] = {
-        {"\xc3\xa9t\xc3\xa9", true},          // under the cell cursor
-        {"abcdefghij\xc3\xa9\xc3\xa9", true}, // under the marker
+        {"\xc3\xa9t\xc3\xa9", false},         // under the cell cursor: restyled in place
+        {"abcdefghij\xc3\xa9\xc3\xa9", true}, // under the marker: only a redraw restores it
         {"abcdefghij", false},                // plain text is patched in place
     };
     for (auto &k : cases) {
@@ -372,6 +372,8 @@ TEST(Screen, CursorLeavingNonAsciiTextRedrawsTheSheet) {
         cursor_col = 2;
         update_screen(0);
         EXPECT_EQ(screen_line(20).find('X') == std::string::npos, k.redrawn) << k.label;
+        // Either way the highlight has left A0's text.
+        EXPECT_EQ(vterm_standout_mask(3).substr(4, 10).find('#'), std::string::npos) << k.label;
     }
 }
 
