@@ -157,10 +157,10 @@ const function_text *find_function(int op) {
     return nullptr;
 }
 
-// A range is shown by the name defined on exactly its two cells, if that name is a range.
+// A range is shown by a range name defined on exactly its two cells, if there is one.
 void append_range(const range_ref &r) {
-    const named_range *n = find_name_by_cells(r.from.target, r.to.target);
-    if (n != nullptr && n->is_range) {
+    const named_range *n = find_name_of_kind(r.from.target, r.to.target, 1);
+    if (n != nullptr) {
         append_text(n->name);
         return;
     }
@@ -291,8 +291,8 @@ void append_reference(int fixed, const cell *c) {
         return;
     }
     cell *target = const_cast<cell *>(c);
-    const named_range *n = find_name_by_cells(target, target);
-    if (n != nullptr && !n->is_range) {
+    const named_range *n = find_name_of_kind(target, target, 0);
+    if (n != nullptr) {
         append_text(n->name);
         return;
     }

@@ -140,6 +140,14 @@ named_range *find_name_by_cells(cell *a, cell *b) {
     return name_on_cells(a, b, true);
 }
 
+named_range *find_name_of_kind(cell *a, cell *b, int is_range) {
+    for (named_range *n = name_list; n; n = n->next)
+        if (n->from.target == a && n->to.target == b && n->is_range == is_range &&
+            !is_expression_word(n->name, static_cast<int>(strlen(n->name))))
+            return n;
+    return nullptr;
+}
+
 void relink_names() {
     for (named_range *n = name_list; n; n = n->next) {
         n->from.target = cell_at(n->from.target->row, n->from.target->column);

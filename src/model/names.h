@@ -29,6 +29,9 @@ named_range *find_name(const char *text, int length);
 // the lexer reads as a keyword (sum, count ...) is passed over: written there, it would read
 // back as the keyword.
 named_range *find_name_by_cells(cell *a, cell *b);
+// The newest definition of the given kind (1 a range, 0 a single cell) on exactly these corner
+// cells that the lexer reads back as a name; null when none. Formulas are printed with it.
+named_range *find_name_of_kind(cell *a, cell *b, int is_range);
 // Re-points every name at the cells now standing at its recorded positions.
 void relink_names();
 // The definitions as "define" lines.

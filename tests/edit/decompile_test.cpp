@@ -268,3 +268,17 @@ TEST(CellLines, NamedCellUsesItsName) {
     edit_value_line(4, 2);
     EXPECT_STREQ(input_line, "let total = 7");
 }
+
+// A cell and a one-cell range can carry names of both kinds: a reference is shown by the
+// newest cell name and a range by the newest range name, whichever was defined last.
+TEST(Decompile, NamesOfTheRightKindWhateverTheirAge) {
+    fresh_sheet();
+    run_line("define \"pts\" C4");
+    run_line("define \"spot\" C4:C4");
+    run_line("let A0 = C4+1");
+    EXPECT_EQ(formula_of("A0"), "pts+1");
+    run_line("define \"one\" C5:C5");
+    run_line("define \"cel\" C5");
+    run_line("let A1 = @sum(C5:C5)+C5");
+    EXPECT_EQ(formula_of("A1"), "@sum(one)+cel");
+}
