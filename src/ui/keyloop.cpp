@@ -3,6 +3,7 @@
 // line editor completes; a count typed first repeats or scales the next command.
 #include "ui/keyloop.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -98,19 +99,6 @@ __attribute__((format(printf, 1, 2))) void prompt(const char *format, ...) {
 
 const char *cursor_name() {
     return cell_name(cursor_row, cursor_col);
-}
-
-// The formula of the cursor cell as text, leaving the open command line as it was.
-void cursor_formula(char *out, size_t size) {
-    char saved[INPUT_LINE_SIZE];
-    memcpy(saved, input_line, sizeof saved);
-    int saved_pos = edit_pos;
-    edit_pos = 0;
-    input_line[0] = '\0';
-    append_cell_formula(cursor_row, cursor_col);
-    snprintf(out, size, "%s", input_line);
-    memcpy(input_line, saved, sizeof saved);
-    edit_pos = saved_pos;
 }
 
 void redraw_all() {
@@ -227,11 +215,7 @@ void control_key(int key) {
         if (edit_pos > 0) insert_text(cursor_name());
         break;
     case ctrl('W'):
-        if (edit_pos > 0) {
-            char text[INPUT_LINE_SIZE];
-            cursor_formula(text, sizeof text);
-            insert_text(text);
-        }
+        if (edit_pos > 0) insert_text(formula_text(cursor_row, cursor_col).c_str());
         break;
     case ctrl('X'):
         full_redraw++;
@@ -380,16 +364,16 @@ void sheet_key(int key) {
         }
         break;
     case 'F': {
-        cell *p = cell_if_any(cursor_row, cursor_col);
-        if (p != nullptr && p->format != nullptr) {
-            snprintf(input_line, INPUT_LINE_SIZE, "fmt [format] %s \"%s", cursor_name(), p->format);
-            edit_pos = static_cast<int>(strlen(input_line));
+        // A cell's own format is offered for editing, else a fresh one is typed.
+        const cell *p = cell_if_any(cursor_row, cursor_col);
+        const char *format = p != nullptr ? p->format : nullptr;
+        snprintf(input_line, INPUT_LINE_SIZE, "fmt [format] %s \"%s", cursor_name(),
+                 format != nullptr ? format : "");
+        if (format != nullptr)
             start_edit_mode();
-        } else {
-            snprintf(input_line, INPUT_LINE_SIZE, "fmt [format] %s \"", cursor_name());
-            edit_pos = static_cast<int>(strlen(input_line));
+        else
             start_insert_mode();
-        }
+        // After the last character, even in edit mode.
         edit_pos = static_cast<int>(strlen(input_line));
         break;
     }
@@ -606,11 +590,16 @@ void start_range_pointing() {
     range_anchor_col = cursor_col;
 }
 
+void pointed_range(int &row1, int &col1, int &row2, int &col2) {
+    row1 = std::min(range_anchor_row, cursor_row);
+    row2 = std::max(range_anchor_row, cursor_row);
+    col1 = std::min(range_anchor_col, cursor_col);
+    col2 = std::max(range_anchor_col, cursor_col);
+}
+
 void insert_pointed_range() {
-    int r1 = range_anchor_row < cursor_row ? range_anchor_row : cursor_row;
-    int r2 = range_anchor_row < cursor_row ? cursor_row : range_anchor_row;
-    int c1 = range_anchor_col < cursor_col ? range_anchor_col : cursor_col;
-    int c2 = range_anchor_col < cursor_col ? cursor_col : range_anchor_col;
+    int r1, c1, r2, c2;
+    pointed_range(r1, c1, r2, c2);
     insert_text(range_name(r1, c1, r2, c2));
 }
 

@@ -35,7 +35,9 @@ bool occupied(int row, int col);
 
 // Anchors range pointing at the cursor cell.
 void start_range_pointing();
-// Inserts the text of the rectangle between anchor and cursor into input_line at edit_pos.
+// The rectangle between the range anchor and the cell cursor: top left, then bottom right.
+void pointed_range(int &row1, int &col1, int &row2, int &col2);
+// Inserts the text of the pointed range into input_line at edit_pos.
 void insert_pointed_range();
 // Accepts only 1 (by columns) and 2 (by rows); other values are ignored.
 void set_calc_order(int order);

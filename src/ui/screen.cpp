@@ -179,21 +179,6 @@ bool in_rectangle(int row, int col, int r1, int c1, int r2, int c2) {
     return row >= r1 && row <= r2 && col >= c1 && col <= c2;
 }
 
-// The formula of a cell as the decompiler writes it, without disturbing a command line that
-// may be open in input_line.
-std::string formula_text(int row, int col) {
-    char saved_line[INPUT_LINE_SIZE];
-    memcpy(saved_line, input_line, sizeof saved_line);
-    int saved_pos = edit_pos;
-    edit_pos = 0;
-    input_line[0] = '\0';
-    append_cell_formula(row, col);
-    std::string text(input_line);
-    memcpy(input_line, saved_line, sizeof saved_line);
-    edit_pos = saved_pos;
-    return text;
-}
-
 // A cell's number as the column or its own picture shows it; null when it does not fit.
 const char *formatted_value(const cell *p, int col, char *buf, int size) {
     buf[0] = '\0';
@@ -375,7 +360,6 @@ std::string cell_summary() {
             text += "]";
             wrote = true;
         }
-        input_line[0] = '\0';
     }
     if (!wrote) text += "[]";
     if (p != nullptr && (p->flags & LOCKED)) text += " locked";
@@ -411,6 +395,19 @@ void draw_top_line(int marker_line, int marker_col) {
 }
 
 } // namespace
+
+std::string formula_text(int row, int col) {
+    char saved_line[INPUT_LINE_SIZE];
+    memcpy(saved_line, input_line, sizeof saved_line);
+    int saved_pos = edit_pos;
+    edit_pos = 0;
+    input_line[0] = '\0';
+    append_cell_formula(row, col);
+    std::string text(input_line);
+    memcpy(input_line, saved_line, sizeof saved_line);
+    edit_pos = saved_pos;
+    return text;
+}
 
 void repaint_span(int column, int line, int length) {
     int room = term_cols() - 1 - column;
@@ -509,10 +506,7 @@ void update_screen(int values_changed) {
 
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
     if (range_selecting) {
-        r1 = range_anchor_row < cursor_row ? range_anchor_row : cursor_row;
-        r2 = range_anchor_row < cursor_row ? cursor_row : range_anchor_row;
-        c1 = range_anchor_col < cursor_col ? range_anchor_col : cursor_col;
-        c2 = range_anchor_col < cursor_col ? cursor_col : range_anchor_col;
+        pointed_range(r1, c1, r2, c2);
         if (toprow) show_message("Default range:  %s", range_name(r1, c1, r2, c2));
     }
     draw_cells(values_changed, last_row, last_col, r1, c1, r2, c2);

@@ -2,6 +2,8 @@
 // column names, the cells, the cell cursor, and the top line.
 #pragma once
 
+#include <string>
+
 // values_changed: a recalculation changed values or the user asked for one.
 void update_screen(int values_changed);
 // Re-adds `length` characters at (line, column) with the current attributes, so they show
@@ -12,6 +14,9 @@ void repaint_span(int column, int line, int length);
 // the screen width used in field_width.
 void draw_label(const char *text, int flags, int has_value, int row, int column, int &next_column,
                 int last_shown_col, int &field_width, int line, int screen_column);
+// The formula of a cell as the decompiler writes it. The decompiler builds it in input_line;
+// a command line open there, and edit_pos, are left as they were.
+std::string formula_text(int row, int col);
 // Takes the highlight off the cell cursor where the last update drew it.
 void remove_cursor_highlight();
 

@@ -313,6 +313,12 @@ TEST(KeyLoop, TabPointsAtARangeForTheLine) {
     EXPECT_FALSE(range_selecting);
     EXPECT_STREQ(input_line, "let A0 = @sum(A0:B1)");
 
+    // Pointing up and to the left gives the same rectangle, corners in order.
+    type_keys(ctrl_key('G'));
+    cursor_row = cursor_col = 1;
+    type_keys("=@sum(" + TAB + ctrl_key('P') + ctrl_key('B') + ")");
+    EXPECT_STREQ(input_line, "let B1 = @sum(A0:B1)");
+
     type_keys(ctrl_key('G'));
     cursor_row = cursor_col = 0;
     // The range menu starts the pointing itself.
