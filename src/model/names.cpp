@@ -66,11 +66,14 @@ void write_definition(FILE *stream, const named_range *n) {
     fputc('\n', stream);
 }
 
-// The newest definition on exactly these corner cells; with shown_only, only one whose name the
-// lexer reads back as the name.
-named_range *name_on_cells(cell *a, cell *b, bool shown_only) {
+const int any_kind = -1;
+
+// The newest definition on exactly these corner cells, of the given kind (1 a range, 0 a single
+// cell, or any_kind); with shown_only, only one whose name the lexer reads back as the name.
+named_range *name_on_cells(cell *a, cell *b, int kind, bool shown_only) {
     for (named_range *n = name_list; n; n = n->next) {
         if (n->from.target != a || n->to.target != b) continue;
+        if (kind != any_kind && n->is_range != kind) continue;
         if (!shown_only || !is_expression_word(n->name, static_cast<int>(strlen(n->name))))
             return n;
     }
@@ -117,7 +120,8 @@ void undefine_name(cell *a, cell *b) {
     int r1 = a->row < b->row ? a->row : b->row, r2 = a->row < b->row ? b->row : a->row;
     int c1 = a->column < b->column ? a->column : b->column;
     int c2 = a->column < b->column ? b->column : a->column;
-    if (named_range *n = name_on_cells(cell_at(r1, c1), cell_at(r2, c2), false)) unlink_name(n);
+    if (named_range *n = name_on_cells(cell_at(r1, c1), cell_at(r2, c2), any_kind, false))
+        unlink_name(n);
 }
 
 void delete_all_names() {
@@ -137,15 +141,11 @@ named_range *find_name(const char *text, int length) {
 }
 
 named_range *find_name_by_cells(cell *a, cell *b) {
-    return name_on_cells(a, b, true);
+    return name_on_cells(a, b, any_kind, true);
 }
 
 named_range *find_name_of_kind(cell *a, cell *b, int is_range) {
-    for (named_range *n = name_list; n; n = n->next)
-        if (n->from.target == a && n->to.target == b && n->is_range == is_range &&
-            !is_expression_word(n->name, static_cast<int>(strlen(n->name))))
-            return n;
-    return nullptr;
+    return name_on_cells(a, b, is_range, true);
 }
 
 void relink_names() {
