@@ -1,6 +1,7 @@
 // Evaluation of formulas: the error state every evaluator reports through, the numeric
-// evaluator, the string evaluator's entry point, the math guard, and the floating-point trap
-// with the one guard point that every evaluating caller shares.
+// evaluator, the string evaluator's entry point, the math guard, the floating-point trap
+// with the one guard point that every evaluating caller shares, and the readers of range and
+// pair nodes that both evaluators use.
 #pragma once
 #include <csetjmp>
 #include <csignal>
@@ -45,6 +46,18 @@ void restore_fpe_handler();
 
 // The cell named by column letters (owned; freed here) and a row number; null when none.
 cell *cell_by_name(char *letters, double row);
+
+// The rectangle of a range node with its corners sorted, whichever two opposite corners the
+// formula names.
+struct bounds {
+    int r1, c1, r2, c2;
+};
+bounds range_bounds(const expr_node *range);
+
+// The two operands of a pair node (the branches of a conditional, the last two arguments of a
+// three-argument function); a missing pair gives missing operands.
+expr_node *first_of(const expr_node *pair);
+expr_node *second_of(const expr_node *pair);
 
 // A double truncated toward zero into an int; not-a-number gives 0 and values beyond the
 // range of int give its nearest end.

@@ -36,22 +36,17 @@ struct search {
     int row_offset, col_offset;
 };
 
-// The result for a match at (row, col). A result position outside the table leaves the
-// matching cell's own value; a result position without a number leaves the result as it was.
-double result_for_match(const search &s, const cell *match, int row, int col, double result) {
+// The cell a match at (row, col) takes its result from; null when that position is empty. A
+// position outside the table is reported, and the matching cell itself stands in for it;
+// *outside tells which happened.
+const cell *result_cell(const search &s, const cell *match, int row, int col, bool *outside) {
     int64_t rr = s.row_offset != 0 ? int64_t{s.r1} + s.row_offset : row;
     int64_t rc = s.col_offset != 0 ? int64_t{s.c1} + s.col_offset : col;
-    if (rr < 0 || rc < 0 || rr >= table_rows || rc >= table_cols) {
-        show_message("%s", lookup_range_message);
-        eval_error = ERROR;
-        return (match->flags & HAS_VALUE) ? match->value : result;
-    }
-    const cell *target = cell_at_position(rr, rc);
-    if (target != nullptr && (target->flags & HAS_VALUE)) {
-        if (target->error_kind != 0) eval_error = INVALID;
-        return target->value;
-    }
-    return result;
+    *outside = rr < 0 || rc < 0 || rr >= table_rows || rc >= table_cols;
+    if (!*outside) return cell_at_position(rr, rc);
+    show_message("%s", lookup_range_message);
+    eval_error = ERROR;
+    return match;
 }
 
 double numeric_search(const search &s, double key) {
@@ -61,7 +56,13 @@ double numeric_search(const search &s, double key) {
         if (c != nullptr && (c->flags & HAS_VALUE)) {
             // A greater value, or one that cannot be compared, ends the search.
             if (!(c->value <= key)) break;
-            result = result_for_match(s, c, row, col, result);
+            // A result position without a number leaves the result as it was.
+            bool outside;
+            const cell *target = result_cell(s, c, row, col, &outside);
+            if (target != nullptr && (target->flags & HAS_VALUE)) {
+                if (!outside && target->error_kind != 0) eval_error = INVALID;
+                result = target->value;
+            }
         }
         if (s.row_offset != 0) col++;
         if (s.col_offset != 0) row++;
@@ -75,17 +76,10 @@ double string_search(const search &s, char *key) {
     for (int row = s.r1, col = s.c1; key != nullptr && row <= s.r2 && col <= s.c2;) {
         const cell *c = cell_if_any(row, col);
         if (c != nullptr && c->label != nullptr && strcmp(c->label, key) == 0) {
-            const cell *target;
-            int64_t rr = s.row_offset != 0 ? int64_t{s.r1} + s.row_offset : row;
-            int64_t rc = s.col_offset != 0 ? int64_t{s.c1} + s.col_offset : col;
-            if (rr < 0 || rc < 0 || rr >= table_rows || rc >= table_cols) {
-                show_message("%s", lookup_range_message);
-                eval_error = ERROR;
-                target = c;
-            } else {
-                target = cell_at_position(rr, rc);
-                if (target != nullptr && target->error_kind != 0) eval_error = INVALID;
-            }
+            // Unlike a numeric search, a failed cell without a number still taints the result.
+            bool outside;
+            const cell *target = result_cell(s, c, row, col, &outside);
+            if (target != nullptr && !outside && target->error_kind != 0) eval_error = INVALID;
             if (target != nullptr && (target->flags & HAS_VALUE)) result = target->value;
             break;
         }

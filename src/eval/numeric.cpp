@@ -89,14 +89,6 @@ cell *cell_by_name(char *letters, double row) {
     return found;
 }
 
-namespace {
-
-// The rectangle of a range node with its corners sorted, whichever two opposite corners
-// the formula names.
-struct bounds {
-    int r1, c1, r2, c2;
-};
-
 bounds range_bounds(const expr_node *range) {
     const cell *a = range->range.from.target;
     const cell *b = range->range.to.target;
@@ -108,14 +100,14 @@ bounds range_bounds(const expr_node *range) {
     return box;
 }
 
-// The two operands of a pair node (the branches of a conditional, the last two arguments of a
-// three-argument function); a missing pair gives missing operands.
 expr_node *first_of(const expr_node *pair) {
     return pair != nullptr ? pair->left : nullptr;
 }
 expr_node *second_of(const expr_node *pair) {
     return pair != nullptr ? pair->right : nullptr;
 }
+
+namespace {
 
 // ---- range reductions ----
 

@@ -40,13 +40,6 @@ bool is_word_char(char c) {
     return is_lower(c) || is_upper(c) || (c >= '0' && c <= '9');
 }
 
-expr_node *first_of(expr_node *pair) {
-    return pair != nullptr ? pair->left : nullptr;
-}
-expr_node *second_of(expr_node *pair) {
-    return pair != nullptr ? pair->right : nullptr;
-}
-
 // Reads the digits of a width or precision; false when there are too many to be meant.
 bool skip_count(const char *&p) {
     int digits = 0;
@@ -85,11 +78,8 @@ char *string_of_range(expr_node *index, expr_node *range) {
         eval_error = INVALID;
         return nullptr;
     }
-    const cell *a = range->range.from.target, *b = range->range.to.target;
-    int r1 = a->row < b->row ? a->row : b->row, r2 = a->row < b->row ? b->row : a->row;
-    int c1 = a->column < b->column ? a->column : b->column;
-    int c2 = a->column < b->column ? b->column : a->column;
-    return stindex_in_range(k, r1, c1, r2, c2);
+    bounds box = range_bounds(range);
+    return stindex_in_range(k, box.r1, box.c1, box.r2, box.c2);
 }
 
 char *date_of(double v) {
