@@ -266,6 +266,8 @@ int find_char(int c) {
 void abandon_line() {
     end_recording();
     range_selecting = 0;
+    // A number given up here must not be entered by a later arrow key into another line.
+    number_entry = 0;
     edit_pos = -1;
     clear_message();
 }

@@ -75,6 +75,16 @@ TEST(KeyLoop, NumericEntryStartsALetLine) {
     EXPECT_STREQ(input_line, "let A6 = 1");
     expect_cursor(7, 0);
     type_keys(ctrl_key('G'));
+
+    // Nor is one abandoned from edit mode, before a cell is put up for editing.
+    run_line("let A7 = 3");
+    type_keys("8" + ESC + "qe");
+    vterm_push_key(TERM_KEY_DOWN);
+    type_keys("");
+    EXPECT_EQ(edit_pos, static_cast<int>(strlen("let A7 = ")));
+    EXPECT_STREQ(input_line, "let A7 = 3");
+    expect_cursor(8, 0);
+    type_keys(ctrl_key('G'));
 }
 
 TEST(KeyLoop, PlusAndMinusChangeTheNumberByTheCount) {
