@@ -273,7 +273,7 @@ FILE *spawn_pipe(const char *const argv[], const char *mode) {
         if (!writing) {
             // A program we read from gets no keyboard: in screen mode its reads would take the
             // user's keys unseen and leave the sheet waiting.
-            int nothing = open("/dev/null", O_RDONLY);
+            int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0) _exit(127);
         }
         signal(SIGPIPE, SIG_DFL);

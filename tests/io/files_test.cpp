@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -332,6 +333,46 @@ TEST(Pipes, ReadAndWriteThroughTheShell) {
 
     EXPECT_EQ(open_pipe("true", "rw"), nullptr);
     EXPECT_EQ(close_pipe(stdout), -1);
+}
+
+namespace {
+
+// The descriptors of this process that name /dev/null and that a program would inherit.
+std::set<int> inherited_null_descriptors() {
+    std::set<int> found;
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return found;
+    for (dirent *e; (e = readdir(dir)) != nullptr;) {
+        int fd = atoi(e->d_name);
+        char target[64];
+        std::string link = std::string("/proc/self/fd/") + e->d_name;
+        ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n < 0 || e->d_name[0] == '.' || fd == dirfd(dir)) continue;
+        target[n] = '\0';
+        if (strcmp(target, "/dev/null") == 0 && !(fcntl(fd, F_GETFD) & FD_CLOEXEC))
+            found.insert(fd);
+    }
+    closedir(dir);
+    return found;
+}
+
+} // namespace
+
+TEST(Pipes, ProgramReadFromHoldsNoExtraDescriptor) {
+    fresh_sheet();
+    if (access("/proc/self/fd", R_OK) != 0) GTEST_SKIP() << "no /proc";
+    // The program's input is /dev/null, and no other descriptor of it names /dev/null unless
+    // it came from here.
+    std::set<int> expected = inherited_null_descriptors();
+    expected.erase(1);
+    expected.insert(0);
+    FILE *in = open_pipe("exec find /proc/self/fd/ -lname /dev/null -printf '%f\\n'", "r");
+    ASSERT_NE(in, nullptr);
+    std::set<int> found;
+    for (int fd; fscanf(in, "%d", &fd) == 1;)
+        found.insert(fd);
+    close_pipe(in);
+    EXPECT_EQ(found, expected);
 }
 
 TEST(Pipes, OutputToProgramKeepsEveryArgument) {
