@@ -98,7 +98,7 @@ void move_column_attributes(int to, int from) {
     column_hidden[to] = column_hidden[from];
 }
 
-// The first row (column) index from 0 to last whose cell is a number without a formula.
+// A duplicated row (column) puts the cursor on its first cell of this kind.
 bool plain_number(const cell *c) {
     return c != nullptr && (c->flags & HAS_VALUE) && c->expression == nullptr;
 }
@@ -109,6 +109,20 @@ bool can_widen_to(int column) {
 
 bool can_lengthen_to(int row) {
     return row < MAX_ROWS && grow_table(2, row, 0);
+}
+
+// Shows the rows (columns) first .. last of hidden, a flag array of size entries; places past
+// its end are not hidden anyway.
+void unhide(char *hidden, int size, int first, int last) {
+    if (first < 0 || first > last) {
+        show_message("Invalid range");
+        return;
+    }
+    if (last > size - 1) last = size - 1;
+    full_redraw++;
+    sheet_modified++;
+    for (int i = first; i <= last; i++)
+        hidden[i] = 0;
 }
 
 } // namespace
@@ -322,27 +336,11 @@ void hide_columns(int count) {
 }
 
 void show_rows(int first, int last) {
-    if (first < 0 || first > last) {
-        show_message("Invalid range");
-        return;
-    }
-    if (last > table_rows - 1) last = table_rows - 1;
-    full_redraw++;
-    sheet_modified++;
-    for (int r = first; r <= last; r++)
-        row_hidden[r] = 0;
+    unhide(row_hidden, table_rows, first, last);
 }
 
 void show_columns(int first, int last) {
-    if (first < 0 || first > last) {
-        show_message("Invalid range");
-        return;
-    }
-    if (last > table_cols - 1) last = table_cols - 1;
-    full_redraw++;
-    sheet_modified++;
-    for (int c = first; c <= last; c++)
-        column_hidden[c] = 0;
+    unhide(column_hidden, table_cols, first, last);
 }
 
 // hide with a row or column does not mark the sheet modified: data files replay it on reading.

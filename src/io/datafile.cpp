@@ -38,8 +38,6 @@ read_permission permission = {0, 0, ""};
 
 const char *const table_style_names[] = {"0", "tbl", "latex", "tex", "slatex", "frame"};
 
-// The cell lines of one cell. A string formula is written even when its current result is
-// no text at all, or the formula would be lost.
 // The first cell of the last write whose line filled the command line and may have been cut
 // (a formula can print longer than it was typed); -1 when none.
 int cut_row = -1, cut_col = -1;
@@ -52,6 +50,8 @@ void write_line(FILE *out, int row, int column) {
     fprintf(out, "%s\n", input_line);
 }
 
+// The lines of one cell. A string formula is written even when its current result is no text
+// at all, or the formula would be lost.
 void write_cell(FILE *out, cell *c, int row, int column) {
     if (c->label != nullptr || ((c->flags & STRING_FORMULA) && c->expression != nullptr)) {
         edit_text_line(row, column);

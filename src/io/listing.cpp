@@ -234,6 +234,15 @@ void write_frame_header(FILE *out, const char *title, int first_col, int last_co
           out);
 }
 
+// The opening of the LaTeX family's tabular: one centred column per sheet column between
+// the brackets that open and close ends.
+void write_tabular_start(FILE *out, const char *open, int columns, const char *close) {
+    fprintf(out, "%% ** %s spreadsheet output\n%s", program_name, open);
+    for (int i = 0; i < columns; i++)
+        fputc('c', out);
+    fputs(close, out);
+}
+
 void write_table_header(FILE *out, int style, const char *title, int first_col, int last_col) {
     int columns = last_col - first_col + 1;
     switch (style) {
@@ -244,18 +253,8 @@ void write_table_header(FILE *out, int style, const char *title, int first_col, 
             fputs(" n", out);
         fputs(".\n", out);
         break;
-    case STYLE_LATEX:
-        fprintf(out, "%% ** %s spreadsheet output\n\\begin{tabular}{", program_name);
-        for (int i = 0; i < columns; i++)
-            fputc('c', out);
-        fputs("}\n", out);
-        break;
-    case STYLE_SLATEX:
-        fprintf(out, "%% ** %s spreadsheet output\n!begin<tabular><", program_name);
-        for (int i = 0; i < columns; i++)
-            fputc('c', out);
-        fputs(">\n", out);
-        break;
+    case STYLE_LATEX: write_tabular_start(out, "\\begin{tabular}{", columns, "}\n"); break;
+    case STYLE_SLATEX: write_tabular_start(out, "!begin<tabular><", columns, ">\n"); break;
     case STYLE_TEX:
         fprintf(out, "{\t%% ** %s spreadsheet output\n\\settabs %d \\columns\n", program_name,
                 columns);
