@@ -18,20 +18,41 @@ int iteration = 1;
 
 namespace {
 
-void recalc_number(cell *c, int row, int column, int *changes) {
-    double v;
+// One evaluation under the guard point. A trapped one is reported as "<lead> <cell name>",
+// leaves ERROR and yields 0, or an empty string.
+double guarded_numeric(expr_node *tree, const char *lead, int row, int column) {
     if (sigsetjmp(eval_guard, 1) != 0) {
-        show_message("Floating point exception %s", cell_name(row, column));
+        show_message("%s %s", lead, cell_name(row, column));
         eval_error = ERROR;
-        v = 0;
-    } else {
-        eval_error = 0;
-        current_row = row;
-        current_col = column;
-        eval_guard_armed = 1;
-        v = eval_numeric(c->expression);
-        eval_guard_armed = 0;
+        return 0;
     }
+    eval_error = 0;
+    eval_guard_armed = 1;
+    double v = eval_numeric(tree);
+    eval_guard_armed = 0;
+    return v;
+}
+
+char *guarded_string(expr_node *tree, const char *lead, int row, int column) {
+    if (sigsetjmp(eval_guard, 1) != 0) {
+        show_message("%s %s", lead, cell_name(row, column));
+        eval_error = ERROR;
+        return velaxstrdup("");
+    }
+    eval_error = 0;
+    eval_guard_armed = 1;
+    char *s = eval_string(tree);
+    eval_guard_armed = 0;
+    return s;
+}
+
+const char *const sweep_trap = "Floating point exception";
+const char *const entry_trap = "Floating point exception in cell";
+
+void recalc_number(cell *c, int row, int column, int *changes) {
+    current_row = row;
+    current_col = column;
+    double v = guarded_numeric(c->expression, sweep_trap, row, column);
     c->error_kind = static_cast<uint8_t>(eval_error);
     if (eval_error == 0 && v == c->value) return;
     c->value = v;
@@ -42,19 +63,9 @@ void recalc_number(cell *c, int row, int column, int *changes) {
 }
 
 void recalc_text(cell *c, int row, int column, int *changes) {
-    char *s;
-    if (sigsetjmp(eval_guard, 1) != 0) {
-        show_message("Floating point exception %s", cell_name(row, column));
-        eval_error = ERROR;
-        s = velaxstrdup("");
-    } else {
-        eval_error = 0;
-        current_row = row;
-        current_col = column;
-        eval_guard_armed = 1;
-        s = eval_string(c->expression);
-        eval_guard_armed = 0;
-    }
+    current_row = row;
+    current_col = column;
+    char *s = guarded_string(c->expression, sweep_trap, row, column);
     c->error_kind = static_cast<uint8_t>(eval_error);
     if (s == nullptr && c->label == nullptr) return;
     bool changed =
@@ -136,17 +147,7 @@ void set_iterations(int n) {
 double entry_numeric(cell *c, expr_node *tree) {
     illegal_expression = 0;
     install_fpe_trap();
-    double v;
-    if (sigsetjmp(eval_guard, 1) != 0) {
-        show_message("Floating point exception in cell %s", cell_name(c->row, c->column));
-        eval_error = ERROR;
-        v = 0;
-    } else {
-        eval_error = 0;
-        eval_guard_armed = 1;
-        v = eval_numeric(tree);
-        eval_guard_armed = 0;
-    }
+    double v = guarded_numeric(tree, entry_trap, c->row, c->column);
     note_entry_error(c);
     restore_fpe_handler();
     return v;
@@ -155,17 +156,7 @@ double entry_numeric(cell *c, expr_node *tree) {
 char *entry_string(cell *c, expr_node *tree) {
     illegal_expression = 0;
     install_fpe_trap();
-    char *s;
-    if (sigsetjmp(eval_guard, 1) != 0) {
-        show_message("Floating point exception in cell %s", cell_name(c->row, c->column));
-        eval_error = ERROR;
-        s = velaxstrdup("");
-    } else {
-        eval_error = 0;
-        eval_guard_armed = 1;
-        s = eval_string(tree);
-        eval_guard_armed = 0;
-    }
+    char *s = guarded_string(tree, entry_trap, c->row, c->column);
     note_entry_error(c);
     restore_fpe_handler();
     return s;
