@@ -3,7 +3,6 @@
 // column-letter and number conversions that the string functions share.
 #include "lang/lexer.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +50,8 @@ const keyword command_words[] = {
     {"SET", S_SET},
 };
 
-// Words of expressions and options; every word after the first. The two-letter words (ln, pi,
-// if, pv, fv) are listed for completeness but found only by the short-word rule.
+// Words of expressions and options of three letters or more; every word after the first. The
+// shorter ones are in short_words.
 const keyword expression_words[] = {
     {"ERROR", K_ERROR},
     {"INVALID", K_INVALID},
@@ -75,9 +74,7 @@ const keyword expression_words[] = {
     {"FABS", K_FABS},
     {"FLOOR", K_FLOOR},
     {"HYPOT", K_HYPOT},
-    {"LN", K_LN},
     {"LOG", K_LOG},
-    {"PI", K_PI},
     {"POW", K_POW},
     {"SIN", K_SIN},
     {"SQRT", K_SQRT},
@@ -86,9 +83,6 @@ const keyword expression_words[] = {
     {"RTD", K_RTD},
     {"RND", K_RND},
     {"ROUND", K_ROUND},
-    {"IF", K_IF},
-    {"PV", K_PV},
-    {"FV", K_FV},
     {"PMT", K_PMT},
     {"HOUR", K_HOUR},
     {"MINUTE", K_MINUTE},
@@ -270,7 +264,6 @@ const char *number_scanner(const char *text, double *value) {
         d.digits[d.count] = '\0';
         char text_form[KEPT_DIGITS + 40];
         snprintf(text_form, sizeof text_form, "0.%se%ld", d.digits, d.point + exponent);
-        errno = 0;
         v = strtod(text_form, nullptr);
         if (std::isinf(v)) {
             report_overflow();
