@@ -86,17 +86,6 @@ const key_translation translations[] = {
     {TERM_KEY_PPAGE, TERM_KEY_PPAGE},
 };
 
-// Writes a command start into input_line and opens it in insert mode.
-__attribute__((format(printf, 1, 2))) void prompt(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    vsnprintf(input_line, INPUT_LINE_SIZE, format, args);
-    va_end(args);
-    edit_pos = static_cast<int>(strlen(input_line));
-    number_entry = 0;
-    start_insert_mode();
-}
-
 const char *cursor_name() {
     return cell_name(cursor_row, cursor_col);
 }
@@ -340,16 +329,16 @@ void sheet_key(int key) {
     case 'K':
     case TERM_KEY_PPAGE: back_rows(cursor_row - first_shown_row + 4); break;
     case '=':
-        if (!locked_here()) prompt("let %s = ", cursor_name());
+        if (!locked_here()) prompt_with("let %s = ", cursor_name());
         break;
     case '"':
-        if (!locked_here()) prompt("label %s = \"", cursor_name());
+        if (!locked_here()) prompt_with("label %s = \"", cursor_name());
         break;
     case '<':
-        if (!locked_here()) prompt("leftstring %s = \"", cursor_name());
+        if (!locked_here()) prompt_with("leftstring %s = \"", cursor_name());
         break;
     case '>':
-        if (!locked_here()) prompt("rightstring %s = \"", cursor_name());
+        if (!locked_here()) prompt_with("rightstring %s = \"", cursor_name());
         break;
     case 'e':
         if (!locked_here()) {
@@ -367,57 +356,55 @@ void sheet_key(int key) {
         // A cell's own format is offered for editing, else a fresh one is typed.
         const cell *p = cell_if_any(cursor_row, cursor_col);
         const char *format = p != nullptr ? p->format : nullptr;
-        snprintf(input_line, INPUT_LINE_SIZE, "fmt [format] %s \"%s", cursor_name(),
-                 format != nullptr ? format : "");
-        if (format != nullptr)
+        prompt_with("fmt [format] %s \"%s", cursor_name(), format != nullptr ? format : "");
+        if (format != nullptr) {
             start_edit_mode();
-        else
-            start_insert_mode();
-        // After the last character, even in edit mode.
-        edit_pos = static_cast<int>(strlen(input_line));
+            // Unlike e and E, the cursor stays after the last character.
+            edit_pos = static_cast<int>(strlen(input_line));
+        }
         break;
     }
     case 'f':
         if (count <= 1) {
-            prompt("format [for column] %s ", column_name(cursor_col));
+            prompt_with("format [for column] %s ", column_name(cursor_col));
         } else {
             int last = cursor_col + count - 1;
             if (last > MAX_COLS - 1) last = MAX_COLS - 1;
             char first_name[8];
             snprintf(first_name, sizeof first_name, "%s", column_name(cursor_col));
-            prompt("format [for columns] %s:%s ", first_name, column_name(last));
+            prompt_with("format [for columns] %s:%s ", first_name, column_name(last));
         }
         show_message("Current format is %d %d %d", column_width[cursor_col],
                      column_precision[cursor_col], column_format_kind[cursor_col]);
         break;
-    case 'g': prompt("goto [v] "); break;
+    case 'g': prompt_with("goto [v] "); break;
     case 'G':
-        prompt("get [\"source\"] \"");
+        prompt_with("get [\"source\"] \"");
         if (current_file[0]) show_message("Default file is \"%s\"", current_file);
         break;
     case 'P':
-        prompt("put [\"dest\" range] \"");
+        prompt_with("put [\"dest\" range] \"");
         if (current_file[0]) show_message("Default path is \"%s\"", current_file);
         break;
-    case 'M': prompt("merge [\"source\"] \""); break;
+    case 'M': prompt_with("merge [\"source\"] \""); break;
     case 'R':
         if (macro_dir != nullptr && macro_dir[0] != '\0')
-            prompt("merge [\"macro_file\"] \"%s/", macro_dir);
+            prompt_with("merge [\"macro_file\"] \"%s/", macro_dir);
         else
-            prompt("merge [\"macro_file\"] \"");
+            prompt_with("merge [\"macro_file\"] \"");
         break;
-    case 'D': prompt("mdir [\"macro_directory\"] \""); break;
+    case 'D': prompt_with("mdir [\"macro_directory\"] \""); break;
     case 'W':
-        prompt("write [\"dest\" range] \"");
+        prompt_with("write [\"dest\" range] \"");
         if (current_file[0]) show_default_file(current_file, ".asc");
         break;
     case 'T':
-        prompt("tbl [\"dest\" range] \"");
+        prompt_with("tbl [\"dest\" range] \"");
         if (current_file[0] && table_suffix() != nullptr)
             show_default_file(current_file, table_suffix());
         break;
     case 'S':
-        prompt("set ");
+        prompt_with("set ");
         show_message("Options:byrows,bycols,iterations=n,"
                      "tblstyle=(0|tbl|latex|slatex|tex|frame),<MORE>");
         break;
@@ -448,7 +435,7 @@ void sheet_key(int key) {
     default:
         if ((key >= '0' && key <= '9') || key == '.' || (numeric && (key == '+' || key == '-'))) {
             if (!locked_here()) {
-                prompt("let %s = %c", cursor_name(), key);
+                prompt_with("let %s = %c", cursor_name(), key);
                 number_entry = 1;
             }
         } else if (key < 128) {
@@ -526,6 +513,16 @@ void notice_resize() {
 }
 
 } // namespace
+
+void prompt_with(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(input_line, INPUT_LINE_SIZE, format, args);
+    va_end(args);
+    edit_pos = static_cast<int>(strlen(input_line));
+    number_entry = 0;
+    start_insert_mode();
+}
 
 bool occupied(int row, int col) {
     const cell *p = cell_if_any(row, col);

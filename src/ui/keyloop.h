@@ -30,6 +30,9 @@ constexpr int ctrl(int letter) {
 }
 constexpr int KEY_DEL = 0x7f;
 
+// Writes the start of a command into input_line and opens it in insert mode with the cursor
+// at its end, for the user to complete.
+__attribute__((format(printf, 1, 2))) void prompt_with(const char *format, ...);
 // A cell is occupied when it holds a value or a label.
 bool occupied(int row, int col);
 

@@ -31,13 +31,6 @@ bool inside_table(int row, int column) {
     return row >= 0 && row < table_rows && column >= 0 && column < table_cols;
 }
 
-// Writes the start of a command into input_line and opens it for typing at its end.
-void prompt_with(const char *text) {
-    snprintf(input_line, sizeof input_line, "%s", text);
-    edit_pos = static_cast<int>(strlen(input_line));
-    start_insert_mode();
-}
-
 const char *abled(int on) {
     return on ? "en" : "dis";
 }
@@ -189,7 +182,7 @@ void range_menu() {
     int key = read_key();
     for (const pointing_prompt &p : prompts)
         if (p.key == key) {
-            prompt_with(p.text);
+            prompt_with("%s", p.text);
             start_range_pointing();
             if (key == 'd') sheet_modified++;
             return;
