@@ -25,9 +25,9 @@ int any_names();
 // The newest definition with exactly this name (case-sensitive), or null.
 named_range *find_name(const char *text, int length);
 // The newest definition whose corners are these two cells (fixed marks ignored), or null. It
-// gives the name by which cells are shown in formulas, data files and messages, so a name that
-// the lexer reads as a keyword (sum, count ...) is passed over: written there, it would read
-// back as the keyword.
+// gives the name by which a cell or range is shown in the command lines of data files, in
+// messages and in pointed ranges, so a name that the lexer reads as a keyword (sum, count ...)
+// is passed over: written there, it would read back as the keyword.
 named_range *find_name_by_cells(cell *a, cell *b);
 // The newest definition of the given kind (1 a range, 0 a single cell) on exactly these corner
 // cells that the lexer reads back as a name; null when none. Formulas are printed with it.
