@@ -394,6 +394,56 @@ void draw_top_line(int marker_line, int marker_col) {
     }
 }
 
+// Takes the cell cursor's highlight and "<" marker off where the last update drew them. Over
+// non-ASCII text they cannot be written back, so the sheet is drawn afresh instead.
+void take_cursor_off() {
+    if (full_redraw || cursor_line < 0) return;
+    if (cursor_over_non_ascii) {
+        full_redraw++;
+        return;
+    }
+    if (cellcur) remove_cursor_highlight();
+    int marker = cursor_screen_col + column_width[cursor_drawn_col];
+    if (term_char_at(cursor_line, marker, nullptr) == '<') {
+        term_move(cursor_line, marker);
+        term_addch(saved_under_marker);
+    }
+}
+
+// Where the cell cursor is drawn in the window as it now stands.
+void place_cursor() {
+    int line = SHEET_TOP, x = SHEET_LEFT;
+    for (int r = first_shown_row; r < cursor_row; r++)
+        if (!row_hidden[r]) line++;
+    for (int c = first_shown_col; c < cursor_col; c++)
+        if (!column_hidden[c]) x += column_width[c];
+    cursor_line = line;
+    cursor_screen_col = x;
+    cursor_drawn_col = cursor_col;
+}
+
+// Highlights the cursor cell and writes the "<" marker after it. Returns the column where the
+// screen cursor rests: on the marker, or the last column when the marker is off the screen.
+int draw_cell_cursor() {
+    int line = cursor_line, x = cursor_screen_col;
+    int width = column_width[cursor_col];
+    // The marker hides the character under it, which the terminal gives back only as its low
+    // byte when it is not ASCII; such a character is restored by drawing the sheet again.
+    cursor_over_non_ascii =
+        x + width < term_cols() - 1 && term_char_at(line, x + width, nullptr) >= 128;
+    if (cellcur && !show_value_cells && !show_formulas) {
+        term_standout(true);
+        repaint_span(x, line, width);
+        term_standout(false);
+    }
+    int marker = x + width;
+    if (marker >= term_cols() - 1) return term_cols() - 1;
+    saved_under_marker = term_char_at(line, marker, nullptr);
+    term_move(line, marker);
+    term_addch('<');
+    return marker;
+}
+
 } // namespace
 
 std::string formula_text(int row, int col) {
@@ -480,27 +530,8 @@ void update_screen(int values_changed) {
     int last_col = first_shown_col + shown_cols - 1;
     int last_row = first_shown_row + shown_rows - 1;
 
-    if (!full_redraw && cursor_line >= 0) {
-        if (cursor_over_non_ascii) {
-            full_redraw++;
-        } else {
-            if (cellcur) remove_cursor_highlight();
-            int marker = cursor_screen_col + column_width[cursor_drawn_col];
-            if (term_char_at(cursor_line, marker, nullptr) == '<') {
-                term_move(cursor_line, marker);
-                term_addch(saved_under_marker);
-            }
-        }
-    }
-
-    int line = SHEET_TOP, x = SHEET_LEFT;
-    for (int r = first_shown_row; r < cursor_row; r++)
-        if (!row_hidden[r]) line++;
-    for (int c = first_shown_col; c < cursor_col; c++)
-        if (!column_hidden[c]) x += column_width[c];
-    cursor_line = line;
-    cursor_screen_col = x;
-    cursor_drawn_col = cursor_col;
+    take_cursor_off();
+    place_cursor();
 
     if (full_redraw || standout_drawn) draw_frame(last_row, last_col);
 
@@ -510,23 +541,6 @@ void update_screen(int values_changed) {
         if (toprow) show_message("Default range:  %s", range_name(r1, c1, r2, c2));
     }
     draw_cells(values_changed, last_row, last_col, r1, c1, r2, c2);
-
-    int width = column_width[cursor_col];
-    // The marker hides the character under it, which the terminal gives back only as its low
-    // byte when it is not ASCII; such a character is restored by drawing the sheet again.
-    cursor_over_non_ascii =
-        x + width < term_cols() - 1 && term_char_at(line, x + width, nullptr) >= 128;
-    if (cellcur && !show_value_cells && !show_formulas) {
-        term_standout(true);
-        repaint_span(x, line, width);
-        term_standout(false);
-    }
-    int marker = x + width;
-    if (marker < term_cols() - 1) {
-        saved_under_marker = term_char_at(line, marker, nullptr);
-        term_move(line, marker);
-        term_addch('<');
-    }
-    draw_top_line(line, marker < term_cols() - 1 ? marker : term_cols() - 1);
+    draw_top_line(cursor_line, draw_cell_cursor());
     full_redraw = 0;
 }
