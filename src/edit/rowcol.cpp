@@ -103,12 +103,14 @@ bool plain_number(const cell *c) {
     return c != nullptr && (c->flags & HAS_VALUE) && c->expression == nullptr;
 }
 
-bool can_widen_to(int column) {
-    return column < MAX_COLS && grow_table(3, 0, column);
+// The table's last row and column always stay shown: row r (column c) may be hidden when it
+// is not the last one, or when the table can grow past it.
+bool row_may_hide(long r) {
+    return r < table_rows - 1 || (r + 1 < MAX_ROWS && grow_table(2, static_cast<int>(r) + 1, 0));
 }
 
-bool can_lengthen_to(int row) {
-    return row < MAX_ROWS && grow_table(2, row, 0);
+bool column_may_hide(long c) {
+    return c < table_cols - 1 || (c + 1 < MAX_COLS && grow_table(3, 0, static_cast<int>(c) + 1));
 }
 
 // Shows the rows (columns) first .. last of hidden, a flag array of size entries; places past
@@ -307,7 +309,7 @@ void hide_rows(int count) {
         show_message("Invalid range");
         return;
     }
-    if (last < table_rows - 1 || can_lengthen_to(static_cast<int>(last) + 1)) {
+    if (row_may_hide(last)) {
         for (int r = first; r <= last; r++)
             row_hidden[r] = 1;
         full_redraw++;
@@ -324,8 +326,7 @@ void hide_columns(int count) {
         show_message("Invalid range");
         return;
     }
-    if (last < table_cols - 1 ||
-        (last < MAX_COLS - 1 && can_widen_to(static_cast<int>(last) + 1))) {
+    if (column_may_hide(last)) {
         for (int c = first; c <= last; c++)
             column_hidden[c] = 1;
         full_redraw++;
@@ -349,7 +350,7 @@ void hide_row(int r) {
         show_message("Invalid Range");
         return;
     }
-    if (r >= table_rows - 1 && !can_lengthen_to(r + 1)) {
+    if (!row_may_hide(r)) {
         show_message("You can't hide the last row");
         return;
     }
@@ -362,7 +363,7 @@ void hide_column(int c) {
         show_message("Invalid Range");
         return;
     }
-    if (c < table_cols - 1 || (c < MAX_COLS - 1 && can_widen_to(c + 1))) {
+    if (column_may_hide(c)) {
         full_redraw++;
         column_hidden[c] = 1;
     } else {

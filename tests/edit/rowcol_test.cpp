@@ -254,6 +254,16 @@ TEST(HideShow, MessagesAndLimits) {
         {[] { hide_column(-1); }, "Invalid Range"},
         {[] { hide_column(701); }, "You can't hide the last col"},
         {[] { hide_row(MAX_ROWS - 1); }, "You can't hide the last row"},
+        {[] {
+             at(MAX_ROWS - 3, 0);
+             hide_rows(3);
+         },
+         "You can't hide the last row"},
+        {[] {
+             at(0, MAX_COLS - 2);
+             hide_columns(2);
+         },
+         "You can't hide the last col"},
         {[] { show_rows(5, 4); }, "Invalid range"},
         {[] { show_columns(-1, 4); }, "Invalid range"},
         {[] {
