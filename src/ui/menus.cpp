@@ -211,7 +211,6 @@ void row_column_menu(int command_key, int count) {
     case 's': what = "Show r"; break;
     default: return;
     }
-    clear_message();
     show_message("%sow/column:  r: row  c: column%s", what, command_key == 'p' ? "  m: merge" : "");
     term_refresh();
     int answer = read_key();
