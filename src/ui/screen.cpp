@@ -73,6 +73,14 @@ void put_clipped(int line, int column, const std::string &text) {
     put_clipped(line, column, text.data(), static_cast<int>(text.size()));
 }
 
+// Re-adds `length` characters at (line, column) with the current attributes, so they show
+// highlighted when standout is on and plain when it is off.
+void repaint_span(int column, int line, int length) {
+    int room = term_cols() - 1 - column;
+    if (length > room) length = room;
+    if (length > 0) term_restyle(line, column, length);
+}
+
 int count_shown_cols() {
     int cols = term_cols();
     if (first_shown_col >= table_cols || column_width[first_shown_col] + 4 >= cols - 1)
@@ -186,6 +194,49 @@ const char *formatted_value(const cell *p, int col, char *buf, int size) {
                                   : format_column_value(column_format_kind[col], column_width[col],
                                                         column_precision[col], p->value, buf, size);
     return ok ? buf : nullptr;
+}
+
+// Draws a label at (line, screen_column) for the cell at (row, column), overflowing into
+// empty neighbours up to last_shown_col. Returns the next column to draw in next_column and
+// the screen width used in field_width.
+void draw_label(const char *text, int flags, int has_value, int row, int column, int &next_column,
+                int last_shown_col, int &field_width, int line, int screen_column) {
+    int own_width = column_width[column];
+    bool fill = text[0] == '\\' && text[1] != '\0';
+    int length = fill ? own_width : text_width(text, strlen(text));
+    field_width = own_width;
+    next_column = column + 1;
+    while (length > field_width) {
+        if (next_column > last_shown_col || occupied(row, next_column)) {
+            length = field_width;
+            break;
+        }
+        if (!column_hidden[next_column]) field_width += column_width[next_column];
+        next_column++;
+    }
+    int start;
+    if (flags & FLUSH_LEFT)
+        start = 0;
+    else if (flags & CENTRED)
+        start = length < own_width ? (field_width - length) / 2 : 0;
+    else
+        start = field_width - length;
+    std::string field(start, ' ');
+    if (fill) {
+        // The pattern repeats character by character until the column is full.
+        const char *pattern = text + 1;
+        int pattern_length = text_width(pattern, strlen(pattern));
+        for (int i = 0; i < length; i++) {
+            const char *from = pattern + bytes_for(pattern, i % pattern_length);
+            field.append(from, bytes_for(from, 1));
+        }
+    } else {
+        field.append(text, bytes_for(text, length));
+    }
+    int shown = start + length;
+    if (!(has_value && field_width == own_width) && shown < field_width)
+        field.append(field_width - shown, ' ');
+    put_clipped(line, screen_column, field);
 }
 
 // Draws one cell record; returns the next column to draw and the screen width used.
@@ -459,59 +510,10 @@ std::string formula_text(int row, int col) {
     return text;
 }
 
-void repaint_span(int column, int line, int length) {
-    int room = term_cols() - 1 - column;
-    if (length > room) length = room;
-    if (length > 0) term_restyle(line, column, length);
-}
-
 void remove_cursor_highlight() {
     if (cursor_line < 0 || cursor_drawn_col < 0 || cursor_drawn_col >= table_cols) return;
     term_standout(false);
     repaint_span(cursor_screen_col, cursor_line, column_width[cursor_drawn_col]);
-}
-
-void draw_label(const char *text, int flags, int has_value, int row, int column, int &next_column,
-                int last_shown_col, int &field_width, int line, int screen_column) {
-    int own_width = column_width[column];
-    bool fill = text[0] == '\\' && text[1] != '\0';
-    int length = fill ? own_width : text_width(text, strlen(text));
-    field_width = own_width;
-    next_column = column + 1;
-    while (length > field_width) {
-        cell *neighbour = next_column <= last_shown_col ? cell_if_any(row, next_column) : nullptr;
-        if (next_column > last_shown_col ||
-            (neighbour != nullptr &&
-             ((neighbour->flags & HAS_VALUE) || neighbour->label != nullptr))) {
-            length = field_width;
-            break;
-        }
-        if (!column_hidden[next_column]) field_width += column_width[next_column];
-        next_column++;
-    }
-    int start;
-    if (flags & FLUSH_LEFT)
-        start = 0;
-    else if (flags & CENTRED)
-        start = length < own_width ? (field_width - length) / 2 : 0;
-    else
-        start = field_width - length;
-    std::string field(start, ' ');
-    if (fill) {
-        // The pattern repeats character by character until the column is full.
-        const char *pattern = text + 1;
-        int pattern_length = text_width(pattern, strlen(pattern));
-        for (int i = 0; i < length; i++) {
-            const char *from = pattern + bytes_for(pattern, i % pattern_length);
-            field.append(from, bytes_for(from, 1));
-        }
-    } else {
-        field.append(text, bytes_for(text, length));
-    }
-    int shown = start + length;
-    if (!(has_value && field_width == own_width) && shown < field_width)
-        field.append(field_width - shown, ' ');
-    put_clipped(line, screen_column, field);
 }
 
 void update_screen(int values_changed) {
