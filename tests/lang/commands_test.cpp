@@ -2,14 +2,13 @@
 // label, and the release of everything an abandoned command held.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "support/files.h"
 #include "support/sheet.h"
 #include "ui/message.h"
 
@@ -17,25 +16,13 @@ namespace {
 
 class CommandsTest : public ::testing::Test {
   protected:
-    std::string dir;
+    scratch_dir dir;
     void SetUp() override {
         fresh_sheet();
         parse_error_shown = 0;
-        char templ[] = "/tmp/vela-lang-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
     }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-    std::string path(const char *name) { return dir + "/" + name; }
-    void write_file(const char *name, const char *text) {
-        FILE *f = fopen(path(name).c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fputs(text, f);
-        fclose(f);
-    }
+    std::string path(const char *name) { return dir / name; }
+    void write_file(const char *name, const std::string &text) { spit(path(name), text); }
 };
 
 TEST_F(CommandsTest, NothingAfterAReadIsExamined) {
@@ -52,7 +39,7 @@ TEST_F(CommandsTest, ReadsNestAndAnErrorInAFileDoesNotStopIt) {
     write_file("inner.dat", "let B1 = 2\n");
     std::string outer =
         "let B0 = 1\nlet B0 = = 5\nmerge \"" + path("inner.dat") + "\"\nlet B2 = 3\n";
-    write_file("outer.dat", outer.c_str());
+    write_file("outer.dat", outer);
     run_line("get \"" + path("outer.dat") + "\"");
     EXPECT_EQ(value_of("B0"), 1);
     EXPECT_EQ(value_of("B1"), 2);
@@ -64,11 +51,11 @@ TEST_F(CommandsTest, PutNamesTheFileByALabel) {
     run_line("let A0 = 5");
     run_line("label A5 = \"" + path("sheet.dat") + "\"");
     run_line("put A5 A0:A0");
-    EXPECT_EQ(access(path("sheet.dat").c_str(), F_OK), 0);
+    EXPECT_TRUE(exists(path("sheet.dat")));
     // Without a label the name is NULL_STRING, in the current directory.
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
     run_line("put A6");
     EXPECT_EQ(access("NULL_STRING", F_OK), 0);
     ASSERT_EQ(chdir(here), 0);
@@ -79,13 +66,7 @@ TEST_F(CommandsTest, OutputOfAReversedRange) {
     run_line("let A0 = 5");
     run_line("let B1 = 6");
     run_line("put \"" + path("rev.dat") + "\" B1:A0");
-    FILE *f = fopen(path("rev.dat").c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string text;
-    char buf[256];
-    while (fgets(buf, sizeof buf, f))
-        text += buf;
-    fclose(f);
+    std::string text = slurp(path("rev.dat"));
     EXPECT_NE(text.find("let A0 = 5\n"), std::string::npos) << text;
     EXPECT_NE(text.find("let B1 = 6\n"), std::string::npos) << text;
 }

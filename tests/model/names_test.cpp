@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "edit/rowcol.h"
 #include "eval/recalc.h"
@@ -14,6 +13,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/names.h"
+#include "support/files.h"
 #include "support/sheet.h"
 #include "ui/message.h"
 
@@ -30,6 +30,13 @@ class NamesTest : public ::testing::Test {
         parse_error_shown = 0;
         clear_message();
         run_line(line);
+    }
+    // Writes the whole sheet to a scratch file and reads it back with get.
+    void save_and_get() {
+        scratch_dir dir;
+        std::string path = dir / "names.dat";
+        ASSERT_EQ(write_data_file(path.c_str(), 0, 0, max_used_row, max_used_col), 0);
+        command("get \"" + path + "\"");
     }
 };
 
@@ -143,17 +150,9 @@ TEST_F(NamesTest, NewestNameShowsForTheCells) {
 TEST_F(NamesTest, SaveAndReloadReversesTheOrder) {
     command("define \"aaa\" A1");
     command("define \"bbb\" A1");
-    char name[] = "/tmp/vela-names-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_EQ(write_data_file(name, 0, 0, max_used_row, max_used_col), 0);
-    command(std::string("get \"") + name + "\"");
+    ASSERT_NO_FATAL_FAILURE(save_and_get());
     EXPECT_STREQ(cell_name(1, 0), "aaa");
     EXPECT_EQ(written(write_names), "define \"aaa\" A1\ndefine \"bbb\" A1\n");
-    unlink(name);
-    std::string backup = std::string("/tmp/#") + (name + 5) + "~";
-    unlink(backup.c_str());
 }
 
 // A name that is also a keyword is kept, but the lexer would read it back as the keyword, so
@@ -166,19 +165,11 @@ TEST_F(NamesTest, KeywordNameIsNeverShownForItsCells) {
     command("let A0 = A1*2+@sum(B1:B2)");
     EXPECT_STREQ(cell_name(1, 0), "A1");
     EXPECT_STREQ(range_name(1, 1, 2, 1), "B1:B2");
-    char name[] = "/tmp/vela-names-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_EQ(write_data_file(name, 0, 0, max_used_row, max_used_col), 0);
-    command(std::string("get \"") + name + "\"");
+    ASSERT_NO_FATAL_FAILURE(save_and_get());
     EXPECT_STREQ(last_message(), "");
     recalc_all();
     EXPECT_EQ(value_of("A0"), 10);
     EXPECT_EQ(written(write_names), "define \"sum\" A1\ndefine \"Count\" B1:B2\n");
-    unlink(name);
-    std::string backup = std::string("/tmp/#") + (name + 5) + "~";
-    unlink(backup.c_str());
     // Undefining the cells still removes it.
     command("undefine A1");
     EXPECT_EQ(find_name("sum", 3), nullptr);
