@@ -52,7 +52,8 @@ void (*saved_sigpipe)(int);
 
 const int backup_block = 5120;
 
-// Splits a path after its last slash: the directory part keeps the slash.
+// What follows the path's last slash (all of it when there is none); the text before it is
+// the directory part, slash included.
 const char *last_component(const char *path) {
     const char *slash = strrchr(path, '/');
     return slash ? slash + 1 : path;
@@ -269,7 +270,10 @@ FILE *spawn_pipe(const char *const argv[], const char *mode) {
     }
     if (pid == 0) {
         int mine = writing ? ends[0] : ends[1];
-        if (dup2(mine, writing ? STDIN_FILENO : STDOUT_FILENO) < 0) _exit(127);
+        int target = writing ? STDIN_FILENO : STDOUT_FILENO;
+        // When our own descriptor was closed the pipe may already sit on it; dup2 would then
+        // leave it to be closed by the exec.
+        if (mine == target ? fcntl(mine, F_SETFD, 0) < 0 : dup2(mine, target) < 0) _exit(127);
         if (!writing) {
             // A program we read from gets no keyboard: in screen mode its reads would take the
             // user's keys unseen and leave the sheet waiting.

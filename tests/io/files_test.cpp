@@ -375,6 +375,24 @@ TEST(Pipes, ProgramReadFromHoldsNoExtraDescriptor) {
     EXPECT_EQ(found, expected);
 }
 
+TEST(Pipes, ProgramGetsItsInputWhenOursIsClosed) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string command = "cat > '" + dir / "out" + "'";
+    // Without an input of our own the pipe's reading end takes descriptor 0 itself.
+    int saved_input = dup(STDIN_FILENO); // -1 when it is closed already
+    close(STDIN_FILENO);
+    FILE *out = open_pipe(command.c_str(), "w");
+    if (saved_input >= 0) {
+        dup2(saved_input, STDIN_FILENO);
+        close(saved_input);
+    }
+    ASSERT_NE(out, nullptr);
+    fputs("kept\n", out);
+    EXPECT_EQ(close_pipe(out), 0);
+    EXPECT_EQ(slurp(dir / "out"), "kept\n");
+}
+
 TEST(Pipes, OutputToProgramKeepsEveryArgument) {
     fresh_sheet();
     scratch_dir dir;
