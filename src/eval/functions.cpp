@@ -131,7 +131,7 @@ int expression_kind(expr_node *e) {
         return c->label != nullptr ? 2 : 1;
     }
     case OP_COND:
-    case OP_IF: return expression_kind(e->right != nullptr ? e->right->left : nullptr);
+    case OP_IF: return expression_kind(first_of(e->right));
     case OP_FIXED: return expression_kind(e->right);
     default: return 1;
     }
