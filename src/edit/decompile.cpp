@@ -342,8 +342,6 @@ void append_expression(const expr_node *e, int outer) {
 void append_cell_formula(int row, int column) {
     cell *c = cell_at(row, column);
     append_expression(c->expression, 0);
-    if (edit_pos < 0) edit_pos = 0;
-    input_line[edit_pos] = '\0';
 }
 
 void edit_value_line(int row, int column) {
