@@ -16,8 +16,6 @@
 
 namespace {
 
-const int default_width = 10, default_precision = 2, default_kind = 0;
-
 int last_record_col() {
     return max_used_col < table_cols ? max_used_col : table_cols - 1;
 }
@@ -86,9 +84,9 @@ void close_rows(int r, int n) {
 }
 
 void reset_column(int c) {
-    column_width[c] = default_width;
-    column_precision[c] = default_precision;
-    column_format_kind[c] = default_kind;
+    column_width[c] = DEFAULT_COLUMN_WIDTH;
+    column_precision[c] = DEFAULT_COLUMN_PRECISION;
+    column_format_kind[c] = DEFAULT_COLUMN_KIND;
 }
 
 void move_column_attributes(int to, int from) {

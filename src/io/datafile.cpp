@@ -158,7 +158,9 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
     fputs("# You almost certainly shouldn't edit it.\n\n", out);
     write_options_line(out);
     for (int c = 0; c < table_cols; c++)
-        if (column_width[c] != 10 || column_precision[c] != 2 || column_format_kind[c] != 0)
+        if (column_width[c] != DEFAULT_COLUMN_WIDTH ||
+            column_precision[c] != DEFAULT_COLUMN_PRECISION ||
+            column_format_kind[c] != DEFAULT_COLUMN_KIND)
             fprintf(out, "format %s %d %d %d\n", column_name(c), column_width[c],
                     column_precision[c], column_format_kind[c]);
     for (int c = first_col; c <= last_col && c < table_cols; c++)
@@ -277,9 +279,9 @@ void erase_sheet() {
     // Every column and row comes back to its fresh state, not just the used ones, so that a
     // sheet read in its place looks as it was saved.
     for (int c = 0; c < table_cols; c++) {
-        column_width[c] = 10;
-        column_precision[c] = 2;
-        column_format_kind[c] = 0;
+        column_width[c] = DEFAULT_COLUMN_WIDTH;
+        column_precision[c] = DEFAULT_COLUMN_PRECISION;
+        column_format_kind[c] = DEFAULT_COLUMN_KIND;
         column_hidden[c] = 0;
     }
     for (int r = 0; r < table_rows; r++)

@@ -27,7 +27,7 @@ const int NUMBER_AREA = 1024;
 // Column and row attributes, also for places beyond the table (a range typed past its edge):
 // those have the default format and are shown.
 int width_of(int c) {
-    return c < table_cols ? column_width[c] : 10;
+    return c < table_cols ? column_width[c] : DEFAULT_COLUMN_WIDTH;
 }
 bool column_is_hidden(int c) {
     return c < table_cols && column_hidden[c];
@@ -44,8 +44,8 @@ void number_text(const cell *p, int c, char *out) {
         if (!format_picture(p->format, p->value, out, NUMBER_AREA)) out[0] = '\0';
         return;
     }
-    int kind = c < table_cols ? column_format_kind[c] : 0;
-    int precision = c < table_cols ? column_precision[c] : 2;
+    int kind = c < table_cols ? column_format_kind[c] : DEFAULT_COLUMN_KIND;
+    int precision = c < table_cols ? column_precision[c] : DEFAULT_COLUMN_PRECISION;
     if (!format_column_value(kind, width_of(c), precision, p->value, out, NUMBER_AREA))
         out[0] = '\0';
 }

@@ -103,11 +103,12 @@ int grow_table(int kind, int min_row, int min_col) {
             resized<cell **>(kind == 1 ? nullptr : cell_table, old_rows, new_rows, nullptr);
     }
     if (kind != 2) {
-        column_width = resized<int>(kind == 1 ? nullptr : column_width, old_cols, new_cols, 10);
-        column_precision =
-            resized<int>(kind == 1 ? nullptr : column_precision, old_cols, new_cols, 2);
-        column_format_kind =
-            resized<int>(kind == 1 ? nullptr : column_format_kind, old_cols, new_cols, 0);
+        column_width = resized<int>(kind == 1 ? nullptr : column_width, old_cols, new_cols,
+                                    DEFAULT_COLUMN_WIDTH);
+        column_precision = resized<int>(kind == 1 ? nullptr : column_precision, old_cols, new_cols,
+                                        DEFAULT_COLUMN_PRECISION);
+        column_format_kind = resized<int>(kind == 1 ? nullptr : column_format_kind, old_cols,
+                                          new_cols, DEFAULT_COLUMN_KIND);
         column_hidden = resized<char>(kind == 1 ? nullptr : column_hidden, old_cols, new_cols, 0);
         for (int r = 0; r < old_rows; r++)
             cell_table[r] = resized<cell *>(cell_table[r], old_cols, new_cols, nullptr);

@@ -28,6 +28,11 @@ struct cell {
     uint8_t error_kind; // 0 none, 1 ERROR, 2 INVALID
 };
 
+// The format of a column nobody has formatted: width, digits after the point, display kind.
+constexpr int DEFAULT_COLUMN_WIDTH = 10;
+constexpr int DEFAULT_COLUMN_PRECISION = 2;
+constexpr int DEFAULT_COLUMN_KIND = 0;
+
 // Most columns a sheet can have: the names A to Z and AA to ZZ.
 constexpr int MAX_COLS = 702;
 // Most rows a sheet can have: row numbers must stay writable in a reference.
