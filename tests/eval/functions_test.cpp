@@ -14,19 +14,10 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "support/sheet.h"
+#include "support/trees.h"
 #include "ui/message.h"
 
 namespace {
-
-expr_node *num(double v) {
-    return new_number_node(OP_NUMBER, v);
-}
-expr_node *str(const char *s) {
-    return new_string_node(velaxstrdup(s));
-}
-expr_node *ref(const char *name) {
-    return new_ref_node(OP_REF, cell_ref{0, cell_named(name)});
-}
 
 void put(const char *name, double v) {
     cell *c = cell_named(name);
@@ -131,14 +122,14 @@ TEST_F(FunctionsTest, StringLookupNeedsAnExactMatch) {
     put("B1", 2);
     put("C1", 3);
     put("D1", 4);
-    EXPECT_EQ(lookup(str("apple"), 0, 0, 0, 3, 1, 0), 3);
-    EXPECT_EQ(lookup(str("Apple"), 0, 0, 0, 3, 1, 0), 2);
-    EXPECT_EQ(lookup(str("appl"), 0, 0, 0, 3, 1, 0), 0);
+    EXPECT_EQ(lookup(text("apple"), 0, 0, 0, 3, 1, 0), 3);
+    EXPECT_EQ(lookup(text("Apple"), 0, 0, 0, 3, 1, 0), 2);
+    EXPECT_EQ(lookup(text("appl"), 0, 0, 0, 3, 1, 0), 0);
     put_label("E5", "pear");
     EXPECT_EQ(lookup(ref("E5"), 0, 0, 0, 3, 1, 0), 1); // a labelled cell searches as text
     // A key cell whose string formula gave no string matches nothing, not even a gap.
     cell *key = cell_named("E6");
-    key->expression = str("x");
+    key->expression = text("x");
     key->flags |= STRING_FORMULA;
     EXPECT_EQ(lookup(ref("E6"), 0, 0, 0, 3, 1, 0), 0);
     EXPECT_EQ(eval_error, 0);
@@ -155,7 +146,7 @@ TEST_F(FunctionsTest, LookupResultOutsideTheTable) {
     EXPECT_EQ(lookup(num(20), 0, 0, 0, 2, -1, 0), 20);
     EXPECT_EQ(eval_error, ERROR);
     eval_error = 0;
-    EXPECT_EQ(lookup(str("ten"), 0, 0, 0, 2, -3, 0), 10);
+    EXPECT_EQ(lookup(text("ten"), 0, 0, 0, 2, -3, 0), 10);
     EXPECT_EQ(eval_error, ERROR);
 }
 
@@ -174,7 +165,7 @@ TEST_F(FunctionsTest, LookupResultInErrorIsInvalid) {
     EXPECT_EQ(eval_error, INVALID);
     eval_error = 0;
     put_label("B0", "key");
-    EXPECT_EQ(lookup(str("key"), 0, 0, 0, 2, 1, 0), 200);
+    EXPECT_EQ(lookup(text("key"), 0, 0, 0, 2, 1, 0), 200);
     EXPECT_EQ(eval_error, INVALID);
 }
 
@@ -247,7 +238,7 @@ TEST_F(FunctionsTest, ExpressionKind) {
     put_label("A0", "text");
     put("B0", 1);
     cell *formula = cell_named("C0");
-    formula->expression = str("x");
+    formula->expression = text("x");
     formula->flags |= STRING_FORMULA;
     put_label("D0", "shown");
     cell_named("D0")->expression = num(1); // a numeric formula whose cell also has a label
@@ -255,7 +246,7 @@ TEST_F(FunctionsTest, ExpressionKind) {
         expr_node *tree;
         int want;
     } cases[] = {
-        {str("a"), 2},
+        {text("a"), 2},
         {new_node(OP_CONCAT, num(1), num(2)), 2},
         {new_node(OP_UPPER, nullptr, num(1)), 2},
         {new_node(OP_DATE, nullptr, num(1)), 2},
@@ -265,10 +256,10 @@ TEST_F(FunctionsTest, ExpressionKind) {
         {ref("D0"), 1},
         {ref("Z9"), 1},
         {num(1), 1},
-        {new_node(OP_ADD, str("a"), str("b")), 1},
-        {new_node(OP_COND, num(0), new_node(OP_ALT, str("a"), num(1))), 2},
-        {new_node(OP_IF, num(1), new_node(OP_PAIR, num(1), str("a"))), 1},
-        {new_node(OP_FIXED, nullptr, str("a")), 2},
+        {new_node(OP_ADD, text("a"), text("b")), 1},
+        {new_node(OP_COND, num(0), new_node(OP_ALT, text("a"), num(1))), 2},
+        {new_node(OP_IF, num(1), new_node(OP_PAIR, num(1), text("a"))), 1},
+        {new_node(OP_FIXED, nullptr, text("a")), 2},
         {nullptr, 1},
     };
     for (auto &c : cases) {

@@ -12,40 +12,13 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "support/sheet.h"
+#include "support/trees.h"
 #include "ui/message.h"
 
 namespace {
 
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
-
-expr_node *num(double x) {
-    return new_number_node(OP_NUMBER, x);
-}
-expr_node *ref(const char *name) {
-    return new_ref_node(OP_REF, cell_ref{0, cell_named(name)});
-}
-expr_node *op(int code, expr_node *left, expr_node *right) {
-    return new_node(code, left, right);
-}
-expr_node *fn(int code, expr_node *arg) {
-    return new_node(code, nullptr, arg);
-}
-expr_node *range(int code, const char *from, const char *to) {
-    return new_range_node(code, range_ref{{0, cell_named(from)}, {0, cell_named(to)}});
-}
-expr_node *text(const char *s) {
-    return new_string_node(velaxstrdup(s));
-}
-// @max(e1, e2, ...) and @min(...): e1 in right, the rest as a chain that starts with the last.
-expr_node *list(int code, std::initializer_list<expr_node *> args) {
-    auto it = args.begin();
-    expr_node *first = *it++;
-    expr_node *chain = nullptr;
-    for (; it != args.end(); ++it)
-        chain = op(OP_LIST, chain, *it);
-    return op(code, chain, first);
-}
 
 struct outcome {
     double value;

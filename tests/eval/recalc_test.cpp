@@ -12,26 +12,11 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "support/sheet.h"
+#include "support/trees.h"
 #include "ui/message.h"
 #include "ui/startup.h"
 
 namespace {
-
-expr_node *num(double x) {
-    return new_number_node(OP_NUMBER, x);
-}
-expr_node *ref(const char *name) {
-    return new_ref_node(OP_REF, cell_ref{0, cell_named(name)});
-}
-expr_node *op(int code, expr_node *left, expr_node *right) {
-    return new_node(code, left, right);
-}
-expr_node *leaf(int code) {
-    return new_node(code, nullptr, nullptr);
-}
-expr_node *text(const char *s) {
-    return new_string_node(velaxstrdup(s));
-}
 
 void number(const char *name, double value) {
     cell *c = cell_named(name);

@@ -12,25 +12,10 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "support/sheet.h"
+#include "support/trees.h"
 #include "ui/message.h"
 
 namespace {
-
-expr_node *num(double v) {
-    return new_number_node(OP_NUMBER, v);
-}
-expr_node *str(const char *s) {
-    return new_string_node(velaxstrdup(s));
-}
-expr_node *ref(const char *name) {
-    return new_ref_node(OP_REF, cell_ref{0, cell_named(name)});
-}
-expr_node *op(int code, expr_node *l, expr_node *r) {
-    return new_node(code, l, r);
-}
-expr_node *one(int code, expr_node *e) {
-    return new_node(code, nullptr, e);
-}
 
 void put_label(const char *name, const char *text) {
     cell *c = cell_named(name);
@@ -67,11 +52,11 @@ class StringsTest : public ::testing::Test {
 };
 
 TEST_F(StringsTest, ConcatenationCountsAMissingSideAsEmpty) {
-    EXPECT_EQ(text_of(op(OP_CONCAT, str("abc"), str("def"))), "abcdef");
-    EXPECT_EQ(text_of(op(OP_CONCAT, ref("A0"), str("x"))), "x");
+    EXPECT_EQ(text_of(op(OP_CONCAT, text("abc"), text("def"))), "abcdef");
+    EXPECT_EQ(text_of(op(OP_CONCAT, ref("A0"), text("x"))), "x");
     EXPECT_EQ(text_of(op(OP_CONCAT, ref("A0"), ref("B0"))), "<none>");
     put_label("C1", "left");
-    EXPECT_EQ(text_of(op(OP_CONCAT, op(OP_CONCAT, ref("C1"), str("-")), one(OP_FIXED, ref("C1")))),
+    EXPECT_EQ(text_of(op(OP_CONCAT, op(OP_CONCAT, ref("C1"), text("-")), fn(OP_FIXED, ref("C1")))),
               "left-left");
     EXPECT_EQ(illegal_expression, 0);
     EXPECT_EQ(eval_error, 0);
@@ -86,13 +71,13 @@ TEST_F(StringsTest, CellInErrorPassesItsLabelWithoutInvalid) {
 
 TEST_F(StringsTest, NumberWhereTextIsWantedIsIllegal) {
     eval_error = INVALID; // must survive: the string side does not touch the error state
-    EXPECT_EQ(text_of(op(OP_CONCAT, num(1), str("x"))), "x");
+    EXPECT_EQ(text_of(op(OP_CONCAT, num(1), text("x"))), "x");
     EXPECT_STREQ(last_message(), "Illegal string expression");
     EXPECT_EQ(illegal_expression, 1);
     EXPECT_EQ(eval_error, INVALID);
 
     illegal_expression = 0;
-    EXPECT_EQ(text_of(op(OP_ADD, str("a"), str("b"))), "<none>");
+    EXPECT_EQ(text_of(op(OP_ADD, text("a"), text("b"))), "<none>");
     EXPECT_EQ(illegal_expression, 1);
     EXPECT_EQ(text_of(nullptr), "<none>");
     EXPECT_EQ(text_of(new_string_node(nullptr)), "<none>");
@@ -113,7 +98,7 @@ TEST_F(StringsTest, SubstringPositions) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.first) + " " +
                      std::to_string(c.last));
-        EXPECT_EQ(text_of(op(OP_SUBSTR, str(c.text), op(OP_PAIR, num(c.first), num(c.last)))),
+        EXPECT_EQ(text_of(op(OP_SUBSTR, text(c.text), op(OP_PAIR, num(c.first), num(c.last)))),
                   c.want);
     }
     EXPECT_EQ(text_of(op(OP_SUBSTR, ref("Z9"), op(OP_PAIR, num(1), num(2)))), "<none>");
@@ -138,7 +123,7 @@ TEST_F(StringsTest, CaseFunctions) {
     for (const auto &c : capitals)
         EXPECT_EQ(applied(capitalise_text, c.text), c.want) << c.text;
     EXPECT_EQ(applied(capitalise_text, nullptr), "<none>");
-    EXPECT_EQ(text_of(one(OP_CAPITAL, one(OP_LOWER, str("MIXED case")))), "Mixed Case");
+    EXPECT_EQ(text_of(fn(OP_CAPITAL, fn(OP_LOWER, text("MIXED case")))), "Mixed Case");
 }
 
 TEST_F(StringsTest, ColumnLetters) {
@@ -148,19 +133,19 @@ TEST_F(StringsTest, ColumnLetters) {
     } cases[] = {{0, "A"},   {25, "Z"}, {26, "AA"}, {27, "AB"},  {701, "ZZ"},
                  {2.9, "C"}, {-1, ""},  {702, ""},  {1e300, ""}, {NAN, ""}};
     for (const auto &c : cases)
-        EXPECT_EQ(text_of(one(OP_COLTOA, num(c.column))), c.want) << c.column;
+        EXPECT_EQ(text_of(fn(OP_COLTOA, num(c.column))), c.want) << c.column;
     current_col = 2;
-    EXPECT_EQ(text_of(one(OP_COLTOA, op(OP_MYCOL, nullptr, nullptr))), "C");
+    EXPECT_EQ(text_of(fn(OP_COLTOA, op(OP_MYCOL, nullptr, nullptr))), "C");
 }
 
 TEST_F(StringsTest, SvalReadsTheLabelOfANamedCell) {
     put_label("B3", "there");
     cell_named("C3")->value = 5;
     cell_named("C3")->flags |= HAS_VALUE;
-    EXPECT_EQ(text_of(op(OP_SVAL, str("b"), num(3.7))), "there");
-    EXPECT_EQ(text_of(op(OP_SVAL, str("C"), num(3))), "");
-    EXPECT_EQ(text_of(op(OP_SVAL, str("ABC"), num(3))), "");
-    EXPECT_EQ(text_of(op(OP_SVAL, str("B"), num(-1))), "");
+    EXPECT_EQ(text_of(op(OP_SVAL, text("b"), num(3.7))), "there");
+    EXPECT_EQ(text_of(op(OP_SVAL, text("C"), num(3))), "");
+    EXPECT_EQ(text_of(op(OP_SVAL, text("ABC"), num(3))), "");
+    EXPECT_EQ(text_of(op(OP_SVAL, text("B"), num(-1))), "");
 }
 
 TEST_F(StringsTest, FormatAppliesOneNumberConversion) {
@@ -189,27 +174,27 @@ TEST_F(StringsTest, FormatAppliesOneNumberConversion) {
         {"%%", 1, "%%"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(text_of(op(OP_FMT, str(c.format), num(c.number))), c.want) << c.format;
+        EXPECT_EQ(text_of(op(OP_FMT, text(c.format), num(c.number))), c.want) << c.format;
     EXPECT_EQ(text_of(op(OP_FMT, ref("A0"), num(1))), "<none>");
 }
 
 TEST_F(StringsTest, FormatOutputIsBoundedToItsBuffer) {
-    std::string wide = text_of(op(OP_FMT, str("%.999f"), num(1e300)));
+    std::string wide = text_of(op(OP_FMT, text("%.999f"), num(1e300)));
     EXPECT_EQ(wide.size(), 1023u);
     EXPECT_EQ(wide.substr(0, 4), "1000");
     std::string long_text(3000, 'x');
-    EXPECT_EQ(text_of(op(OP_FMT, str(long_text.c_str()), num(1))).size(), 1023u);
+    EXPECT_EQ(text_of(op(OP_FMT, text(long_text.c_str()), num(1))).size(), 1023u);
 }
 
 TEST_F(StringsTest, ConditionalEvaluatesOnlyTheChosenBranch) {
     auto cond = [](double c) {
         // The branch not taken is a number: evaluating it would be an illegal string operand.
-        return op(OP_COND, num(c), op(OP_ALT, str("yes"), num(2)));
+        return op(OP_COND, num(c), op(OP_ALT, text("yes"), num(2)));
     };
     EXPECT_EQ(text_of(cond(1)), "yes");
     EXPECT_EQ(text_of(cond(NAN)), "yes");
     EXPECT_EQ(illegal_expression, 0);
-    EXPECT_EQ(text_of(op(OP_IF, num(0), op(OP_PAIR, num(2), str("no")))), "no");
+    EXPECT_EQ(text_of(op(OP_IF, num(0), op(OP_PAIR, num(2), text("no")))), "no");
     EXPECT_EQ(illegal_expression, 0);
 }
 
