@@ -15,6 +15,7 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "support/files.h"
 #include "support/sheet.h"
 #include "ui/message.h"
 #include "ui/startup.h"
@@ -244,13 +245,8 @@ TEST_F(Listing, PutTableTextEscapesOnlyForTheTexFamily) {
     };
     for (const auto &c : cases) {
         tblstyle = c.style;
-        char *buffer = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&buffer, &size);
-        put_table_text(out, c.in, '|');
-        fclose(out);
-        EXPECT_EQ(std::string(buffer, size), c.out) << "style " << c.style << " " << c.in;
-        free(buffer);
+        EXPECT_EQ(captured([&](FILE *out) { put_table_text(out, c.in, '|'); }), c.out)
+            << "style " << c.style << " " << c.in;
     }
 }
 

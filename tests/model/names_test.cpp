@@ -41,14 +41,7 @@ class NamesTest : public ::testing::Test {
 };
 
 std::string written(void (*writer)(FILE *)) {
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    writer(out);
-    fclose(out);
-    std::string s(text, size);
-    free(text);
-    return s;
+    return captured(writer);
 }
 
 TEST_F(NamesTest, RefusalsInOrder) {

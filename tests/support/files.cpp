@@ -21,6 +21,17 @@ void spit(const std::string &path, const std::string &text) {
     out << text;
 }
 
+std::string captured(const std::function<void(FILE *)> &writer) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&buffer, &size);
+    writer(out);
+    fclose(out);
+    std::string text(buffer, size);
+    free(buffer);
+    return text;
+}
+
 bool exists(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
