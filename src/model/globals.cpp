@@ -9,21 +9,42 @@ int edit_pos = -1;
 
 char current_file[PATH_SIZE];
 
-int autocalc = 1;
-int numeric = 0;
-int toprow = 1;
-int cellcur = 1;
-double prescale = 1.0;
-int extfun = 0;
-int craction = 0;
-int rowlimit = -1;
-int collimit = -1;
-int tblstyle = 0;
-int calc_order = 2;
-int rndinfinity = 0;
-int autolabel = 1;
+int autocalc;
+int numeric;
+int toprow;
+int cellcur;
+double prescale;
+int extfun;
+int craction;
+int rowlimit;
+int collimit;
+int tblstyle;
+int calc_order;
+int rndinfinity;
+int autolabel;
 int reading_file = 0;
 
 int full_redraw = 0;
 int recalc_pending = 0;
 int sheet_modified = 0;
+
+void reset_options() {
+    autocalc = 1;
+    numeric = 0;
+    toprow = 1;
+    cellcur = 1;
+    prescale = 1.0;
+    extfun = 0;
+    craction = 0;
+    rowlimit = -1;
+    collimit = -1;
+    tblstyle = 0;
+    calc_order = 2;
+    rndinfinity = 0;
+    autolabel = 1;
+}
+
+namespace {
+// The options start with their defaults; this is the one place that says what they are.
+const bool options_at_start = (reset_options(), true);
+} // namespace

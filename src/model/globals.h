@@ -30,6 +30,9 @@ extern int rndinfinity;  // @rnd rounds halves away from zero
 extern int autolabel;    // define labels the cell to the left
 extern int reading_file; // a data file is being read
 
+// Puts every option above (not reading_file) back to its start-up default.
+void reset_options();
+
 // Change counters: any part increments them; only their owners set them back to 0.
 extern int full_redraw;    // reset by the screen update
 extern int recalc_pending; // reset by the key loop
