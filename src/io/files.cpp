@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,17 +26,28 @@
 #include "ui/term.h"
 
 char *macro_dir = nullptr;
+int io_failing_write = 0;
 
 namespace {
 
+// A file written under no name of its own until it is complete: unnamed where the file system
+// allows (a process killed while writing then leaves nothing behind), else a hidden name
+// beside its destination that every failure path removes.
+struct temp_file {
+    int fd;
+    bool named;           // the hidden name below is on disk and ours to remove
+    char name[PATH_SIZE]; // the hidden name; while unnamed, the pattern for the final link
+};
+
 // What close_output must do with a stream that open_output handed out.
-enum output_kind { OUT_NONE, OUT_REPLACE, OUT_DIRECT };
+enum output_kind { OUT_NONE, OUT_REPLACE, OUT_IN_PLACE, OUT_DIRECT };
 
 struct output_record {
     FILE *stream;
     output_kind kind;
-    char temp[PATH_SIZE];   // the temporary file being written
-    char target[PATH_SIZE]; // the file it replaces when complete
+    temp_file temp;         // OUT_REPLACE: the new text, renamed over the target when complete
+    char target[PATH_SIZE]; // the file written
+    char backup[PATH_SIZE]; // OUT_IN_PLACE: the complete copy of the old text, when one was made
 };
 
 struct pipe_record {
@@ -51,6 +63,111 @@ int writing_pipes; // while any is open, a program that quits early gives EPIPE,
 void (*saved_sigpipe)(int);
 
 const int backup_block = 5120;
+
+// Every write of the copies made here goes through this, so that a test can make one fail.
+ssize_t counted_write(int fd, const void *data, size_t size) {
+    if (io_failing_write > 0 && --io_failing_write == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return write(fd, data, size);
+}
+
+// Copies what remains of `from` to `to`; false on any read or write failure.
+bool copy_contents(int from, int to) {
+    char block[backup_block];
+    for (;;) {
+        ssize_t n = read(from, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = counted_write(to, block + done, n - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+    }
+}
+
+// An unnamed file can be given a name through its descriptor's entry in /proc.
+bool link_by_descriptor(int fd, const char *name) {
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Opens a temporary file in dir for a file named base; 0, or -1 with errno.
+int open_temp(const char *dir, const char *base, temp_file &t) {
+    t.fd = -1;
+    t.named = false;
+    if (snprintf(t.name, sizeof t.name, "%s/.%s.XXXXXX", dir, base) >=
+        static_cast<int>(sizeof t.name)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    t.fd = open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (t.fd >= 0) {
+        if (access("/proc/self/fd", X_OK) == 0) return 0;
+        close(t.fd);
+    }
+    t.fd = mkostemp(t.name, O_CLOEXEC);
+    t.named = t.fd >= 0;
+    return t.named ? 0 : -1;
+}
+
+// Puts the complete temporary file in the place of target (the descriptor stays open);
+// 0, or -1 with errno, the temporary then removed.
+int commit_temp(temp_file &t, const char *target) {
+    if (!t.named) {
+        // The file gets a hidden name only for the moment before the rename.
+        char *pattern = t.name + strlen(t.name) - 6;
+        static const char letters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        bool linked = false;
+        for (int tries = 0; !linked && tries < 100; tries++) {
+            unsigned char random[6];
+            if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+                return -1;
+            for (int i = 0; i < 6; i++)
+                pattern[i] = letters[random[i] % (sizeof letters - 1)];
+            linked = link_by_descriptor(t.fd, t.name);
+            if (!linked && errno != EEXIST) return -1;
+        }
+        if (!linked) return -1;
+        t.named = true;
+    }
+    t.named = false;
+    if (rename(t.name, target) == 0) return 0;
+    int saved = errno;
+    unlink(t.name);
+    errno = saved;
+    return -1;
+}
+
+// Forgets a temporary file that will not be used (the descriptor is the caller's to close).
+void discard_temp(temp_file &t) {
+    if (t.named) unlink(t.name);
+    t.named = false;
+}
+
+// Gives the file the owner and group of st where we may; else at least its group.
+void give_owner(int fd, const struct stat &st) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        int ignored = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        (void)ignored;
+    }
+}
+
+// The backup name "#name~" beside path; false when it does not fit.
+bool backup_name(const char *path, char *backup, size_t size) {
+    const char *base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    if (snprintf(backup, size, "%.*s#%s~", static_cast<int>(base - path), path, base) >=
+        static_cast<int>(size))
+        return false;
+    make_short_name(backup, size);
+    return true;
+}
 
 // What follows the path's last slash (all of it when there is none); the text before it is
 // the directory part, slash included.
@@ -122,7 +239,7 @@ int resolve_links(const char *path, char *out, size_t size) {
 // leaves the files it was replacing as they were, and no temporary files beside them.
 void remove_unfinished_outputs() {
     for (auto &r : outputs)
-        if (r.kind == OUT_REPLACE) unlink(r.temp);
+        if (r.kind == OUT_REPLACE) discard_temp(r.temp);
 }
 
 output_record *free_output_record() {
@@ -146,19 +263,27 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-// Where the text for `path` is written and what close_output does with it. The target is
-// decided here: a link is followed to the file it names (so it stays a link), except in a
-// shared directory, where the link itself is replaced rather than written through.
-FILE *open_output_file(const char *path) {
+// Whether a new file renamed over the existing one is, as far as the user can tell, the same
+// file: it has no other names, and the directory lets us rename.
+bool replaceable(const struct stat &st, const char *dir) {
+    return st.st_nlink == 1 && faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Where the text for `path` is written and what close_output does with it. A link is
+// followed to the file it names, so it stays a link. An existing file is replaced through a
+// temporary file only when the replacement can be the same file to the user (one name, the
+// same owner, group and mode); otherwise it is written in place, the backup (when backed_up)
+// holding the old text.
+FILE *open_output_file(const char *path, bool backed_up) {
     output_record *record = free_output_record();
     if (record == nullptr) return nullptr;
     char target[PATH_SIZE];
     struct stat st;
     bool exists = lstat(path, &st) == 0;
     if (!exists && errno != ENOENT) return nullptr;
-    bool shared = in_shared_directory(path);
-    if (exists && S_ISLNK(st.st_mode) && !shared) {
+    if (exists && S_ISLNK(st.st_mode)) {
         if (resolve_links(path, target, sizeof target) != 0) return nullptr;
+        if (planted_by_another_user(target)) return nullptr;
         exists = lstat(target, &st) == 0;
         if (!exists && errno != ENOENT) return nullptr;
     } else {
@@ -168,68 +293,98 @@ FILE *open_output_file(const char *path) {
         errno = EISDIR;
         return nullptr;
     }
-    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    if (exists && !S_ISREG(st.st_mode)) {
         // A device or a FIFO cannot be replaced: it is written as it is.
         FILE *out = fopen(target, "we");
         if (out == nullptr) return nullptr;
-        *record = output_record{out, OUT_DIRECT, "", ""};
+        *record = output_record{out, OUT_DIRECT, {-1, false, ""}, "", ""};
         return out;
     }
     // A file made read-only is refused, as writing it in place would be: replacing it through
     // its directory must not get round that protection.
-    if (exists && S_ISREG(st.st_mode) && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
-        return nullptr;
+    if (exists && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return nullptr;
     char dir[PATH_SIZE];
     directory_of(target, dir, sizeof dir);
-    if (snprintf(record->temp, sizeof record->temp, "%s/.%s.XXXXXX", dir, last_component(target)) >=
-        static_cast<int>(sizeof record->temp)) {
-        errno = ENAMETOOLONG;
-        return nullptr;
+    if (!exists || replaceable(st, dir)) {
+        temp_file temp;
+        if (open_temp(dir, last_component(target), temp) == 0) {
+            bool same_owner = true;
+            if (exists) {
+                give_owner(temp.fd, st);
+                struct stat now;
+                same_owner =
+                    fstat(temp.fd, &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
+            }
+            mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode();
+            FILE *out = nullptr;
+            if (same_owner && fchmod(temp.fd, mode) == 0) out = fdopen(temp.fd, "w");
+            if (out != nullptr) {
+                *record = output_record{out, OUT_REPLACE, temp, "", ""};
+                snprintf(record->target, sizeof record->target, "%s", target);
+                return out;
+            }
+            int saved = errno;
+            discard_temp(temp);
+            close(temp.fd);
+            errno = saved;
+            if (!exists || same_owner) return nullptr;
+        } else if (!exists) {
+            return nullptr;
+        }
     }
-    int fd = mkostemp(record->temp, O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    mode_t mode = exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : new_file_mode();
-    if (exists && S_ISREG(st.st_mode)) {
-        // The replacement keeps the old file's owner where we may give it (as root, say);
-        // elsewhere it simply belongs to us.
-        int ignored = fchown(fd, st.st_uid, st.st_gid);
-        (void)ignored;
-    }
-    FILE *out = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+    int fd = open(target, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (out == nullptr) {
         int saved = errno;
-        close(fd);
-        unlink(record->temp);
+        if (fd >= 0) close(fd);
         errno = saved;
         return nullptr;
     }
-    record->stream = out;
-    record->kind = OUT_REPLACE;
+    *record = output_record{out, OUT_IN_PLACE, {-1, false, ""}, "", ""};
     snprintf(record->target, sizeof record->target, "%s", target);
+    if (backed_up && !backup_name(path, record->backup, sizeof record->backup))
+        record->backup[0] = '\0';
     return out;
 }
 
-// Closes a file output; the target is replaced only when every byte reached the disk.
+// After a failed write in place the old text is copied back from the backup; when even that
+// fails the user is told where the old text is.
+void restore_from_backup(const output_record &record) {
+    if (record.backup[0] == '\0') return;
+    int from = open(record.backup, O_RDONLY | O_CLOEXEC);
+    int to = open(record.target, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    bool restored = from >= 0 && to >= 0 && copy_contents(from, to) && fsync(to) == 0;
+    if (to >= 0 && close(to) != 0) restored = false;
+    if (from >= 0) close(from);
+    if (!restored)
+        show_message("Writing \"%s\" failed; the old text is in \"%s\"", record.target,
+                     record.backup);
+}
+
+// Closes a file output. A replacement takes the target's place only when every byte reached
+// the disk; a failed write in place puts the old text back.
 int close_output_file(FILE *out) {
     output_record *record = output_record_of(out);
+    output_kind kind = record != nullptr ? record->kind : OUT_DIRECT;
     bool failed = fflush(out) != 0;
     int saved = failed ? errno : EIO; // an earlier write failed
     if (ferror(out)) failed = true;
-    if (!failed && record != nullptr && record->kind == OUT_REPLACE && fsync(fileno(out)) != 0) {
+    if (!failed && kind != OUT_DIRECT && fsync(fileno(out)) != 0) {
         failed = true;
         saved = errno;
+    }
+    if (kind == OUT_REPLACE) {
+        if (!failed && commit_temp(record->temp, record->target) != 0) {
+            failed = true;
+            saved = errno;
+        }
+        if (failed) discard_temp(record->temp);
     }
     if (fclose(out) != 0 && !failed) {
         failed = true;
         saved = errno;
     }
-    if (record != nullptr && record->kind == OUT_REPLACE) {
-        if (!failed && rename(record->temp, record->target) != 0) {
-            failed = true;
-            saved = errno;
-        }
-        if (failed) unlink(record->temp);
-    }
+    if (kind == OUT_IN_PLACE && failed) restore_from_backup(*record);
     if (record != nullptr) record->kind = OUT_NONE;
     errno = saved;
     return failed ? -1 : 0;
@@ -374,12 +529,12 @@ FILE *open_output(const char *name, int *pipe_flag) {
         return nullptr;
     }
     if (planted_by_another_user(path)) return nullptr;
-    if (!make_backup(path) &&
-        ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != 1) {
+    bool backed_up = make_backup(path) == 1;
+    if (!backed_up && ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != 1) {
         errno = EIO;
         return nullptr;
     }
-    return open_output_file(path);
+    return open_output_file(path, backed_up);
 }
 
 int close_output(FILE *out, int pipe_flag) {
@@ -400,45 +555,28 @@ int close_output(FILE *out, int pipe_flag) {
 
 int make_backup(const char *path) {
     char backup[PATH_SIZE];
-    const char *base = last_component(path);
-    if (snprintf(backup, sizeof backup, "%.*s#%s~", static_cast<int>(base - path), path, base) >=
-        static_cast<int>(sizeof backup))
-        return 0;
-    make_short_name(backup, sizeof backup);
+    if (!backup_name(path, backup, sizeof backup)) return 0;
     struct stat st;
-    if (lstat(path, &st) != 0) return errno == ENOENT ? 1 : 0;
-    if (S_ISLNK(st.st_mode)) {
-        // A link in a shared directory is not read through: the write replaces the link.
-        if (in_shared_directory(path)) return 1;
-        if (stat(path, &st) != 0) return errno == ENOENT ? 1 : 0;
-    }
+    if (stat(path, &st) != 0) return errno == ENOENT ? 1 : 0;
     // Only a regular file has contents worth keeping; a device or FIFO is written in place.
     if (!S_ISREG(st.st_mode)) return 1;
     if (planted_by_another_user(backup)) return 0;
     int from = open(path, O_RDONLY | O_CLOEXEC);
     if (from < 0) return 0;
-    int to =
-        open(backup, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
-    if (to < 0) {
+    // The copy is made under a temporary name: an older backup stays until a new one is whole.
+    char dir[PATH_SIZE];
+    directory_of(backup, dir, sizeof dir);
+    temp_file temp;
+    if (open_temp(dir, last_component(backup), temp) != 0) {
         close(from);
         return 0;
     }
-    bool ok = fchmod(to, st.st_mode & 07777) == 0;
-    char block[backup_block];
-    for (;;) {
-        ssize_t n = read(from, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0) ok = false;
-            break;
-        }
-        if (write(to, block, n) != n) {
-            ok = false;
-            break;
-        }
-    }
+    give_owner(temp.fd, st);
+    bool ok = fchmod(temp.fd, st.st_mode & 07777) == 0 && copy_contents(from, temp.fd) &&
+              fsync(temp.fd) == 0 && commit_temp(temp, backup) == 0;
+    if (!ok) discard_temp(temp);
     close(from);
-    if (close(to) != 0) ok = false;
+    if (close(temp.fd) != 0) ok = false;
     return ok ? 1 : 0;
 }
 

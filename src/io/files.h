@@ -12,14 +12,19 @@ void set_macro_dir(char *dir);
 
 // Opens an output. A name beginning (after blanks) with "|" runs the rest as a command line
 // of the chosen shell and returns a stream into its input; *pipe_flag becomes -1. Otherwise
-// *pipe_flag is 0, "~" is expanded, an existing file is backed up and the stream writes a
-// temporary file beside it which close_output puts in its place. While a data file is being
-// read, allowed_while_reading decides first. Null on failure, with errno telling why.
+// *pipe_flag is 0, "~" is expanded, a link is followed to the file it names, and an existing
+// file is backed up (when that fails the user is asked whether to save anyway). The stream
+// writes a temporary file beside the target which close_output puts in its place when that
+// keeps the file the same to the user (its only name, owner, group and mode); otherwise, as
+// for a file with other links, another owner, or in a directory we may not write, it writes
+// the file in place. While a data file is being read, allowed_while_reading decides first.
+// Null on failure, with errno telling why.
 FILE *open_output(const char *name, int *pipe_flag);
 // Finishes an output. For a file: checks every write and renames the temporary file over the
-// target. For a program: waits for it, then (on the screen) asks for RETURN and restores the
-// screen. 0 when everything was written, -1 otherwise (errno tells why; the target file is
-// left as it was).
+// target, or, written in place, copies the old text back from the backup after a failure
+// (saying where the old text is when even that fails). For a program: waits for it, then (on
+// the screen) asks for RETURN and restores the screen. 0 when everything was written, -1
+// otherwise (errno tells why; the target file is left as it was).
 int close_output(FILE *out, int pipe_flag);
 
 // Runs command by /bin/sh -c, connected to the returned stream; mode "r" reads its output,
@@ -29,9 +34,14 @@ FILE *open_pipe(const char *command, const char *mode);
 // stream is not a pipe of ours.
 int close_pipe(FILE *stream);
 
-// Copies an existing file to "#name~" beside it, with the same permission bits. 1 when backed
-// up or nothing to back up, 0 on failure.
+// Copies an existing file (a link: the file it names) to "#name~" beside the name, with the
+// same permission bits and, where we may give them, its owner and group. The copy is written
+// and synced under a temporary name first, so an older backup survives a failed one. 1 when
+// backed up or nothing to back up, 0 on failure.
 int make_backup(const char *path);
+// For tests: when set to n > 0, the n-th write of a backup copy from now on fails as on a
+// full disk (and the setting goes back to 0). 0, the start-up value, leaves writes alone.
+extern int io_failing_write;
 // The name with a leading "~" or "~user" replaced by the home directory. The text lives until
 // the next call.
 const char *expand_home(const char *name);

@@ -1,11 +1,13 @@
 // File plumbing: name rules, backups, outputs that replace their target only when complete,
 // and pipes to and from programs.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
@@ -44,6 +46,34 @@ struct env_var {
             unsetenv(name.c_str());
     }
 };
+
+// An ordinary user, and a group of which that user is a member, for the tests that need
+// permission checks: the tests run as root, and a child drops to this user to save.
+const uid_t other_user = 65534;
+const gid_t other_group = 65534;
+const gid_t shared_group = 4242;
+
+// In a forked child (a death test): become other_user, member of shared_group too.
+void become_other_user() {
+    if (geteuid() != 0) return;
+    if (setgroups(1, &shared_group) != 0 || setgid(other_group) != 0 || setuid(other_user) != 0)
+        exit(2);
+}
+
+// Saves text to name through open_output and close_output; 0 when both worked.
+int save_text(const char *name, const char *text) {
+    int flag;
+    FILE *out = open_output(name, &flag);
+    if (out == nullptr) return -1;
+    fputs(text, out);
+    return close_output(out, flag);
+}
+
+struct stat status_of(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
 
 } // namespace
 
@@ -136,6 +166,36 @@ TEST(Backup, CopiesBesideWithSamePermissions) {
     struct stat st;
     ASSERT_EQ(stat(backup.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(Backup, GetsTheOwnerAndGroupOfTheFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    scratch_dir dir;
+    std::string file = dir / "theirs.dat";
+    spit(file, "theirs\n");
+    ASSERT_EQ(chown(file.c_str(), other_user, shared_group), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(make_backup(file.c_str()), 1);
+    struct stat st = status_of(dir / "#theirs.dat~");
+    EXPECT_EQ(st.st_uid, other_user);
+    EXPECT_EQ(st.st_gid, shared_group);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST(Backup, FailedCopyKeepsTheOlderBackup) {
+    // The n-th write of the copy fails as on a full disk: the first (nothing fits), a later
+    // one (the copy is cut in the middle).
+    for (int failing : {1, 2}) {
+        scratch_dir dir;
+        std::string file = dir / "report.dat";
+        spit(file, std::string(12000, 'x')); // more than two copy blocks
+        spit(dir / "#report.dat~", "older good copy\n");
+        io_failing_write = failing;
+        EXPECT_EQ(make_backup(file.c_str()), 0) << failing;
+        EXPECT_EQ(io_failing_write, 0) << failing;
+        EXPECT_EQ(slurp(dir / "#report.dat~"), "older good copy\n") << failing;
+        EXPECT_EQ(dir.entries(), 2) << failing; // no temporary left beside them
+    }
 }
 
 TEST(Backup, NothingToBackUpOrCannot) {
@@ -281,35 +341,65 @@ TEST(Output, BackupFailureAsksBeforeWriting) {
     EXPECT_EQ(slurp(file), "new");
 }
 
-TEST(Output, SharedDirectoryRefusesOthersFilesAndLinks) {
+TEST(Output, SharedDirectoryWritesThroughOwnLinksAndRefusesOthers) {
     fresh_sheet();
-    // /tmp itself is such a directory; a planted link there is replaced, never followed.
+    // A directory like /tmp: anyone may create names, only owners may remove them.
     scratch_dir dir;
-    std::string victim = dir / "victim";
-    spit(victim, "untouched\n");
-    char name[] = "/tmp/vela-planted-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    unlink(name);
-    ASSERT_EQ(symlink(victim.c_str(), name), 0);
-    int flag;
-    FILE *out = open_output(name, &flag);
-    ASSERT_NE(out, nullptr);
-    fputs("mine\n", out);
-    EXPECT_EQ(close_output(out, flag), 0);
-    EXPECT_EQ(slurp(victim), "untouched\n");
-    struct stat st;
-    ASSERT_EQ(lstat(name, &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(slurp(name), "mine\n");
-    // Another user's file there is left alone.
-    if (chown(name, 65534, 65534) == 0) {
-        EXPECT_EQ(open_output(name, &flag), nullptr);
-        EXPECT_EQ(errno, EACCES);
-        EXPECT_EQ(slurp(name), "mine\n");
+    std::string shared = dir / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::string real = dir / "real.dat";
+    spit(real, "old\n");
+    std::string link = shared + "/link.dat";
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    // Our own link is written through to the file it names, and stays a link.
+    EXPECT_EQ(save_text(link.c_str(), "mine\n"), 0);
+    EXPECT_TRUE(S_ISLNK(status_of(link).st_mode));
+    EXPECT_EQ(slurp(real), "mine\n");
+    EXPECT_EQ(slurp(shared + "/#link.dat~"), "old\n");
+    if (geteuid() != 0) return; // giving names to another user needs root
+    // A link or a file that another user planted there is left alone.
+    ASSERT_EQ(lchown(link.c_str(), other_user, other_group), 0);
+    std::string file = shared + "/theirs.dat";
+    spit(file, "theirs\n");
+    ASSERT_EQ(chown(file.c_str(), other_user, other_group), 0);
+    for (const std::string &name : {link, file}) {
+        errno = 0;
+        EXPECT_NE(save_text(name.c_str(), "planted\n"), 0) << name;
+        EXPECT_EQ(errno, EACCES) << name;
     }
-    unlink(name);
+    EXPECT_EQ(slurp(real), "mine\n");
+    EXPECT_EQ(slurp(file), "theirs\n");
+}
+
+TEST(Output, FileWithOtherNamesIsWrittenInPlace) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string a = dir / "a.dat", b = dir / "b.dat";
+    spit(a, "old\n");
+    ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
+    ino_t inode = status_of(a).st_ino;
+    EXPECT_EQ(save_text(a.c_str(), "new\n"), 0);
+    EXPECT_EQ(slurp(b), "new\n");
+    EXPECT_EQ(status_of(a).st_ino, inode);
+    EXPECT_EQ(status_of(a).st_nlink, 2u);
+    EXPECT_EQ(slurp(dir / "#a.dat~"), "old\n");
+
+    // A write in place that fails puts the old text back from the backup.
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    int flag;
+    FILE *out = open_output(a.c_str(), &flag);
+    ASSERT_NE(out, nullptr);
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    dup2(full, fileno(out));
+    close(full);
+    fputs("lost\n", out);
+    errno = 0;
+    EXPECT_EQ(close_output(out, flag), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(slurp(b), "new\n");
+    EXPECT_EQ(dir.entries(), 3); // both names and the backup; no temporary
 }
 
 TEST(Pipes, ReadAndWriteThroughTheShell) {
@@ -473,6 +563,87 @@ TEST(OutputDeathTest, ReadOnlyFileIsRefused) {
     };
     EXPECT_EXIT(save_as_user(), testing::ExitedWithCode(0), "");
     EXPECT_EQ(slurp(file), "old\n");
+}
+
+TEST(OutputDeathTest, SaveByAnotherUserKeepsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of several users need root to set up";
+    // A file of the group saved by a member; a file of root that anyone may write; the user's
+    // own file in the group (which the user may give back). The backup gets the file's group
+    // where the user is a member of it.
+    struct {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        mode_t dir_mode;
+        gid_t backup_group;
+    } cases[] = {
+        {0, shared_group, 0664, 0775, shared_group},
+        {0, 0, 0666, 0777, other_group},
+        {other_user, shared_group, 0640, 0775, shared_group},
+    };
+    for (auto &c : cases) {
+        fresh_sheet();
+        scratch_dir dir;
+        ASSERT_EQ(chown(dir.path.c_str(), 0, c.group), 0);
+        ASSERT_EQ(chmod(dir.path.c_str(), c.dir_mode), 0);
+        std::string file = dir / "team.dat";
+        spit(file, "old\n");
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        auto save_as_member = [&] {
+            become_other_user();
+            exit(save_text(file.c_str(), "new\n") == 0 ? 0 : 1);
+        };
+        EXPECT_EXIT(save_as_member(), testing::ExitedWithCode(0), "") << c.owner;
+        EXPECT_EQ(slurp(file), "new\n") << c.owner;
+        struct stat st = status_of(file);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group) << c.owner;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.owner;
+        EXPECT_EQ(slurp(dir / "#team.dat~"), "old\n") << c.owner;
+        EXPECT_EQ(status_of(dir / "#team.dat~").st_gid, c.backup_group) << c.owner;
+        EXPECT_EQ(dir.entries(), 2) << c.owner;
+    }
+}
+
+TEST(OutputDeathTest, ReadOnlyDirectoryWritableFileIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "a directory closed to the saver needs root to set up";
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "open.dat";
+    spit(file, "old\n");
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    auto save_as_user = [&] {
+        become_other_user();
+        // No backup can be made there: the user is asked, and the answer y works.
+        vterm_clear_keys();
+        vterm_push_keys("y");
+        exit(save_text(file.c_str(), "new\n") == 0 && vterm_keys_left() == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(save_as_user(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(slurp(file), "new\n");
+    EXPECT_EQ(dir.entries(), 1);
+    chmod(dir.path.c_str(), 0700);
+}
+
+TEST(OutputDeathTest, KilledDuringSaveLeavesNoTemporary) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "keep.dat";
+    spit(file, "old\n");
+    auto save_and_die = [&] {
+        int flag;
+        FILE *out = open_output(file.c_str(), &flag);
+        if (out != nullptr) {
+            fputs(std::string(100000, 'x').c_str(), out);
+            fflush(out);
+        }
+        raise(SIGKILL);
+    };
+    EXPECT_EXIT(save_and_die(), testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(slurp(file), "old\n");
+    EXPECT_EQ(dir.entries(), 2); // the file and its backup
 }
 
 TEST(OutputDeathTest, ExitDuringSaveLeavesNoTemporary) {
