@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "io/datafile.h"
 #include "model/cell_table.h"
@@ -18,6 +20,7 @@ char program_name[256];
 char welcome_message[256];
 int batch_mode = 0;
 int batch_line = 0;
+unsigned emergency_answer_seconds = 10;
 
 namespace {
 
@@ -34,6 +37,43 @@ void set_program_name(const char *arg0) {
 
 int write_whole_sheet(const char *name) {
     return write_data_file(name, 0, 0, max_used_row, max_used_col);
+}
+
+// The question about a modified sheet: 1 save, 0 do not, -1 cancelled. Without a file name
+// the question is whether the user wants a chance to save, and anything but no is a yes.
+int ask_to_save(const char *suffix) {
+    if (current_file[0] == '\0')
+        return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
+    char question[PATH_SIZE + 100];
+    snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file, suffix);
+    return ask_yes_no(question);
+}
+
+// The whole sheet in a new file of its own in the temporary directory; 0 when written.
+int write_unique_emergency_file() {
+    const char *dir = getenv("TMPDIR");
+    if (dir == nullptr || dir[0] == '\0') dir = "/tmp";
+    char path[PATH_SIZE];
+    if (snprintf(path, sizeof path, "%s/%s.XXXXXX", dir, emergency_file) >=
+        static_cast<int>(sizeof path))
+        return -1;
+    int fd = mkostemp(path, O_CLOEXEC);
+    if (fd < 0) return -1;
+    FILE *out = fdopen(fd, "w");
+    if (out == nullptr) {
+        close(fd);
+        unlink(path);
+        return -1;
+    }
+    write_data(out, 0, 0, max_used_row, max_used_col);
+    bool written = fflush(out) == 0 && !ferror(out) && fsync(fd) == 0;
+    if (fclose(out) != 0) written = false;
+    if (!written) {
+        unlink(path);
+        return -1;
+    }
+    show_message("Spreadsheet saved in \"%s\"", path);
+    return 0;
 }
 
 } // namespace
@@ -106,36 +146,43 @@ void enter_screen_mode() {
 
 int check_modified(const char *suffix) {
     if (sheet_modified == 0) return 0;
-    char question[PATH_SIZE + 100];
-    if (current_file[0] != '\0') {
-        snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file,
-                 suffix);
-        switch (ask_yes_no(question)) {
-        case 0: return 0;
-        case 1: return write_whole_sheet(current_file) < 0 ? 1 : 0;
-        default: return 1;
-        }
-    }
-    return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
+    int answer = ask_to_save(suffix);
+    if (answer == 1 && current_file[0] != '\0') return write_whole_sheet(current_file) < 0 ? 1 : 0;
+    return answer == 0 ? 0 : 1;
 }
 
-// Writes the whole sheet to the emergency file here, else in /tmp; 0 when one was written.
+// Writes the whole sheet to the emergency file: here, else in the home directory, else in a
+// new file of its own in the temporary directory. 0 when one was written.
 static int write_emergency_file() {
     if (write_whole_sheet(emergency_file) == 0) return 0;
+    const char *home = getenv("HOME");
     char path[PATH_SIZE];
-    snprintf(path, sizeof path, "/tmp/%s", emergency_file);
-    return write_whole_sheet(path);
+    if (home != nullptr && home[0] != '\0' &&
+        snprintf(path, sizeof path, "%s/%s", home, emergency_file) < PATH_SIZE - 1 &&
+        write_whole_sheet(path) == 0)
+        return 0;
+    return write_unique_emergency_file();
 }
 
 void emergency_save() {
     // The emergency may strike in the middle of reading a file; the rescue must not wait for
     // the permission that file's own commands would need.
     reading_file = 0;
-    if (check_modified(" before Spreadsheet dies") != 1) return;
+    if (sheet_modified == 0) return;
+    int answer = ask_to_save(" before Spreadsheet dies");
+    // Once answered, the save the user chose is not cut short by the rescue of an unanswered
+    // question.
+    alarm(0);
+    if (answer == 0) return;
+    if (answer == 1 && current_file[0] != '\0' && write_whole_sheet(current_file) == 0) return;
     if (write_emergency_file() != 0) show_message("Couldn't save current spreadsheet, Sorry");
 }
 
 void emergency_quit(int) {
+    // A shutdown sends this signal, then one that cannot be caught: when nobody answers the
+    // question in time, the sheet is rescued as for a hang-up.
+    signal(SIGALRM, hangup_quit);
+    alarm(emergency_answer_seconds);
     emergency_save();
     stop_display();
     exit(1);

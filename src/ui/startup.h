@@ -36,7 +36,15 @@ void enter_screen_mode();
 
 // 0 to go on, 1 to stop (cancelled, wants to save first, or the save failed).
 int check_modified(const char *suffix);
+// Offers to save a modified sheet before the program ends; unless the answer is no, the sheet
+// goes to its file or, failing that (or without a file), to the emergency file "VELA.bak" in
+// the current directory, else in $HOME, else a new "VELA.bak.XXXXXX" in the temporary
+// directory ($TMPDIR or /tmp).
 void emergency_save();
+// How long the question of emergency_quit waits for an answer: 10 seconds (tests shorten it).
+extern unsigned emergency_answer_seconds;
+// The handler for terminating signals: emergency_save, then exit. When the question gets no
+// answer within emergency_answer_seconds, the sheet is rescued as by hangup_quit.
 [[noreturn]] void emergency_quit(int signal_number);
 // The handler for a closed terminal: nobody can answer, so a modified sheet goes to the
 // emergency file without a question.

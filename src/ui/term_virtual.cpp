@@ -3,6 +3,7 @@
 #include "ui/term_virtual.h"
 
 #include <deque>
+#include <unistd.h>
 #include <vector>
 
 #include "ui/term.h"
@@ -21,6 +22,7 @@ bool standout_on = false;
 bool active = false;
 int repaints = 0;
 std::deque<int> keys;
+bool wait_for_keys = false;
 
 screen_cell &at(int r, int c) {
     return grid[r * cols + c];
@@ -43,6 +45,9 @@ void vterm_push_key(int key) {
 }
 void vterm_clear_keys() {
     keys.clear();
+}
+void vterm_wait_when_empty(bool wait) {
+    wait_for_keys = wait;
 }
 int vterm_keys_left() {
     return static_cast<int>(keys.size());
@@ -83,6 +88,7 @@ bool term_active() {
 }
 
 int term_getkey() {
+    if (keys.empty() && wait_for_keys) pause();
     if (keys.empty()) return TERM_KEY_NONE;
     int k = keys.front();
     keys.pop_front();

@@ -6,6 +6,9 @@ void vterm_set_size(int lines, int cols); // default 80 x 25; clears the screen
 void vterm_push_keys(const std::string &keys);
 void vterm_push_key(int key);
 void vterm_clear_keys();
+// With true, reading a key when none is left waits for a signal, as a terminal where nobody
+// types would; the read then ends the input. Off by default: the input ends at once.
+void vterm_wait_when_empty(bool wait);
 int vterm_keys_left();
 std::string vterm_line(int row);          // the line as text, trailing blanks removed
 std::string vterm_standout_mask(int row); // '#' where standout, ' ' elsewhere, trimmed

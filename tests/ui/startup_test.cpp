@@ -189,31 +189,53 @@ TEST(EmergencySave, WritesVelaBakOnlyWhenModified) {
     EXPECT_FALSE(exists("VELA.bak"));
 }
 
-TEST(EmergencySave, FallsBackToTmp) {
-    const char *tmp_copy = "/tmp/VELA.bak";
-    if (exists(tmp_copy)) GTEST_SKIP() << tmp_copy << " already exists";
+TEST(EmergencySave, FallsBackToHomeThenANewTemporaryFile) {
     scratch_cwd dir;
+    ASSERT_EQ(mkdir("home", 0700), 0);
+    ASSERT_EQ(mkdir("tmp", 0700), 0);
+    // A VELA.bak that cannot be written stands in the temporary directory.
+    ASSERT_EQ(mkdir("tmp/VELA.bak", 0700), 0);
+    std::string home = dir / "home", tmp = dir / "tmp";
+    const char *old_home = getenv("HOME");
+    std::string saved_home = old_home != nullptr ? old_home : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
     // A current directory that has been removed cannot take the file.
     ASSERT_EQ(mkdir("gone", 0700), 0);
     ASSERT_EQ(chdir("gone"), 0);
     ASSERT_EQ(rmdir((dir / "gone").c_str()), 0);
-    fresh_sheet();
-    modified_sheet();
-    vterm_clear_keys();
-    vterm_push_keys("y");
-    emergency_save();
-    EXPECT_NE(slurp(tmp_copy).find("let A0 = 42\n"), std::string::npos);
-    unlink(tmp_copy);
-    unlink("/tmp/#VELA.bak~");
+    auto rescue = [] {
+        fresh_sheet();
+        modified_sheet();
+        vterm_clear_keys();
+        vterm_push_keys("y");
+        emergency_save();
+    };
+    rescue();
+    EXPECT_NE(slurp(home + "/VELA.bak").find("let A0 = 42\n"), std::string::npos);
 
-    // When /tmp cannot take it either, the user is told.
-    ASSERT_EQ(mkdir(tmp_copy, 0700), 0);
-    modified_sheet();
-    current_file[0] = '\0';
-    vterm_push_keys("y");
-    emergency_save();
+    // Without a home that takes it, a new file of its own in the temporary directory.
+    ASSERT_EQ(unlink((home + "/VELA.bak").c_str()), 0);
+    ASSERT_EQ(rmdir(home.c_str()), 0);
+    rescue();
+    std::string message = last_message();
+    size_t start = message.find(tmp + "/VELA.bak.");
+    ASSERT_NE(start, std::string::npos) << message;
+    std::string found = message.substr(start, message.rfind('"') - start);
+    EXPECT_NE(slurp(found).find("let A0 = 42\n"), std::string::npos) << found;
+
+    // When nothing can take it, the user is told.
+    ASSERT_EQ(unlink(found.c_str()), 0);
+    ASSERT_EQ(rmdir((tmp + "/VELA.bak").c_str()), 0);
+    ASSERT_EQ(rmdir(tmp.c_str()), 0);
+    rescue();
     EXPECT_STREQ(last_message(), "Couldn't save current spreadsheet, Sorry");
-    rmdir(tmp_copy);
+    unsetenv("TMPDIR");
+    if (old_home != nullptr)
+        setenv("HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_EQ(chdir(dir.path.c_str()), 0);
 }
 
 TEST(EmergencySaveDeathTest, SignalAndFatalErrorOfferTheSave) {
@@ -239,6 +261,24 @@ TEST(EmergencySaveDeathTest, SignalAndFatalErrorOfferTheSave) {
     vterm_clear_keys();
     EXPECT_EXIT(hangup_quit(SIGHUP), testing::ExitedWithCode(1), "");
     EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos);
+}
+
+TEST(EmergencySaveDeathTest, NobodyAnswersTheQuestion) {
+    // The terminal gone (the input ends) or nobody typing in time: either way the sheet is
+    // rescued into the emergency file.
+    for (bool typing_waits : {false, true}) {
+        scratch_cwd dir;
+        fresh_sheet();
+        modified_sheet();
+        auto nobody_answers = [&] {
+            emergency_answer_seconds = 1;
+            vterm_clear_keys();
+            vterm_wait_when_empty(typing_waits);
+            emergency_quit(SIGTERM);
+        };
+        EXPECT_EXIT(nobody_answers(), testing::ExitedWithCode(1), "") << typing_waits;
+        EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos) << typing_waits;
+    }
 }
 
 namespace {
