@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +196,59 @@ TEST(Backup, FailedCopyKeepsTheOlderBackup) {
         EXPECT_EQ(io_failing_write, 0) << failing;
         EXPECT_EQ(slurp(dir / "#report.dat~"), "older good copy\n") << failing;
         EXPECT_EQ(dir.entries(), 2) << failing; // no temporary left beside them
+    }
+}
+
+namespace {
+
+// A small file system of its own in a scratch directory, where one can be mounted.
+struct small_file_system : scratch_dir {
+    bool mounted;
+    small_file_system() { mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=256k") == 0; }
+    ~small_file_system() {
+        if (mounted) umount(path.c_str());
+    }
+    // Writes a filler file until nothing more fits, then frees `spare` bytes of it.
+    void fill_leaving(off_t spare) {
+        std::string filler = *this / "filler";
+        int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        std::string block(4096, 'f');
+        off_t size = 0;
+        for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;)
+            size += n;
+        ASSERT_EQ(ftruncate(fd, size > spare ? size - spare : 0), 0);
+        close(fd);
+    }
+};
+
+} // namespace
+
+TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
+    // With no room at all, and with room for part of the copy only.
+    for (off_t spare : {0, 8192}) {
+        fresh_sheet();
+        small_file_system fs;
+        if (!fs.mounted) GTEST_SKIP() << "no small file system can be mounted here";
+        std::string file = fs / "sheet.dat";
+        std::string text;
+        for (int i = 0; i < 4000; i++)
+            text += "let A" + std::to_string(i) + " = 1\n";
+        spit(file, text);
+        spit(fs / "#sheet.dat~", "older good copy\n");
+        fs.fill_leaving(spare);
+        EXPECT_EQ(make_backup(file.c_str()), 0) << spare;
+        EXPECT_EQ(slurp(fs / "#sheet.dat~"), "older good copy\n") << spare;
+        // Saving anyway fails too, and leaves the file as it was.
+        vterm_clear_keys();
+        vterm_push_keys("y");
+        int flag;
+        FILE *out = open_output(file.c_str(), &flag);
+        ASSERT_NE(out, nullptr) << spare;
+        fputs((text + text).c_str(), out);
+        EXPECT_EQ(close_output(out, flag), -1) << spare;
+        EXPECT_EQ(slurp(file), text) << spare;
+        EXPECT_EQ(fs.entries(), 3) << spare; // the file, its backup, the filler: no temporary
     }
 }
 
