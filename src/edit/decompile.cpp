@@ -92,7 +92,7 @@ void append_list(const expr_node *chain) {
 // the node.
 void append_function(const expr_node *e, const function_info &f) {
     append_format("@%s", f.word);
-    if (f.form == FORM_NONE || f.form == FORM_CONSTANT) return;
+    if (f.form == FORM_NONE) return;
     append_text("(");
     switch (f.form) {
     case FORM_RANGE:
@@ -128,7 +128,7 @@ void append_function(const expr_node *e, const function_info &f) {
         append_expression(e->left ? e->left->right : nullptr, 0);
         break;
     case FORM_NONE:
-    case FORM_CONSTANT: break;
+    case FORM_CONSTANT: break; // no operands; pi is never a node of its own
     }
     append_text(")");
 }
