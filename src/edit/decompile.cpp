@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lang/functions_table.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -67,96 +68,6 @@ bool is_comparison(int op) {
     return op == OP_LT || op == OP_EQ || op == OP_GT;
 }
 
-// How a function's operands are laid out in its node, and so how it is written.
-enum form {
-    RANGE,       // F range )
-    ONE,         // F right )
-    TWO,         // F left , right )
-    THREE,       // F left , right.left , right.right )
-    LIST,        // F right , list elements in written order )
-    VALUE_RANGE, // F left ", " range )
-    LOOKUP,      // F left.left , range , left.right )
-    NO_OPERAND,  // F
-};
-
-struct function_text {
-    int op;
-    form shape;
-    const char *text;
-};
-
-const function_text functions[] = {
-    {OP_SUM, RANGE, "@sum("},
-    {OP_PROD, RANGE, "@prod("},
-    {OP_AVG, RANGE, "@avg("},
-    {OP_COUNT, RANGE, "@count("},
-    {OP_STDDEV, RANGE, "@stddev("},
-    {OP_RMAX, RANGE, "@max("},
-    {OP_RMIN, RANGE, "@min("},
-    {OP_ABS, ONE, "@abs("},
-    {OP_ACOS, ONE, "@acos("},
-    {OP_ASIN, ONE, "@asin("},
-    {OP_ATAN, ONE, "@atan("},
-    {OP_CEIL, ONE, "@ceil("},
-    {OP_COS, ONE, "@cos("},
-    {OP_EXP, ONE, "@exp("},
-    {OP_FABS, ONE, "@fabs("},
-    {OP_FLOOR, ONE, "@floor("},
-    {OP_LN, ONE, "@ln("},
-    {OP_LOG, ONE, "@log("},
-    {OP_SIN, ONE, "@sin("},
-    {OP_SQRT, ONE, "@sqrt("},
-    {OP_TAN, ONE, "@tan("},
-    {OP_DTR, ONE, "@dtr("},
-    {OP_RTD, ONE, "@rtd("},
-    {OP_RND, ONE, "@rnd("},
-    {OP_HOUR, ONE, "@hour("},
-    {OP_MINUTE, ONE, "@minute("},
-    {OP_SECOND, ONE, "@second("},
-    {OP_MONTH, ONE, "@month("},
-    {OP_DAY, ONE, "@day("},
-    {OP_YEAR, ONE, "@year("},
-    {OP_DATE, ONE, "@date("},
-    {OP_UPPER, ONE, "@upper("},
-    {OP_LOWER, ONE, "@lower("},
-    {OP_CAPITAL, ONE, "@capital("},
-    {OP_STON, ONE, "@ston("},
-    {OP_COLTOA, ONE, "@coltoa("},
-    {OP_ATAN2, TWO, "@atan2("},
-    {OP_HYPOT, TWO, "@hypot("},
-    {OP_POW, TWO, "@pow("},
-    {OP_ROUND, TWO, "@round("},
-    {OP_FMT, TWO, "@fmt("},
-    {OP_EQS, TWO, "@eqs("},
-    {OP_NVAL, TWO, "@nval("},
-    {OP_SVAL, TWO, "@sval("},
-    {OP_EXT, TWO, "@ext("},
-    {OP_DTS, THREE, "@dts("},
-    {OP_TTS, THREE, "@tts("},
-    {OP_SUBSTR, THREE, "@substr("},
-    {OP_PV, THREE, "@pv("},
-    {OP_FV, THREE, "@fv("},
-    {OP_PMT, THREE, "@pmt("},
-    {OP_IF, THREE, "@if("},
-    {OP_LMAX, LIST, "@max("},
-    {OP_LMIN, LIST, "@min("},
-    {OP_STINDEX, VALUE_RANGE, "@stindex("},
-    {OP_INDEX, VALUE_RANGE, "@index("},
-    {OP_LOOKUP, VALUE_RANGE, "@lookup("},
-    {OP_HLOOKUP, LOOKUP, "@hlookup("},
-    {OP_VLOOKUP, LOOKUP, "@vlookup("},
-    {OP_NOW, NO_OPERAND, "@now"},
-    {OP_MYROW, NO_OPERAND, "@myrow"},
-    {OP_MYCOL, NO_OPERAND, "@mycol"},
-    {OP_NUMITER, NO_OPERAND, "@numiter"},
-};
-
-const function_text *find_function(int op) {
-    for (const function_text &f : functions)
-        if (f.op == op) return &f;
-    return nullptr;
-}
-
 // A range is shown by a range name defined on exactly its two cells, if there is one.
 void append_range(const range_ref &r) {
     const named_range *n = find_name_of_kind(r.from.target, r.to.target, 1);
@@ -177,40 +88,47 @@ void append_list(const expr_node *chain) {
     append_expression(chain->right, 0);
 }
 
-void append_function(const expr_node *e, const function_text &f) {
-    append_text(f.text);
-    switch (f.shape) {
-    case RANGE: append_range(e->range); break;
-    case ONE: append_expression(e->right, 0); break;
-    case TWO:
+// A function by the form of its row: its word after "@", then its operands as they hang in
+// the node.
+void append_function(const expr_node *e, const function_info &f) {
+    append_format("@%s", f.word);
+    if (f.form == FORM_NONE) return;
+    append_text("(");
+    switch (f.form) {
+    case FORM_RANGE:
+    case FORM_RANGE_OR_LIST: append_range(e->range); break;
+    case FORM_ONE: append_expression(e->right, 0); break;
+    case FORM_TWO:
         append_expression(e->left, 0);
         append_text(",");
         append_expression(e->right, 0);
         break;
-    case THREE:
+    case FORM_THREE:
+    case FORM_THREE_ALT:
         append_expression(e->left, 0);
         append_text(",");
         append_expression(e->right ? e->right->left : nullptr, 0);
         append_text(",");
         append_expression(e->right ? e->right->right : nullptr, 0);
         break;
-    case LIST:
+    case FORM_LIST:
         append_expression(e->right, 0);
         append_list(e->left);
         break;
-    case VALUE_RANGE:
+    case FORM_VALUE_RANGE:
         append_expression(e->left, 0);
         append_text(", ");
         if (e->right != nullptr) append_range(e->right->range);
         break;
-    case LOOKUP:
+    case FORM_VALUE_RANGE_N:
         append_expression(e->left ? e->left->left : nullptr, 0);
         append_text(",");
         if (e->right != nullptr) append_range(e->right->range);
         append_text(",");
         append_expression(e->left ? e->left->right : nullptr, 0);
         break;
-    case NO_OPERAND: return;
+    case FORM_NONE:
+    case FORM_CONSTANT: break; // no operands; pi is never a node of its own
     }
     append_text(")");
 }
@@ -308,7 +226,7 @@ void append_expression(const expr_node *e, int outer) {
     int level = print_level(e->op);
     bool parens = level < outer;
     if (parens) append_text("(");
-    const function_text *f = find_function(e->op);
+    const function_info *f = function_by_op(e->op);
     if (f != nullptr) {
         append_function(e, *f);
     } else {

@@ -8,6 +8,7 @@
 
 #include "eval/eval.h"
 #include "eval/strings.h"
+#include "lang/functions_table.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -113,17 +114,7 @@ int expression_kind(expr_node *e) {
     if (e == nullptr) return 1;
     switch (e->op) {
     case OP_STRING:
-    case OP_CONCAT:
-    case OP_DATE:
-    case OP_FMT:
-    case OP_SUBSTR:
-    case OP_EXT:
-    case OP_SVAL:
-    case OP_STINDEX:
-    case OP_UPPER:
-    case OP_LOWER:
-    case OP_CAPITAL:
-    case OP_COLTOA: return 2;
+    case OP_CONCAT: return 2;
     case OP_REF: {
         const cell *c = e->ref.target;
         if (c == nullptr) return 1;
@@ -133,7 +124,10 @@ int expression_kind(expr_node *e) {
     case OP_COND:
     case OP_IF: return expression_kind(first_of(e->right));
     case OP_FIXED: return expression_kind(e->right);
-    default: return 1;
+    default: {
+        const function_info *f = function_by_op(e->op);
+        return f != nullptr && f->gives_text ? 2 : 1;
+    }
     }
 }
 

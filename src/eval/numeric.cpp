@@ -13,6 +13,7 @@
 #include "eval/dates.h"
 #include "eval/functions.h"
 #include "eval/recalc.h"
+#include "lang/functions_table.h"
 #include "lang/lexer.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
@@ -296,25 +297,6 @@ double lookup(const expr_node *e) {
     return index_in_range(eval_numeric(e->left), box.r1, box.c1, box.r2, box.c2);
 }
 
-// ---- the node table ----
-
-struct math1_entry {
-    int op;
-    double (*f)(double);
-};
-
-const math1_entry guarded_functions[] = {
-    {OP_ACOS, acos}, {OP_ASIN, asin},   {OP_ATAN, atan}, {OP_CEIL, ceil}, {OP_COS, cos},
-    {OP_EXP, exp},   {OP_FLOOR, floor}, {OP_SIN, sin},   {OP_SQRT, sqrt}, {OP_TAN, tan},
-    {OP_ABS, fabs},  {OP_FABS, fabs},   {OP_LN, log},    {OP_LOG, log10},
-};
-
-double (*guarded_function(int op))(double) {
-    for (const math1_entry &entry : guarded_functions)
-        if (entry.op == op) return entry.f;
-    return nullptr;
-}
-
 double illegal() {
     show_message("Illegal numeric expression");
     illegal_expression = 1;
@@ -429,6 +411,8 @@ double eval_numeric(expr_node *e) {
     case OP_VLOOKUP:
     case OP_INDEX: return lookup(e);
     }
-    if (double (*f)(double) = guarded_function(e->op)) return call_math1(f, eval_numeric(e->right));
+    // The plain one-argument math functions are computed by the library call their row names.
+    const function_info *f = function_by_op(e->op);
+    if (f != nullptr && f->math != nullptr) return call_math1(f->math, eval_numeric(e->right));
     return illegal();
 }

@@ -12,6 +12,7 @@
 #include "io/datafile.h"
 #include "io/files.h"
 #include "io/listing.h"
+#include "lang/functions_table.h"
 #include "lang/lexer.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
@@ -82,25 +83,20 @@ static void output(int command, char *name, const range_ref *range);
 %token S_MDIR S_HIDE S_SET
 
 /* Expression words: every later word. */
-%token K_ERROR K_INVALID K_FIXED
-%token K_SUM K_PROD K_AVG K_STDDEV K_COUNT K_MAX K_MIN
-%token K_ABS K_ACOS K_ASIN K_ATAN K_ATAN2 K_CEIL K_COS K_EXP K_FABS K_FLOOR K_HYPOT K_LN K_LOG
-%token K_PI K_POW K_SIN K_SQRT K_TAN K_DTR K_RTD K_RND K_ROUND K_IF
-%token K_PV K_FV K_PMT
-%token K_HOUR K_MINUTE K_SECOND K_MONTH K_DAY K_YEAR K_NOW K_DATE K_DTS K_TTS
-%token K_FMT K_SUBSTR K_UPPER K_LOWER K_CAPITAL K_STON K_EQS K_EXT K_NVAL K_SVAL
-%token K_LOOKUP K_HLOOKUP K_VLOOKUP K_INDEX K_STINDEX
+%token K_ERROR K_INVALID K_FIXED K_PI
+/* Function words, one kind for each form of arguments, carrying the function's operator code
+ * (see lang/functions_table.h). */
+%token <ival> FN_NONE FN_ONE FN_TWO FN_THREE FN_THREE_ALT FN_RANGE FN_RANGE_OR_LIST
+%token <ival> FN_VALUE_RANGE FN_VALUE_RANGE_N
 %token K_AUTO K_AUTOCALC K_BYROWS K_BYCOLS K_ITERATIONS K_NUMERIC K_PRESCALE K_EXTFUN
 %token K_CELLCUR K_TOPROW K_TBLSTYLE K_RNDINFINITY K_CRACTION K_ROWLIMIT K_COLLIMIT
 %token K_TBL K_LATEX K_SLATEX K_TEX K_FRAME
-%token K_MYROW K_MYCOL K_COLTOA K_NUMITER
 
 %type <enode> expr term expr_list
 %type <cref> var
 %type <rref> range var_or_range
 %type <sval> name_arg
 %type <fval> signed_number
-%type <ival> func1 func2 func3_pair func3_alt range_func lookup_func table_lookup_func
 %type <ival> tbl_style_word
 
 %destructor { velaxfree($$); } <sval>
@@ -306,25 +302,22 @@ term:
     | '~' term                              { $$ = new_node(OP_NOT, nullptr, $2); }
     | K_FIXED term                          { $$ = new_node(OP_FIXED, nullptr, $2); }
     | '@' K_PI                              { $$ = new_number_node(OP_NUMBER, 3.141592653589793); }
-    | '@' K_NOW                             { $$ = new_node(OP_NOW, nullptr, nullptr); }
-    | '@' K_MYROW                           { $$ = new_node(OP_MYROW, nullptr, nullptr); }
-    | '@' K_MYCOL                           { $$ = new_node(OP_MYCOL, nullptr, nullptr); }
-    | '@' K_NUMITER                         { $$ = new_node(OP_NUMITER, nullptr, nullptr); }
-    | '@' func1 '(' expr ')'                { $$ = new_node($2, nullptr, $4); }
-    | '@' func2 '(' expr ',' expr ')'       { $$ = new_node($2, $4, $6); }
-    | '@' func3_pair '(' expr ',' expr ',' expr ')'
+    | '@' FN_NONE                           { $$ = new_node($2, nullptr, nullptr); }
+    | '@' FN_ONE '(' expr ')'               { $$ = new_node($2, nullptr, $4); }
+    | '@' FN_TWO '(' expr ',' expr ')'      { $$ = new_node($2, $4, $6); }
+    | '@' FN_THREE '(' expr ',' expr ',' expr ')'
                                             { $$ = new_node($2, $4, new_node(OP_PAIR, $6, $8)); }
-    | '@' func3_alt '(' expr ',' expr ',' expr ')'
+    | '@' FN_THREE_ALT '(' expr ',' expr ',' expr ')'
                                             { $$ = new_node($2, $4, new_node(OP_ALT, $6, $8)); }
-    | '@' range_func '(' var_or_range ')'   { $$ = new_range_node($2, $4); }
-    | '@' K_MAX '(' var_or_range ')'        { $$ = new_range_node(OP_RMAX, $4); }
-    | '@' K_MIN '(' var_or_range ')'        { $$ = new_range_node(OP_RMIN, $4); }
-    | '@' K_MAX '(' expr ',' expr_list ')'  { $$ = new_node(OP_LMAX, $6, $4); }
-    | '@' K_MIN '(' expr ',' expr_list ')'  { $$ = new_node(OP_LMIN, $6, $4); }
-    | '@' lookup_func '(' expr ',' var_or_range ')'
+    | '@' FN_RANGE '(' var_or_range ')'     { $$ = new_range_node($2, $4); }
+    | '@' FN_RANGE_OR_LIST '(' var_or_range ')'
+                                            { $$ = new_range_node($2, $4); }
+    | '@' FN_RANGE_OR_LIST '(' expr ',' expr_list ')'
+                                            { $$ = new_node(list_form_op($2), $6, $4); }
+    | '@' FN_VALUE_RANGE '(' expr ',' var_or_range ')'
                                             { $$ = new_node($2, $4,
                                                             new_range_node($2 | OP_RANGE, $6)); }
-    | '@' table_lookup_func '(' expr ',' var_or_range ',' expr ')'
+    | '@' FN_VALUE_RANGE_N '(' expr ',' var_or_range ',' expr ')'
                                             { $$ = new_node($2, new_node(OP_PAIR, $4, $8),
                                                             new_range_node($2 | OP_RANGE, $6)); }
     ;
@@ -332,47 +325,6 @@ term:
 expr_list:
       expr                                  { $$ = new_node(OP_LIST, nullptr, $1); }
     | expr_list ',' expr                    { $$ = new_node(OP_LIST, $1, $3); }
-    ;
-
-func1:
-      K_ABS { $$ = OP_ABS; }     | K_ACOS { $$ = OP_ACOS; }   | K_ASIN { $$ = OP_ASIN; }
-    | K_ATAN { $$ = OP_ATAN; }   | K_CEIL { $$ = OP_CEIL; }   | K_COS { $$ = OP_COS; }
-    | K_EXP { $$ = OP_EXP; }     | K_FABS { $$ = OP_FABS; }   | K_FLOOR { $$ = OP_FLOOR; }
-    | K_LN { $$ = OP_LN; }       | K_LOG { $$ = OP_LOG; }     | K_SIN { $$ = OP_SIN; }
-    | K_SQRT { $$ = OP_SQRT; }   | K_TAN { $$ = OP_TAN; }     | K_DTR { $$ = OP_DTR; }
-    | K_RTD { $$ = OP_RTD; }     | K_RND { $$ = OP_RND; }     | K_HOUR { $$ = OP_HOUR; }
-    | K_MINUTE { $$ = OP_MINUTE; } | K_SECOND { $$ = OP_SECOND; } | K_MONTH { $$ = OP_MONTH; }
-    | K_DAY { $$ = OP_DAY; }     | K_YEAR { $$ = OP_YEAR; }   | K_DATE { $$ = OP_DATE; }
-    | K_STON { $$ = OP_STON; }   | K_UPPER { $$ = OP_UPPER; } | K_LOWER { $$ = OP_LOWER; }
-    | K_CAPITAL { $$ = OP_CAPITAL; } | K_COLTOA { $$ = OP_COLTOA; }
-    ;
-
-func2:
-      K_ATAN2 { $$ = OP_ATAN2; } | K_HYPOT { $$ = OP_HYPOT; } | K_POW { $$ = OP_POW; }
-    | K_ROUND { $$ = OP_ROUND; } | K_FMT { $$ = OP_FMT; }     | K_EQS { $$ = OP_EQS; }
-    | K_EXT { $$ = OP_EXT; }     | K_NVAL { $$ = OP_NVAL; }   | K_SVAL { $$ = OP_SVAL; }
-    ;
-
-func3_pair:
-      K_IF { $$ = OP_IF; } | K_DTS { $$ = OP_DTS; } | K_TTS { $$ = OP_TTS; }
-    | K_SUBSTR { $$ = OP_SUBSTR; }
-    ;
-
-func3_alt:
-      K_PV { $$ = OP_PV; } | K_FV { $$ = OP_FV; } | K_PMT { $$ = OP_PMT; }
-    ;
-
-range_func:
-      K_SUM { $$ = OP_SUM; } | K_PROD { $$ = OP_PROD; } | K_AVG { $$ = OP_AVG; }
-    | K_STDDEV { $$ = OP_STDDEV; } | K_COUNT { $$ = OP_COUNT; }
-    ;
-
-lookup_func:
-      K_INDEX { $$ = OP_INDEX; } | K_LOOKUP { $$ = OP_LOOKUP; } | K_STINDEX { $$ = OP_STINDEX; }
-    ;
-
-table_lookup_func:
-      K_HLOOKUP { $$ = OP_HLOOKUP; } | K_VLOOKUP { $$ = OP_VLOOKUP; }
     ;
 
 %%

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "grammar.hpp"
+#include "lang/functions_table.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/globals.h"
@@ -50,65 +51,12 @@ const keyword command_words[] = {
     {"SET", S_SET},
 };
 
-// Words of expressions and options of three letters or more; every word after the first. The
-// shorter ones are in short_words.
+// Words of expressions and options other than function names; every word after the first.
 const keyword expression_words[] = {
     {"ERROR", K_ERROR},
     {"INVALID", K_INVALID},
     {"FIXED", K_FIXED},
-    {"SUM", K_SUM},
-    {"PROD", K_PROD},
-    {"AVG", K_AVG},
-    {"STDDEV", K_STDDEV},
-    {"COUNT", K_COUNT},
-    {"MAX", K_MAX},
-    {"MIN", K_MIN},
-    {"ABS", K_ABS},
-    {"ACOS", K_ACOS},
-    {"ASIN", K_ASIN},
-    {"ATAN", K_ATAN},
-    {"ATAN2", K_ATAN2},
-    {"CEIL", K_CEIL},
-    {"COS", K_COS},
-    {"EXP", K_EXP},
-    {"FABS", K_FABS},
-    {"FLOOR", K_FLOOR},
-    {"HYPOT", K_HYPOT},
-    {"LOG", K_LOG},
-    {"POW", K_POW},
-    {"SIN", K_SIN},
-    {"SQRT", K_SQRT},
-    {"TAN", K_TAN},
-    {"DTR", K_DTR},
-    {"RTD", K_RTD},
-    {"RND", K_RND},
-    {"ROUND", K_ROUND},
-    {"PMT", K_PMT},
-    {"HOUR", K_HOUR},
-    {"MINUTE", K_MINUTE},
-    {"SECOND", K_SECOND},
-    {"MONTH", K_MONTH},
-    {"DAY", K_DAY},
-    {"YEAR", K_YEAR},
-    {"NOW", K_NOW},
-    {"DATE", K_DATE},
-    {"DTS", K_DTS},
-    {"TTS", K_TTS},
-    {"FMT", K_FMT},
-    {"SUBSTR", K_SUBSTR},
-    {"UPPER", K_UPPER},
-    {"LOWER", K_LOWER},
-    {"CAPITAL", K_CAPITAL},
-    {"STON", K_STON},
-    {"EQS", K_EQS},
-    {"EXT", K_EXT},
-    {"NVAL", K_NVAL},
-    {"SVAL", K_SVAL},
-    {"LOOKUP", K_LOOKUP},
-    {"HLOOKUP", K_HLOOKUP},
-    {"VLOOKUP", K_VLOOKUP},
-    {"INDEX", K_INDEX},
-    {"STINDEX", K_STINDEX},
+    // Options of set, and the styles of tables.
     {"AUTO", K_AUTO},
     {"AUTOCALC", K_AUTOCALC},
     {"BYROWS", K_BYROWS},
@@ -129,15 +77,6 @@ const keyword expression_words[] = {
     {"SLATEX", K_SLATEX},
     {"TEX", K_TEX},
     {"FRAME", K_FRAME},
-    {"MYROW", K_MYROW},
-    {"MYCOL", K_MYCOL},
-    {"COLTOA", K_COLTOA},
-    {"NUMITER", K_NUMITER},
-};
-
-// The words of one or two letters that are not column names: lower case only.
-const keyword short_words[] = {
-    {"pi", K_PI}, {"ln", K_LN}, {"fv", K_FV}, {"pv", K_PV}, {"if", K_IF},
 };
 
 // Bytes above 0x7F are neither letters, digits nor blanks: they come back as single tokens.
@@ -163,16 +102,41 @@ template <size_t N> int find_keyword(const keyword (&table)[N], const char *word
     return 0;
 }
 
+// The token of a function: one kind for each form of arguments, carrying the operator code.
+int function_token(const function_info &f) {
+    token_value.ival = f.op;
+    switch (f.form) {
+    case FORM_CONSTANT: return K_PI;
+    case FORM_NONE: return FN_NONE;
+    case FORM_ONE: return FN_ONE;
+    case FORM_TWO: return FN_TWO;
+    case FORM_THREE: return FN_THREE;
+    case FORM_THREE_ALT: return FN_THREE_ALT;
+    case FORM_RANGE: return FN_RANGE;
+    case FORM_RANGE_OR_LIST: return FN_RANGE_OR_LIST;
+    case FORM_LIST: break;
+    case FORM_VALUE_RANGE: return FN_VALUE_RANGE;
+    case FORM_VALUE_RANGE_N: return FN_VALUE_RANGE_N;
+    }
+    return UNINTELLIGIBLE;
+}
+
+// A word of one or two letters is a column name unless it is one of the short function words,
+// which count in lower case only.
 int word_token(const char *word, size_t length, bool first_word) {
     if (length < 3) {
-        for (const keyword &k : short_words)
-            if (strlen(k.word) == length && strncmp(k.word, word, length) == 0) return k.token;
+        if (const function_info *f = function_by_word(word, static_cast<int>(length)))
+            return function_token(*f);
         token_value.ival = column_value(word, static_cast<int>(length));
         return COLUMN;
     }
-    int token = first_word ? find_keyword(command_words, word, length)
-                           : find_keyword(expression_words, word, length);
-    if (token != 0) return token;
+    if (first_word) {
+        if (int token = find_keyword(command_words, word, length)) return token;
+    } else {
+        if (int token = find_keyword(expression_words, word, length)) return token;
+        if (const function_info *f = function_by_word(word, static_cast<int>(length)))
+            return function_token(*f);
+    }
     if (named_range *n = find_name(word, static_cast<int>(length))) {
         token_value.rref.from = n->from;
         token_value.rref.to = n->to;
@@ -233,7 +197,8 @@ const char *scan_exponent(const char *p, long *exponent) {
 } // namespace
 
 bool is_expression_word(const char *word, int length) {
-    return length >= 3 && find_keyword(expression_words, word, static_cast<size_t>(length)) != 0;
+    return length >= 3 && (find_keyword(expression_words, word, static_cast<size_t>(length)) != 0 ||
+                           function_by_word(word, length) != nullptr);
 }
 
 int column_value(const char *text, int length) {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "lang/functions_table.h"
 #include "model/globals.h"
 #include "ui/keyloop.h"
 #include "ui/term.h"
@@ -248,110 +249,62 @@ const char *const expressions[] = {
     nullptr,
 };
 
-const char *const range_functions[] = {
-    " ",
-    " L: Range functions:",
-    " ",
-    "     @sum(r)      Sum of the numbers in the range r.",
-    "     @prod(r)     Product of the numbers.",
-    "     @avg(r)      Average of the numbers.",
-    "     @count(r)    How many cells hold numbers.",
-    "     @max(r)      Largest number; @max(e1,e2,...) of several values.",
-    "     @min(r)      Smallest number; @min(e1,e2,...) of several values.",
-    "     @stddev(r)   Sample standard deviation.",
-    "     @index(n,r)      The n-th number of a row or column range.",
-    "     @stindex(n,r)    The n-th label of a row or column range.",
-    "     @lookup(e,r)     Find e in a row (column) range; the value below",
-    "                      (to the right of) the last entry not above e.",
-    "     @hlookup(e,r,n)  Find e in the first row of r; the value n rows down.",
-    "     @vlookup(e,r,n)  Find e in the first column; the value n columns",
-    "                      to the right.",
-    "     A string e is looked up exactly among the labels.",
-    nullptr,
-};
+// The screens of functions: a head, the lines of the functions' rows for that screen in the
+// order of the table, and a tail.
+const char *const range_head[] = {" ", " L: Range functions:", " ", nullptr};
+const char *const range_tail[] = {"     A string e is looked up exactly among the labels.",
+                                  nullptr};
+const char *const numeric_head[] = {" ", " M: Numeric functions:", " ", nullptr};
+const char *const string_head[] = {" ", " N: String functions:", " ",
+                                   "     s1 # s2         Join two strings.", nullptr};
+const char *const string_tail[] = {
+    " ", "     Enter a string formula with \" < or >, such as  label A0 = B0#\"!\".", nullptr};
+const char *const financial_head[] = {" ", " O: Financial functions:", " ", nullptr};
+const char *const dates_head[] = {
+    " ", " P: Time and date functions:",
+    " ", "     Times are numbers of seconds since 1970-01-01 00:00 UTC.",
+    " ", nullptr};
+const char *const dates_tail[] = {" ", "     A date can be typed as day_month_year: 16_9_73.",
+                                  "     Times are shown in the local time zone.", nullptr};
+const char *const no_lines[] = {nullptr};
 
-const char *const numeric_functions[] = {
-    " ",
-    " M: Numeric functions:",
-    " ",
-    "     @atan2(y,x)  Arc tangent of y/x.     @hypot(x,y)  Length of (x,y).",
-    "     @pow(x,y)    x to the power y.       @sqrt(x)     Square root.",
-    "     @exp(x)      e to the power x.       @ln(x) @log(x)  Log base e, 10.",
-    "     @abs(x) @fabs(x)  Absolute value.  @ceil(x) @floor(x)  Round up, down.",
-    "     @rnd(x)      Nearest integer.        @round(x,n)  To n decimals.",
-    "     @if(c,x,y)   x if c is not 0, else y.",
-    "     @max(x,y,...) @min(x,y,...)  Largest, smallest of the values.",
-    "     @pi          3.14159...              @dtr(x) @rtd(x)  To rad., to deg.",
-    "     @myrow @mycol  The calculating cell's row and column.",
-    "     @numiter     The number of the recalculation pass.",
-    "     @ston(s)     The number at the start of the string s.",
-    "     @eqs(s1,s2)  1 if the two strings are equal, else 0.",
-    "     @nval(c,r)   The number in the cell named by column letters c, row r.",
-    "     @sin(x) @cos(x) @tan(x)  Trigonometry, x in radians.",
-    "     @asin(x) @acos(x) @atan(x)  Inverse trigonometry, in radians.",
-    nullptr,
-};
+// A screen holds at most this many lines and its terminating null.
+constexpr int SCREEN_LINES = 23;
 
-const char *const string_functions[] = {
-    " ",
-    " N: String functions:",
-    " ",
-    "     s1 # s2         Join two strings.",
-    "     @substr(s,a,b)  Characters a to b of s, counting from 1.",
-    "     @fmt(f,x)       x printed with the format f; use e, E, f, g and G.",
-    "     @sval(c,r)      The label of the cell named by column letters c,",
-    "                     row r.",
-    "     @ext(cmd,x)     The first line printed by the command cmd run with",
-    "                     the number x (only when external functions are on).",
-    "     @coltoa(n)      The letters of column n: @coltoa(27) is AB.",
-    "     @upper(s)       s in upper case.",
-    "     @lower(s)       s in lower case.",
-    "     @capital(s)     s with each word's first letter in upper case.",
-    " ",
-    "     Enter a string formula with \" < or >, such as  label A0 = B0#\"!\".",
-    nullptr,
-};
+const char *range_functions[SCREEN_LINES + 1];
+const char *numeric_functions[SCREEN_LINES + 1];
+const char *string_functions[SCREEN_LINES + 1];
+const char *financial[SCREEN_LINES + 1];
+const char *dates[SCREEN_LINES + 1];
 
-const char *const financial[] = {
-    " ",
-    " O: Financial functions:",
-    " ",
-    "     @pmt(p,r,n)   The payment per period on a loan of p at an interest",
-    "                   rate of r per period over n periods.",
-    "                   @pmt(60000,.01,360) is 617.17: a mortgage of 60000",
-    "                   at 12% a year (1% a month) for 30 years.",
-    " ",
-    "     @pv(m,r,n)    The present value of n payments of m at a rate r.",
-    "                   @pv(1000,.015,36) is 27660.68: what 1000 a month for",
-    "                   3 years is worth today at 1.5% a month.",
-    " ",
-    "     @fv(m,r,n)    The future value of n payments of m at a rate r.",
-    "                   @fv(100,.005,24) is 2543.20: saving 100 a month for",
-    "                   2 years at 6% a year (0.5% a month).",
-    nullptr,
-};
+void fill_function_screen(const char **screen, const char *const *head, function_help group,
+                          const char *const *tail) {
+    int n = 0;
+    auto add = [&](const char *line) {
+        if (n < SCREEN_LINES) screen[n++] = line;
+    };
+    for (int i = 0; head[i] != nullptr; i++)
+        add(head[i]);
+    for (int i = 0; i < function_count; i++) {
+        const function_info &f = function_table[i];
+        if (f.screen != group) continue;
+        for (const char *line : f.help)
+            if (line != nullptr) add(line);
+    }
+    for (int i = 0; tail[i] != nullptr; i++)
+        add(tail[i]);
+    screen[n] = nullptr;
+}
 
-const char *const dates[] = {
-    " ",
-    " P: Time and date functions:",
-    " ",
-    "     Times are numbers of seconds since 1970-01-01 00:00 UTC.",
-    " ",
-    "     @now          The current time.",
-    "     @dts(m,d,y)   The time of month m, day d, year y at midnight.",
-    "     @tts(h,m,s)   Seconds in h hours, m minutes and s seconds.",
-    "     @date(t)      The date as text: \"Sun Sep 16 01:03:52 1973\".",
-    "     @year(t)      The year (four digits).",
-    "     @month(t)     The month, 1 to 12.",
-    "     @day(t)       The day of the month, 1 to 31.",
-    "     @hour(t)      The hour, 0 to 23.",
-    "     @minute(t)    The minute, 0 to 59.",
-    "     @second(t)    The second, 0 to 59.",
-    " ",
-    "     A date can be typed as day_month_year: 16_9_73.",
-    "     Times are shown in the local time zone.",
-    nullptr,
-};
+// The function table is constant data, ready before any screen is filled.
+const bool function_screens_filled = [] {
+    fill_function_screen(range_functions, range_head, HELP_RANGE, range_tail);
+    fill_function_screen(numeric_functions, numeric_head, HELP_NUMERIC, no_lines);
+    fill_function_screen(string_functions, string_head, HELP_STRING, string_tail);
+    fill_function_screen(financial, financial_head, HELP_FINANCIAL, no_lines);
+    fill_function_screen(dates, dates_head, HELP_DATE, dates_tail);
+    return true;
+}();
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "lang/lexer.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
+#include "model/expr.h"
 #include "model/globals.h"
 #include "support/sheet.h"
 #include "ui/message.h"
@@ -19,7 +20,7 @@ namespace {
 
 struct token {
     int kind;
-    double value; // INTEGER, REAL and COLUMN values; 0 otherwise
+    double value; // INTEGER, REAL and COLUMN values, a function's operator code; 0 otherwise
     std::string text;
     bool operator==(const token &o) const {
         return kind == o.kind && value == o.value && text == o.text;
@@ -30,6 +31,21 @@ std::ostream &operator<<(std::ostream &out, const token &t) {
     return out << "{" << t.kind << ", " << t.value << ", \"" << t.text << "\"}";
 }
 
+bool is_function_token(int kind) {
+    switch (kind) {
+    case FN_NONE:
+    case FN_ONE:
+    case FN_TWO:
+    case FN_THREE:
+    case FN_THREE_ALT:
+    case FN_RANGE:
+    case FN_RANGE_OR_LIST:
+    case FN_VALUE_RANGE:
+    case FN_VALUE_RANGE_N: return true;
+    default: return false;
+    }
+}
+
 // Every token of a line, up to and including the end.
 std::vector<token> tokens_of(const std::string &line) {
     snprintf(input_line, sizeof input_line, "%s", line.c_str());
@@ -38,7 +54,8 @@ std::vector<token> tokens_of(const std::string &line) {
     for (int i = 0; i < 100; i++) {
         int kind = lexer();
         token t{kind < 0 ? -1 : kind, 0.0, ""};
-        if (kind == INTEGER || kind == COLUMN) t.value = token_value.ival;
+        if (kind == INTEGER || kind == COLUMN || is_function_token(kind))
+            t.value = token_value.ival;
         if (kind == REAL) t.value = token_value.fval;
         if (kind == STRING_LIT) {
             t.text = token_value.sval;
@@ -73,7 +90,7 @@ TEST_F(LexerTest, CommandWordOnlyFirst) {
     EXPECT_EQ(tokens_of("x let")[1].kind, UNINTELLIGIBLE);
     // fmt and tbl stand in both tables.
     EXPECT_EQ(tokens_of("fmt fmt")[0].kind, S_FMT);
-    EXPECT_EQ(tokens_of("fmt fmt")[1].kind, K_FMT);
+    EXPECT_EQ(tokens_of("fmt fmt")[1], tk(FN_TWO, OP_FMT));
     EXPECT_EQ(tokens_of("TBL tbl")[0].kind, S_TBL);
     EXPECT_EQ(tokens_of("TBL tbl")[1].kind, K_TBL);
     // A keyword of expressions is not a command word.
@@ -89,10 +106,13 @@ TEST_F(LexerTest, WordsAndColumns) {
         {"AB12", {tk(COLUMN, 27), tk(INTEGER, 12), END}},
         {"zz3", {tk(COLUMN, 701), tk(INTEGER, 3), END}},
         {"ab_1", {tk(COLUMN, 27), tk('_'), tk(INTEGER, 1), END}},
-        {"pi ln if pv fv", {tk(K_PI), tk(K_LN), tk(K_IF), tk(K_PV), tk(K_FV), END}},
+        {"pi ln if pv fv",
+         {tk(K_PI), tk(FN_ONE, OP_LN), tk(FN_THREE, OP_IF), tk(FN_THREE_ALT, OP_PV),
+          tk(FN_THREE_ALT, OP_FV), END}},
         {"PI Pi", {tk(COLUMN, column_value("PI", 2)), tk(COLUMN, column_value("PI", 2)), END}},
         {"IF(", {tk(COLUMN, column_value("IF", 2)), tk('('), END}},
-        {"x SuM sum SUM", {tk(COLUMN, 23), tk(K_SUM), tk(K_SUM), tk(K_SUM), END}},
+        {"x SuM sum SUM",
+         {tk(COLUMN, 23), tk(FN_RANGE, OP_SUM), tk(FN_RANGE, OP_SUM), tk(FN_RANGE, OP_SUM), END}},
         {"x $B$2", {tk(COLUMN, 23), tk('$'), tk(COLUMN, 1), tk('$'), tk(INTEGER, 2), END}},
     };
     for (auto &c : cases)
@@ -184,14 +204,14 @@ TEST_F(LexerTest, NamesExactCase) {
     EXPECT_EQ(t[1].kind, NAMED_CELL);
     EXPECT_EQ(t[2].kind, NAMED_RANGE);
     EXPECT_EQ(t[3].kind, UNINTELLIGIBLE);
-    EXPECT_EQ(t[4].kind, K_SUM);
+    EXPECT_EQ(t[4], tk(FN_RANGE, OP_SUM));
     // A name is looked up for the first word of a line too, even one spelled as a keyword of
     // expressions: only the command words are keywords there.
     parse_error_shown = 0;
     EXPECT_EQ(tokens_of("Total")[0].kind, NAMED_CELL);
     run_line("define \"sum\" C4");
     EXPECT_EQ(tokens_of("sum x")[0].kind, NAMED_CELL);
-    EXPECT_EQ(tokens_of("x sum")[1].kind, K_SUM);
+    EXPECT_EQ(tokens_of("x sum")[1], tk(FN_RANGE, OP_SUM));
 }
 
 TEST_F(LexerTest, ColumnValue) {

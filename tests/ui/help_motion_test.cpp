@@ -2,11 +2,13 @@
 // and the yes/no question.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
 #include <unistd.h>
 
+#include "lang/functions_table.h"
 #include "model/cell_table.h"
 #include "sheet_screen.h"
 #include "ui/help.h"
@@ -130,6 +132,26 @@ TEST(Help, ScreensFitAndCarryTheirTitles) {
     EXPECT_STREQ(overview[3], " A:   This overview");
     EXPECT_STREQ(overview[18], " P:   Time and date functions");
     EXPECT_STREQ(overview[20], " Q:   Return to main spreadsheet");
+}
+
+// The screens of functions come from the function table: each function is named on one of them,
+// written with its "@".
+TEST(Help, EveryFunctionIsNamedOnAFunctionScreen) {
+    for (int i = 0; i < function_count; i++) {
+        std::string name = std::string("@") + function_table[i].word;
+        bool named = false;
+        for (int s = 11; s <= 15 && !named; s++)
+            for (int l = 0; help_screens[s][l] != nullptr && !named; l++)
+                // The name stands alone: "@atan" is not named by "@atan2(y,x)".
+                for (const char *at = strstr(help_screens[s][l], name.c_str());
+                     at != nullptr && !named; at = strstr(at + 1, name.c_str()))
+                    named = !isalnum(static_cast<unsigned char>(at[name.size()]));
+        EXPECT_TRUE(named) << name;
+    }
+    EXPECT_STREQ(help_screens[13][3], "     s1 # s2         Join two strings.");
+    EXPECT_STREQ(help_screens[14][7], " ");
+    EXPECT_STREQ(help_screens[14][8],
+                 "     @pv(m,r,n)    The present value of n payments of m at a rate r.");
 }
 
 TEST(Help, ScreenDrawnBelowThePrompt) {
