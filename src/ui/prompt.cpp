@@ -14,11 +14,14 @@ int ask_yes_no(const char *question) {
         show_status("%s", question);
         return 0;
     }
-    term_move(0, 0);
-    term_clrtoeol();
-    term_addstr(question);
+    auto draw_question = [question] {
+        term_move(0, 0);
+        term_clrtoeol();
+        term_addstr(question);
+    };
+    draw_question();
     term_refresh();
-    int key = read_key();
+    int key = read_answer_key(draw_question);
     switch (key) {
     case 'y':
     case 'Y': return 1;

@@ -23,7 +23,8 @@ enum term_key {
     TERM_KEY_FIND = 0x16a,
     TERM_KEY_HELP = 0x16b,
     TERM_KEY_SELECT = 0x181,
-    TERM_KEY_NONE = -1, // no key can be read any more (end of input)
+    TERM_KEY_RESIZE = 0x19a, // the terminal changed size
+    TERM_KEY_NONE = -1,      // no key can be read any more (end of input)
 };
 constexpr int term_key_f(int n) {
     return TERM_KEY_F0 + n;

@@ -28,6 +28,7 @@ int decode(int ch) {
     case KEY_FIND: return TERM_KEY_FIND;
     case KEY_HELP: return TERM_KEY_HELP;
     case KEY_SELECT: return TERM_KEY_SELECT;
+    case KEY_RESIZE: return TERM_KEY_RESIZE;
     default: break;
     }
     if (ch >= KEY_F0 && ch <= KEY_F(63)) return TERM_KEY_F0 + (ch - KEY_F0);
@@ -88,7 +89,6 @@ int term_getkey() {
     // end the input rather than spinning on it.
     for (int failures = 0; failures < 50;) {
         int ch = getch();
-        if (ch == KEY_RESIZE) return 'L' & 0x1f; // a new size is drawn at once, as ctrl-L
         if (ch == ERR) {
             failures++;
             continue;

@@ -21,6 +21,7 @@ bool standout_on = false;
 bool active = false;
 int repaints = 0;
 std::deque<int> keys;
+std::deque<std::pair<int, int>> resizes; // the new sizes of the TERM_KEY_RESIZE keys queued
 
 screen_cell &at(int r, int c) {
     return grid[r * cols + c];
@@ -41,8 +42,13 @@ void vterm_push_keys(const std::string &text) {
 void vterm_push_key(int key) {
     keys.push_back(key);
 }
+void vterm_push_resize(int l, int c) {
+    keys.push_back(TERM_KEY_RESIZE);
+    resizes.emplace_back(l, c);
+}
 void vterm_clear_keys() {
     keys.clear();
+    resizes.clear();
 }
 int vterm_keys_left() {
     return static_cast<int>(keys.size());
@@ -86,6 +92,10 @@ int term_getkey() {
     if (keys.empty()) return TERM_KEY_NONE;
     int k = keys.front();
     keys.pop_front();
+    if (k == TERM_KEY_RESIZE && !resizes.empty()) {
+        vterm_set_size(resizes.front().first, resizes.front().second);
+        resizes.pop_front();
+    }
     return k;
 }
 
