@@ -35,6 +35,8 @@ void term_end();         // back to the ordinary terminal for good
 void term_line_mode();   // echo, no cbreak, no keypad: ordinary line input for a while
 void term_screen_mode(); // cbreak, no echo, keypad: back from term_line_mode
 bool term_active();      // full-screen mode is on
+// Why full-screen mode cannot start (standard input or output is not a terminal), or nullptr.
+const char *term_unavailable();
 
 int term_getkey(); // one key without echo; decoded function keys as term_key
 

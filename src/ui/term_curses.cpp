@@ -1,6 +1,7 @@
 // The terminal seam on ncursesw: the only file that includes curses.
 #include <clocale>
 #include <curses.h>
+#include <unistd.h>
 
 #include "ui/term.h"
 
@@ -78,6 +79,14 @@ void term_screen_mode() {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+}
+
+const char *term_unavailable() {
+    if (!isatty(STDIN_FILENO))
+        return "standard input is not a terminal; use -b to run commands from it";
+    if (!isatty(STDOUT_FILENO))
+        return "standard output is not a terminal; use -b to run without a screen";
+    return nullptr;
 }
 
 bool term_active() {

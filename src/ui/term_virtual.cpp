@@ -84,6 +84,9 @@ void term_end() {
 }
 void term_line_mode() {}
 void term_screen_mode() {}
+const char *term_unavailable() {
+    return nullptr;
+}
 bool term_active() {
     return active;
 }

@@ -74,6 +74,7 @@ void vela_main(int argc, char **argv) {
         load_first_sheet(argc, argv, first_file, remembered);
         run_batch();
     }
+    require_terminal();
     start_display();
     signal(SIGINT, SIG_IGN);
     load_first_sheet(argc, argv, first_file, remembered);

@@ -85,8 +85,59 @@ TEST(StartOptions, LettersAndFileArgument) {
 TEST(StartOptionsDeathTest, BadOptionsExitWithStatusOne) {
     EXPECT_EXIT(parse({"vela", "-x"}), testing::ExitedWithCode(1), "^Crypt not available\n$");
     EXPECT_EXIT(parse({"vela", "-q", "f"}), testing::ExitedWithCode(1),
-                "^vela: unrecognized option: \"q\"\n$");
+                "^vela: unrecognized option: \"q\"\nTry 'vela --help'\n$");
     EXPECT_EXIT(parse({"vela", "-m", "-Z"}), testing::ExitedWithCode(1), "option: \"Z\"");
+}
+
+TEST(StartOptionsDeathTest, HelpAndVersionExitWithStatusZero) {
+    EXPECT_EXIT(parse({"vela", "--help"}), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(parse({"vela", "-m", "--version", "f"}), testing::ExitedWithCode(0), "^$");
+}
+
+// --version names the version that the top line shows at start-up.
+TEST(StartOptions, VersionIsTheTopLines) {
+    parse({"/usr/bin/vela"});
+    std::string version = captured(write_version);
+    ASSERT_EQ(version.rfind("vela ", 0), 0u) << version;
+    ASSERT_EQ(version.back(), '\n');
+    build_welcome_message();
+    EXPECT_EQ(std::string(welcome_message),
+              version.substr(0, version.size() - 1) + ":  Type '?' for help.");
+    welcome_message[0] = '\0';
+}
+
+// Every option --help lists is in the README's usage table and the manual page with the same
+// words, and each of those lists no option that --help does not.
+TEST(StartOptions, UsageReadmeAndManualPageAgree) {
+    parse({"vela"});
+    std::istringstream usage(captured(write_usage));
+    std::string readme = slurp(VELA_TEST_DATA "/../../README.md");
+    std::string manual = slurp(VELA_TEST_DATA "/../../doc/vela.1");
+    // The page writes a minus as "\-".
+    for (size_t at; (at = manual.find("\\-")) != std::string::npos;)
+        manual.erase(at, 1);
+    int listed = 0;
+    for (std::string line; std::getline(usage, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        size_t gap = line.find(' ', 2);
+        std::string option = line.substr(2, gap - 2);
+        std::string effect = line.substr(line.find_first_not_of(' ', gap));
+        EXPECT_NE(readme.find("| " + option + " | " + effect + " |\n"), std::string::npos)
+            << option;
+        EXPECT_NE(manual.find(".TP\n.B " + option + "\n" + effect + "\n"), std::string::npos)
+            << option;
+        listed++;
+    }
+    ASSERT_GE(listed, 9) << "-C to -b, --help and --version";
+    auto count = [](const std::string &text, const std::string &pattern) {
+        int n = 0;
+        for (size_t at = 0; (at = text.find(pattern, at)) != std::string::npos; at++)
+            n++;
+        return n;
+    };
+    EXPECT_EQ(count(readme, "\n| -"), listed);
+    size_t options = manual.find(".SH OPTIONS"), next = manual.find(".SH", options + 1);
+    EXPECT_EQ(count(manual.substr(options, next - options), ".TP\n.B -"), listed);
 }
 
 TEST(StartFile, CommandLineOptionsOverrideTheFile) {
