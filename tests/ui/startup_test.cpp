@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/sheet.h"
 #include "ui/message.h"
+#include "ui/prompt.h"
 #include "ui/startup.h"
 #include "ui/term_virtual.h"
 
@@ -138,6 +139,37 @@ TEST(StartOptions, UsageReadmeAndManualPageAgree) {
     EXPECT_EQ(count(readme, "\n| -"), listed);
     size_t options = manual.find(".SH OPTIONS"), next = manual.find(".SH", options + 1);
     EXPECT_EQ(count(manual.substr(options, next - options), ".TP\n.B -"), listed);
+}
+
+// What decides batch mode's exit status: failures mark the run; a file written, a question
+// answered no and lines that work do not.
+TEST(BatchStatus, OnlyFailuresMarkTheRun) {
+    scratch_cwd dir;
+    fresh_sheet();
+    forget_failures();
+    batch_mode = 1;
+    EXPECT_EQ(run_line("let A0 = 1+2"), 0);
+    EXPECT_EQ(run_line("put \"s.dat\""), 0);
+    EXPECT_STREQ(last_message(), "File \"s.dat\" written.");
+    EXPECT_EQ(run_line("let A0 = 4"), 0);
+    EXPECT_EQ(ask_yes_no("Go on? "), 0);
+    EXPECT_FALSE(failure_reported());
+
+    struct {
+        const char *line, *message;
+    } failures[] = {
+        {"let A1 = ", "Syntax error"},
+        {"get \"nosuch.dat\"", "Can't read file"},
+        {"put \"no/such/dir/s.dat\"", "Can't"},
+    };
+    for (auto &f : failures) {
+        forget_failures();
+        run_line(f.line);
+        EXPECT_TRUE(failure_reported()) << f.line;
+        EXPECT_NE(strstr(last_message(), f.message), nullptr) << last_message();
+    }
+    batch_mode = 0;
+    forget_failures();
 }
 
 TEST(StartFile, CommandLineOptionsOverrideTheFile) {
