@@ -3,11 +3,14 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 FUZZ_SECONDS ?= 120
 GEN        := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-plain test-asan bench fuzz clean format
+.PHONY: all deps build run test test-plain test-asan bench fuzz install uninstall clean format
 
 all: build
 
@@ -48,8 +51,17 @@ fuzz:
 		dict=; [ -f fuzz/$$t.dict ] && dict=-dict=$(CURDIR)/fuzz/$$t.dict; \
 		(cd $(FUZZ_BUILD) && ./$$t -max_total_time=$(FUZZ_SECONDS) $$dict corpus-$$t $(CURDIR)/fuzz/corpus/$$t) || exit 1; done
 
+# The release program goes to $(DESTDIR)$(PREFIX)/bin, the manual page to share/man/man1.
+install: deps
+	@cmake -S . -B $(RELEASE_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vela
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/vela" "$(DESTDIR)$(PREFIX)/share/man/man1/vela.1"
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)

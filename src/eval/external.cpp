@@ -66,7 +66,7 @@ char *run_external(char *command, double number) {
         return copy_of_last_result();
     }
 
-    show_message("Running external function...");
+    show_status("Running external function...");
     FILE *output = open_pipe(line, "r");
     if (output == nullptr) {
         show_message("Warning: running \"%s\" failed", line);

@@ -203,7 +203,7 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
     if (pipe_flag == 0) {
         snprintf(current_file, sizeof current_file, "%s", given);
         sheet_modified = 0;
-        show_message("File \"%s\" written.", current_file);
+        show_status("File \"%s\" written.", current_file);
     }
     // A line too long to read back would lose part of that cell on the next get: say so.
     if (cut_row >= 0)

@@ -315,7 +315,9 @@ const char *const *const help_screens[16] = {
     dates,
 };
 
-int show_help_screen(int screen) {
+namespace {
+
+void draw_help_screen(int screen) {
     term_move(1, 0);
     term_clrtobot();
     // On a terminal smaller than a screen of help, lines are cut at its edges rather than
@@ -331,8 +333,14 @@ int show_help_screen(int screen) {
     term_move(0, 0);
     term_addstr("Which Screen? [a-o, q]");
     term_clrtoeol();
+}
+
+} // namespace
+
+int show_help_screen(int screen) {
+    draw_help_screen(screen);
     term_refresh();
-    return read_key();
+    return read_answer_key([screen] { draw_help_screen(screen); });
 }
 
 int help_screen_for_key(int key) {

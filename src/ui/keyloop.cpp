@@ -84,6 +84,7 @@ const key_translation translations[] = {
     {TERM_KEY_HOME, TERM_KEY_HOME},
     {TERM_KEY_NPAGE, TERM_KEY_NPAGE},
     {TERM_KEY_PPAGE, TERM_KEY_PPAGE},
+    {TERM_KEY_RESIZE, TERM_KEY_RESIZE},
 };
 
 const char *cursor_name() {
@@ -548,6 +549,18 @@ int read_key() {
     return key & 0x7f;
 }
 
+int read_answer_key(const std::function<void()> &draw_question) {
+    for (;;) {
+        int key = read_key();
+        if (key != TERM_KEY_RESIZE) return key;
+        full_redraw++;
+        term_repaint_all();
+        update_screen(0);
+        draw_question();
+        term_refresh();
+    }
+}
+
 void run_key_loop() {
     input_ended = false;
     loop.running = true;
@@ -565,6 +578,12 @@ void run_key_loop() {
 
         int key = read_key();
         if (input_ended) return;
+        // A new size is drawn at the next update; a count or a line being typed goes on.
+        if (key == TERM_KEY_RESIZE) {
+            full_redraw++;
+            term_repaint_all();
+            continue;
+        }
         int row, col;
         term_get_cursor(row, col);
         clear_message();

@@ -1,6 +1,7 @@
 // The key loop: recalculate when due, update the screen, read a key, act on it. Also the
 // state the keys leave behind for the screen, the line editor and the menus.
 #pragma once
+#include <functional>
 
 // Runs until a quit key is typed (or no key can be read any more), then returns.
 void run_key_loop();
@@ -10,6 +11,9 @@ bool keyboard_gone();
 // function keys become digits and letters, KEY_HOME/NPAGE/PPAGE come back as TERM_KEY_*.
 // Bytes 128-255 (typed non-ASCII text) arrive unchanged.
 int read_key();
+// The answer to a question, menu or help page that stays open. A resize is no answer: the sheet
+// is drawn again at the new size, draw_question puts the question back, and the wait goes on.
+int read_answer_key(const std::function<void()> &draw_question);
 
 // A range is being pointed at with the cell cursor while a command line is open.
 extern int range_selecting;

@@ -142,10 +142,10 @@ int argument_key() {
         if (repeat_keys[repeat_at] != 0) return repeat_keys[repeat_at++];
         replaying = false;
         repeat_at = 0;
-        int key = read_key();
+        int key = read_answer_key([] {});
         return keyboard_gone() ? -1 : key;
     }
-    int key = read_key();
+    int key = read_answer_key([] {});
     if (keyboard_gone()) return -1;
     record_key(key);
     return key;

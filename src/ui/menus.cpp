@@ -53,11 +53,18 @@ void list_named_ranges() {
     close_output(out, pipe_flag);
 }
 
+// The key of a one-key menu whose choices are the message shown: a resize shows them again.
+int read_menu_key() {
+    char choices[1024];
+    snprintf(choices, sizeof choices, "%s", last_message());
+    return read_answer_key([&choices] { show_status("%s", choices); });
+}
+
 } // namespace
 
 void end_of_block() {
     int row_step = 0, col_step = 0;
-    switch (read_key()) {
+    switch (read_answer_key([] {})) {
     case ctrl('P'):
     case 'k': row_step = -1; break;
     case ctrl('N'):
@@ -102,7 +109,7 @@ void end_of_block() {
 void toggle_menu() {
     show_message("Toggle: a:auto,c:cell,e:ext funcs,n:numeric,t:top,$:pre-scale,<MORE>");
     term_refresh();
-    int key = read_key();
+    int key = read_menu_key();
     if (key >= 0 && key < 128 && isupper(key)) key = tolower(key);
     full_redraw++;
     switch (key) {
@@ -179,7 +186,7 @@ void range_menu() {
         {'F', "fmt [range \"format\"] "},
         {'d', "define [string range] \""},
     };
-    int key = read_key();
+    int key = read_menu_key();
     for (const pointing_prompt &p : prompts)
         if (p.key == key) {
             prompt_with("%s", p.text);
@@ -213,7 +220,7 @@ void row_column_menu(int command_key, int count) {
     }
     show_message("%sow/column:  r: row  c: column%s", what, command_key == 'p' ? "  m: merge" : "");
     term_refresh();
-    int answer = read_key();
+    int answer = read_menu_key();
     bool rows = false, merge = false;
     switch (answer) {
     case 'r':

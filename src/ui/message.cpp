@@ -10,13 +10,9 @@
 namespace {
 char last[1024];
 const int message_row = 1;
-} // namespace
+bool failed = false;
 
-void show_message(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    vsnprintf(last, sizeof last, format, args);
-    va_end(args);
+void show_last() {
     if (term_active()) {
         int row, col;
         term_get_cursor(row, col);
@@ -37,6 +33,25 @@ void show_message(const char *format, ...) {
     }
 }
 
+} // namespace
+
+void show_message(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(last, sizeof last, format, args);
+    va_end(args);
+    failed = true;
+    show_last();
+}
+
+void show_status(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(last, sizeof last, format, args);
+    va_end(args);
+    show_last();
+}
+
 void clear_message() {
     last[0] = '\0';
     if (term_active()) {
@@ -50,4 +65,12 @@ void clear_message() {
 
 const char *last_message() {
     return last;
+}
+
+bool failure_reported() {
+    return failed;
+}
+
+void forget_failures() {
+    failed = false;
 }

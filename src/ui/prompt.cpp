@@ -8,16 +8,20 @@
 #include "ui/term.h"
 
 int ask_yes_no(const char *question) {
-    // Nobody answers a script: the question is reported and taken as no.
+    // Nobody answers a script: the question is reported and taken as no. The no is not a
+    // failure in itself; a command that cannot go on without a yes reports its own.
     if (batch_mode) {
-        show_message("%s", question);
+        show_status("%s", question);
         return 0;
     }
-    term_move(0, 0);
-    term_clrtoeol();
-    term_addstr(question);
+    auto draw_question = [question] {
+        term_move(0, 0);
+        term_clrtoeol();
+        term_addstr(question);
+    };
+    draw_question();
     term_refresh();
-    int key = read_key();
+    int key = read_answer_key(draw_question);
     switch (key) {
     case 'y':
     case 'Y': return 1;

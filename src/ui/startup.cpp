@@ -24,7 +24,6 @@ unsigned emergency_answer_seconds = 10;
 
 namespace {
 
-const char revision[] = "$Revision: 6.21 $";
 const char emergency_file[] = "VELA.bak";
 
 void set_program_name(const char *arg0) {
@@ -78,38 +77,98 @@ int write_unique_emergency_file() {
 
 } // namespace
 
+namespace {
+
+// The command-line options: what each sets, and the line --help shows for it.
+struct start_option {
+    char letter;
+    void (*apply)(start_options &remembered);
+    const char *effect;
+};
+
+const start_option start_option_table[] = {
+    {'C', [](start_options &) { craction = 2; },
+     "after a line is entered, the cursor moves to the next column"},
+    {'R', [](start_options &) { craction = 1; },
+     "after a line is entered, the cursor moves to the next row"},
+    {'c', [](start_options &r) { r.by_columns = true; }, "recalculate by columns"},
+    {'r', [](start_options &r) { r.by_rows = true; },
+     "recalculate by rows (the default; wins over -c)"},
+    {'m', [](start_options &r) { r.manual = true; }, "manual recalculation (autocalc off)"},
+    {'n', [](start_options &r) { r.numeric_entry = true; },
+     "numeric entry: typing a digit starts a number"},
+    {'b', [](start_options &r) { r.batch = true; },
+     "batch mode: no screen; each line of standard input is run as a command"},
+};
+
+const start_option *find_start_option(char letter) {
+    for (const start_option &o : start_option_table)
+        if (o.letter == letter) return &o;
+    return nullptr;
+}
+
+[[noreturn]] void refuse_option(char letter) {
+    // A bare "-" has no letter to show.
+    if (letter == '\0')
+        fprintf(stderr, "%s: unrecognized option: \"\"\n", program_name);
+    else
+        fprintf(stderr, "%s: unrecognized option: \"%c\"\n", program_name, letter);
+    fprintf(stderr, "Try '%s --help'\n", program_name);
+    exit(1);
+}
+
+} // namespace
+
+void write_usage(FILE *out) {
+    fprintf(out, "Usage: %s [-C] [-R] [-c] [-r] [-m] [-n] [-b] [file]\n", program_name);
+    fprintf(out, "       %s --help | --version\n\n", program_name);
+    for (const start_option &o : start_option_table)
+        fprintf(out, "  -%c         %s\n", o.letter, o.effect);
+    fputs("  --help     show this usage and exit\n"
+          "  --version  show the version and exit\n\n"
+          "Options come before the file name. In batch mode the exit status is 1 when a line\n"
+          "or the file failed, else 0.\n",
+          out);
+}
+
+void write_version(FILE *out) {
+    fprintf(out, "%s %s\n", program_name, VELA_VERSION);
+}
+
 int read_options(int argc, char **argv, start_options &remembered) {
     set_program_name(argc > 0 ? argv[0] : "vela");
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
+        if (strcmp(argv[i], "--help") == 0) {
+            write_usage(stdout);
+            exit(0);
+        }
+        if (strcmp(argv[i], "--version") == 0) {
+            write_version(stdout);
+            exit(0);
+        }
         char letter = argv[i][1];
-        switch (letter) {
-        case 'C': craction = 2; break;
-        case 'R': craction = 1; break;
-        case 'c': remembered.by_columns = true; break;
-        case 'r': remembered.by_rows = true; break;
-        case 'm': remembered.manual = true; break;
-        case 'n': remembered.numeric_entry = true; break;
-        case 'b': remembered.batch = true; break;
-        case 'x': fprintf(stderr, "Crypt not available\n"); exit(1);
-        default:
-            // A bare "-" has no letter to show.
-            if (letter == '\0')
-                fprintf(stderr, "%s: unrecognized option: \"\"\n", program_name);
-            else
-                fprintf(stderr, "%s: unrecognized option: \"%c\"\n", program_name, letter);
+        if (letter == 'x') {
+            fprintf(stderr, "Crypt not available\n");
             exit(1);
         }
+        const start_option *option = find_start_option(letter);
+        if (option == nullptr) refuse_option(letter);
+        option->apply(remembered);
     }
     return i;
 }
 
+void require_terminal() {
+    const char *problem = term_unavailable();
+    if (problem == nullptr) return;
+    fprintf(stderr, "%s: %s\n", program_name, problem);
+    exit(2);
+}
+
 void build_welcome_message() {
-    // The version is the revision text after its colon, without the closing " $".
-    const char *version = strchr(revision, ':') + 1;
-    int length = static_cast<int>(strlen(version)) - 2;
-    snprintf(welcome_message, sizeof welcome_message, "%.200s%.*s:  Type '?' for help.",
-             program_name, length, version);
+    snprintf(welcome_message, sizeof welcome_message, "%.200s %s:  Type '?' for help.",
+             program_name, VELA_VERSION);
 }
 
 void apply_remembered_options(const start_options &remembered) {

@@ -1,6 +1,7 @@
 // Start and end of the program: options, the full-screen terminal, the first sheet, the quit
 // path, and the emergency exits that try to save unsaved work first.
 #pragma once
+#include <cstdio>
 
 extern char program_name[256];
 extern char welcome_message[256];
@@ -20,9 +21,16 @@ struct start_options {
 };
 
 // Sets program_name from argv[0], reads the options (craction at once, the others into
-// `remembered`) and returns the index of the first argument that is not an option. An unknown
-// option or -x prints its message on stderr and exits with status 1.
+// `remembered`) and returns the index of the first argument that is not an option. --help and
+// --version print on stdout and exit with status 0; an unknown option or -x prints its message
+// on stderr and exits with status 1.
 int read_options(int argc, char **argv, start_options &remembered);
+// What --help and --version print.
+void write_usage(FILE *out);
+void write_version(FILE *out);
+// The full screen needs a terminal on both standard input and output: without one, says so
+// and exits with status 2.
+void require_terminal();
 void build_welcome_message();
 void apply_remembered_options(const start_options &remembered);
 

@@ -23,7 +23,8 @@ enum term_key {
     TERM_KEY_FIND = 0x16a,
     TERM_KEY_HELP = 0x16b,
     TERM_KEY_SELECT = 0x181,
-    TERM_KEY_NONE = -1, // no key can be read any more (end of input)
+    TERM_KEY_RESIZE = 0x19a, // the terminal changed size
+    TERM_KEY_NONE = -1,      // no key can be read any more (end of input)
 };
 constexpr int term_key_f(int n) {
     return TERM_KEY_F0 + n;
@@ -34,6 +35,8 @@ void term_end();         // back to the ordinary terminal for good
 void term_line_mode();   // echo, no cbreak, no keypad: ordinary line input for a while
 void term_screen_mode(); // cbreak, no echo, keypad: back from term_line_mode
 bool term_active();      // full-screen mode is on
+// Why full-screen mode cannot start (standard input or output is not a terminal), or nullptr.
+const char *term_unavailable();
 
 int term_getkey(); // one key without echo; decoded function keys as term_key
 

@@ -1,6 +1,7 @@
 // The terminal seam on ncursesw: the only file that includes curses.
 #include <clocale>
 #include <curses.h>
+#include <unistd.h>
 
 #include "ui/term.h"
 
@@ -28,6 +29,7 @@ int decode(int ch) {
     case KEY_FIND: return TERM_KEY_FIND;
     case KEY_HELP: return TERM_KEY_HELP;
     case KEY_SELECT: return TERM_KEY_SELECT;
+    case KEY_RESIZE: return TERM_KEY_RESIZE;
     default: break;
     }
     if (ch >= KEY_F0 && ch <= KEY_F(63)) return TERM_KEY_F0 + (ch - KEY_F0);
@@ -79,6 +81,14 @@ void term_screen_mode() {
     keypad(stdscr, TRUE);
 }
 
+const char *term_unavailable() {
+    if (!isatty(STDIN_FILENO))
+        return "standard input is not a terminal; use -b to run commands from it";
+    if (!isatty(STDOUT_FILENO))
+        return "standard output is not a terminal; use -b to run without a screen";
+    return nullptr;
+}
+
 bool term_active() {
     return active;
 }
@@ -88,7 +98,6 @@ int term_getkey() {
     // end the input rather than spinning on it.
     for (int failures = 0; failures < 50;) {
         int ch = getch();
-        if (ch == KEY_RESIZE) return 'L' & 0x1f; // a new size is drawn at once, as ctrl-L
         if (ch == ERR) {
             failures++;
             continue;

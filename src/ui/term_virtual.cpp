@@ -23,6 +23,7 @@ bool active = false;
 int repaints = 0;
 std::deque<int> keys;
 bool wait_for_keys = false;
+std::deque<std::pair<int, int>> resizes; // the new sizes of the TERM_KEY_RESIZE keys queued
 
 screen_cell &at(int r, int c) {
     return grid[r * cols + c];
@@ -43,8 +44,13 @@ void vterm_push_keys(const std::string &text) {
 void vterm_push_key(int key) {
     keys.push_back(key);
 }
+void vterm_push_resize(int l, int c) {
+    keys.push_back(TERM_KEY_RESIZE);
+    resizes.emplace_back(l, c);
+}
 void vterm_clear_keys() {
     keys.clear();
+    resizes.clear();
 }
 void vterm_wait_when_empty(bool wait) {
     wait_for_keys = wait;
@@ -83,6 +89,9 @@ void term_end() {
 }
 void term_line_mode() {}
 void term_screen_mode() {}
+const char *term_unavailable() {
+    return nullptr;
+}
 bool term_active() {
     return active;
 }
@@ -92,6 +101,10 @@ int term_getkey() {
     if (keys.empty()) return TERM_KEY_NONE;
     int k = keys.front();
     keys.pop_front();
+    if (k == TERM_KEY_RESIZE && !resizes.empty()) {
+        vterm_set_size(resizes.front().first, resizes.front().second);
+        resizes.pop_front();
+    }
     return k;
 }
 

@@ -5,6 +5,9 @@
 void vterm_set_size(int lines, int cols); // default 80 x 25; clears the screen
 void vterm_push_keys(const std::string &keys);
 void vterm_push_key(int key);
+// A resize among the keys: when it is read the screen takes the new size, cleared (so only what
+// the program draws again shows), and TERM_KEY_RESIZE is the key.
+void vterm_push_resize(int lines, int cols);
 void vterm_clear_keys();
 // With true, reading a key when none is left waits for a signal, as a terminal where nobody
 // types would; the read then ends the input. Off by default: the input ends at once.

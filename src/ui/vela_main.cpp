@@ -11,6 +11,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "ui/keyloop.h"
+#include "ui/message.h"
 #include "ui/startup.h"
 
 namespace {
@@ -43,7 +44,8 @@ int read_batch_line() {
         recalc_pending = 0;
         full_redraw = 0;
     }
-    exit(0);
+    // A script learns whether anything went wrong, the file argument's reading included.
+    exit(failure_reported() ? 1 : 0);
 }
 
 void load_first_sheet(int argc, char **argv, int first_file, const start_options &remembered) {
@@ -72,6 +74,7 @@ void vela_main(int argc, char **argv) {
         load_first_sheet(argc, argv, first_file, remembered);
         run_batch();
     }
+    require_terminal();
     start_display();
     signal(SIGINT, SIG_IGN);
     load_first_sheet(argc, argv, first_file, remembered);

@@ -73,5 +73,21 @@ esac
 out=$(printf 'let A0 = 2\nlet B0 = A0*10\nlet A0 = 5\nwrite "|cat"\n' | "$vela" -b 2>/dev/null)
 expect_same "recalculated value" "      5.00     50.00" "$(printf '%s' "$out" | sed 's/ *$//')"
 
+# The exit status tells a script whether anything failed: a line's error or the file argument's.
+# Messages that report success or progress, and questions answered no, are no failure.
+printf 'let A0 = \n' > broken.dat
+while IFS=';' read -r what input args want; do
+    printf '%b' "$input" | "$vela" -b $args >/dev/null 2>&1
+    expect_same "exit status: $what" "$want" "$?"
+done <<'CASES'
+lines that all work;let A0 = 1\nput "ok.dat"\nput "|cat"\n;;0
+a question answered no;let C5 = 7\nget "other.dat"\n;sheet.dat;0
+a syntax error;let A0 = 1\nlet A1 = \nlet A2 = 2\n;;1
+a put that cannot write;let A0 = 1\nput "no/such/dir/x.dat"\n;;1
+a get of a missing file;get "nosuch.dat"\n;;1
+a file argument that cannot be read;let A0 = 1\n;nosuch.dat;1
+a file argument with a bad line;let A0 = 1\n;broken.dat;1
+CASES
+
 [ "$failures" -eq 0 ] && echo "batch: all scenarios passed"
 exit "$failures"

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/sheet.h"
 #include "ui/message.h"
+#include "ui/prompt.h"
 #include "ui/startup.h"
 #include "ui/term_virtual.h"
 
@@ -85,8 +86,90 @@ TEST(StartOptions, LettersAndFileArgument) {
 TEST(StartOptionsDeathTest, BadOptionsExitWithStatusOne) {
     EXPECT_EXIT(parse({"vela", "-x"}), testing::ExitedWithCode(1), "^Crypt not available\n$");
     EXPECT_EXIT(parse({"vela", "-q", "f"}), testing::ExitedWithCode(1),
-                "^vela: unrecognized option: \"q\"\n$");
+                "^vela: unrecognized option: \"q\"\nTry 'vela --help'\n$");
     EXPECT_EXIT(parse({"vela", "-m", "-Z"}), testing::ExitedWithCode(1), "option: \"Z\"");
+}
+
+TEST(StartOptionsDeathTest, HelpAndVersionExitWithStatusZero) {
+    EXPECT_EXIT(parse({"vela", "--help"}), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(parse({"vela", "-m", "--version", "f"}), testing::ExitedWithCode(0), "^$");
+}
+
+// --version names the version that the top line shows at start-up.
+TEST(StartOptions, VersionIsTheTopLines) {
+    parse({"/usr/bin/vela"});
+    std::string version = captured(write_version);
+    ASSERT_EQ(version.rfind("vela ", 0), 0u) << version;
+    ASSERT_EQ(version.back(), '\n');
+    build_welcome_message();
+    EXPECT_EQ(std::string(welcome_message),
+              version.substr(0, version.size() - 1) + ":  Type '?' for help.");
+    welcome_message[0] = '\0';
+}
+
+// Every option --help lists is in the README's usage table and the manual page with the same
+// words, and each of those lists no option that --help does not.
+TEST(StartOptions, UsageReadmeAndManualPageAgree) {
+    parse({"vela"});
+    std::istringstream usage(captured(write_usage));
+    std::string readme = slurp(VELA_TEST_DATA "/../../README.md");
+    std::string manual = slurp(VELA_TEST_DATA "/../../doc/vela.1");
+    // The page writes a minus as "\-".
+    for (size_t at; (at = manual.find("\\-")) != std::string::npos;)
+        manual.erase(at, 1);
+    int listed = 0;
+    for (std::string line; std::getline(usage, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        size_t gap = line.find(' ', 2);
+        std::string option = line.substr(2, gap - 2);
+        std::string effect = line.substr(line.find_first_not_of(' ', gap));
+        EXPECT_NE(readme.find("| " + option + " | " + effect + " |\n"), std::string::npos)
+            << option;
+        EXPECT_NE(manual.find(".TP\n.B " + option + "\n" + effect + "\n"), std::string::npos)
+            << option;
+        listed++;
+    }
+    ASSERT_GE(listed, 9) << "-C to -b, --help and --version";
+    auto count = [](const std::string &text, const std::string &pattern) {
+        int n = 0;
+        for (size_t at = 0; (at = text.find(pattern, at)) != std::string::npos; at++)
+            n++;
+        return n;
+    };
+    EXPECT_EQ(count(readme, "\n| -"), listed);
+    size_t options = manual.find(".SH OPTIONS"), next = manual.find(".SH", options + 1);
+    EXPECT_EQ(count(manual.substr(options, next - options), ".TP\n.B -"), listed);
+}
+
+// What decides batch mode's exit status: failures mark the run; a file written, a question
+// answered no and lines that work do not.
+TEST(BatchStatus, OnlyFailuresMarkTheRun) {
+    scratch_cwd dir;
+    fresh_sheet();
+    forget_failures();
+    batch_mode = 1;
+    EXPECT_EQ(run_line("let A0 = 1+2"), 0);
+    EXPECT_EQ(run_line("put \"s.dat\""), 0);
+    EXPECT_STREQ(last_message(), "File \"s.dat\" written.");
+    EXPECT_EQ(run_line("let A0 = 4"), 0);
+    EXPECT_EQ(ask_yes_no("Go on? "), 0);
+    EXPECT_FALSE(failure_reported());
+
+    struct {
+        const char *line, *message;
+    } failures[] = {
+        {"let A1 = ", "Syntax error"},
+        {"get \"nosuch.dat\"", "Can't read file"},
+        {"put \"no/such/dir/s.dat\"", "Can't"},
+    };
+    for (auto &f : failures) {
+        forget_failures();
+        run_line(f.line);
+        EXPECT_TRUE(failure_reported()) << f.line;
+        EXPECT_NE(strstr(last_message(), f.message), nullptr) << last_message();
+    }
+    batch_mode = 0;
+    forget_failures();
 }
 
 TEST(StartFile, CommandLineOptionsOverrideTheFile) {
