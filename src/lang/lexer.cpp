@@ -13,6 +13,8 @@
 #include "model/alloc.h"
 #include "model/globals.h"
 #include "model/names.h"
+#include "model/options.h"
+#include "model/table_style.h"
 #include "ui/message.h"
 
 namespace {
@@ -53,86 +55,21 @@ const keyword command_words[] = {
 // Words of expressions and options of three letters or more; every word after the first. The
 // shorter ones are in short_words.
 const keyword expression_words[] = {
-    {"ERROR", K_ERROR},
-    {"INVALID", K_INVALID},
-    {"FIXED", K_FIXED},
-    {"SUM", K_SUM},
-    {"PROD", K_PROD},
-    {"AVG", K_AVG},
-    {"STDDEV", K_STDDEV},
-    {"COUNT", K_COUNT},
-    {"MAX", K_MAX},
-    {"MIN", K_MIN},
-    {"ABS", K_ABS},
-    {"ACOS", K_ACOS},
-    {"ASIN", K_ASIN},
-    {"ATAN", K_ATAN},
-    {"ATAN2", K_ATAN2},
-    {"CEIL", K_CEIL},
-    {"COS", K_COS},
-    {"EXP", K_EXP},
-    {"FABS", K_FABS},
-    {"FLOOR", K_FLOOR},
-    {"HYPOT", K_HYPOT},
-    {"LOG", K_LOG},
-    {"POW", K_POW},
-    {"SIN", K_SIN},
-    {"SQRT", K_SQRT},
-    {"TAN", K_TAN},
-    {"DTR", K_DTR},
-    {"RTD", K_RTD},
-    {"RND", K_RND},
-    {"ROUND", K_ROUND},
-    {"PMT", K_PMT},
-    {"HOUR", K_HOUR},
-    {"MINUTE", K_MINUTE},
-    {"SECOND", K_SECOND},
-    {"MONTH", K_MONTH},
-    {"DAY", K_DAY},
-    {"YEAR", K_YEAR},
-    {"NOW", K_NOW},
-    {"DATE", K_DATE},
-    {"DTS", K_DTS},
-    {"TTS", K_TTS},
-    {"FMT", K_FMT},
-    {"SUBSTR", K_SUBSTR},
-    {"UPPER", K_UPPER},
-    {"LOWER", K_LOWER},
-    {"CAPITAL", K_CAPITAL},
-    {"STON", K_STON},
-    {"EQS", K_EQS},
-    {"EXT", K_EXT},
-    {"NVAL", K_NVAL},
-    {"SVAL", K_SVAL},
-    {"LOOKUP", K_LOOKUP},
-    {"HLOOKUP", K_HLOOKUP},
-    {"VLOOKUP", K_VLOOKUP},
-    {"INDEX", K_INDEX},
-    {"STINDEX", K_STINDEX},
-    {"AUTO", K_AUTO},
-    {"AUTOCALC", K_AUTOCALC},
-    {"BYROWS", K_BYROWS},
-    {"BYCOLS", K_BYCOLS},
-    {"ITERATIONS", K_ITERATIONS},
-    {"NUMERIC", K_NUMERIC},
-    {"PRESCALE", K_PRESCALE},
-    {"EXTFUN", K_EXTFUN},
-    {"CELLCUR", K_CELLCUR},
-    {"TOPROW", K_TOPROW},
-    {"TBLSTYLE", K_TBLSTYLE},
-    {"RNDINFINITY", K_RNDINFINITY},
-    {"CRACTION", K_CRACTION},
-    {"ROWLIMIT", K_ROWLIMIT},
-    {"COLLIMIT", K_COLLIMIT},
-    {"TBL", K_TBL},
-    {"LATEX", K_LATEX},
-    {"SLATEX", K_SLATEX},
-    {"TEX", K_TEX},
-    {"FRAME", K_FRAME},
-    {"MYROW", K_MYROW},
-    {"MYCOL", K_MYCOL},
-    {"COLTOA", K_COLTOA},
-    {"NUMITER", K_NUMITER},
+    {"ERROR", K_ERROR},     {"INVALID", K_INVALID}, {"FIXED", K_FIXED},   {"SUM", K_SUM},
+    {"PROD", K_PROD},       {"AVG", K_AVG},         {"STDDEV", K_STDDEV}, {"COUNT", K_COUNT},
+    {"MAX", K_MAX},         {"MIN", K_MIN},         {"ABS", K_ABS},       {"ACOS", K_ACOS},
+    {"ASIN", K_ASIN},       {"ATAN", K_ATAN},       {"ATAN2", K_ATAN2},   {"CEIL", K_CEIL},
+    {"COS", K_COS},         {"EXP", K_EXP},         {"FABS", K_FABS},     {"FLOOR", K_FLOOR},
+    {"HYPOT", K_HYPOT},     {"LOG", K_LOG},         {"POW", K_POW},       {"SIN", K_SIN},
+    {"SQRT", K_SQRT},       {"TAN", K_TAN},         {"DTR", K_DTR},       {"RTD", K_RTD},
+    {"RND", K_RND},         {"ROUND", K_ROUND},     {"PMT", K_PMT},       {"HOUR", K_HOUR},
+    {"MINUTE", K_MINUTE},   {"SECOND", K_SECOND},   {"MONTH", K_MONTH},   {"DAY", K_DAY},
+    {"YEAR", K_YEAR},       {"NOW", K_NOW},         {"DATE", K_DATE},     {"DTS", K_DTS},
+    {"TTS", K_TTS},         {"FMT", K_FMT},         {"SUBSTR", K_SUBSTR}, {"UPPER", K_UPPER},
+    {"LOWER", K_LOWER},     {"CAPITAL", K_CAPITAL}, {"STON", K_STON},     {"EQS", K_EQS},
+    {"EXT", K_EXT},         {"NVAL", K_NVAL},       {"SVAL", K_SVAL},     {"LOOKUP", K_LOOKUP},
+    {"HLOOKUP", K_HLOOKUP}, {"VLOOKUP", K_VLOOKUP}, {"INDEX", K_INDEX},   {"STINDEX", K_STINDEX},
+    {"MYROW", K_MYROW},     {"MYCOL", K_MYCOL},     {"COLTOA", K_COLTOA}, {"NUMITER", K_NUMITER},
 };
 
 // The words of one or two letters that are not column names: lower case only.
@@ -152,15 +89,43 @@ bool is_blank(int c) {
 }
 
 // Keywords match in any case: the 0x20 and 0x80 bits of each byte are ignored.
+bool same_keyword(const char *keyword, const char *word, int length) {
+    if (strlen(keyword) != static_cast<size_t>(length)) return false;
+    int i = 0;
+    while (i < length && ((keyword[i] ^ word[i]) & ~0xA0 & 0xFF) == 0)
+        i++;
+    return i == length;
+}
+
 template <size_t N> int find_keyword(const keyword (&table)[N], const char *word, size_t length) {
-    for (const keyword &k : table) {
-        if (strlen(k.word) != length) continue;
-        size_t i = 0;
-        while (i < length && ((k.word[i] ^ word[i]) & ~0xA0 & 0xFF) == 0)
-            i++;
-        if (i == length) return k.token;
-    }
+    for (const keyword &k : table)
+        if (same_keyword(k.word, word, static_cast<int>(length))) return k.token;
     return 0;
+}
+
+// The token of an option word, by how set spells the option.
+int option_token(const option_def &o) {
+    switch (o.kind) {
+    case option_kind::toggle: return o.tilde_negates ? K_TOGGLE_TILDE : K_TOGGLE;
+    case option_kind::choice: return K_CHOICE;
+    case option_kind::number: return o.style_words ? K_STYLE_OPTION : K_NUMBER_OPTION;
+    }
+    return UNINTELLIGIBLE;
+}
+
+// The words of the options table and of the table styles, which follow set; 0 when the word
+// is neither. *value is the option's row or the style.
+int option_or_style_word(const char *word, int length, int *value) {
+    for (size_t i = 0; i < option_count; i++) {
+        const option_def &o = option_table[i];
+        if ((o.word != nullptr && same_keyword(o.word, word, length)) ||
+            (o.alias != nullptr && same_keyword(o.alias, word, length))) {
+            *value = static_cast<int>(i);
+            return option_token(o);
+        }
+    }
+    *value = table_style_named(word, length, same_keyword);
+    return *value < 0 ? 0 : K_TBL;
 }
 
 int word_token(const char *word, size_t length, bool first_word) {
@@ -172,6 +137,11 @@ int word_token(const char *word, size_t length, bool first_word) {
     }
     int token = first_word ? find_keyword(command_words, word, length)
                            : find_keyword(expression_words, word, length);
+    if (token == 0 && !first_word) {
+        int value;
+        token = option_or_style_word(word, static_cast<int>(length), &value);
+        if (token != 0) token_value.ival = value;
+    }
     if (token != 0) return token;
     if (named_range *n = find_name(word, static_cast<int>(length))) {
         token_value.rref.from = n->from;
@@ -233,7 +203,10 @@ const char *scan_exponent(const char *p, long *exponent) {
 } // namespace
 
 bool is_expression_word(const char *word, int length) {
-    return length >= 3 && find_keyword(expression_words, word, static_cast<size_t>(length)) != 0;
+    if (length < 3) return false;
+    if (find_keyword(expression_words, word, static_cast<size_t>(length)) != 0) return true;
+    int value;
+    return option_or_style_word(word, length, &value) != 0;
 }
 
 int column_value(const char *text, int length) {
