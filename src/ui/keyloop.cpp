@@ -288,8 +288,8 @@ bool locked_here() {
 }
 
 void sheet_key(int key) {
-    if (open_prompt_key(key)) return;
     int count = loop.count;
+    if (open_prompt_key(key, count)) return;
     switch (key) {
     case ' ':
     case 'l': forward_cols(count); break;
@@ -319,19 +319,6 @@ void sheet_key(int key) {
     case TERM_KEY_NPAGE: forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); break;
     case 'K':
     case TERM_KEY_PPAGE: back_rows(cursor_row - first_shown_row + 4); break;
-    case 'f':
-        if (count <= 1) {
-            prompt_with("format [for column] %s ", column_name(cursor_col));
-        } else {
-            int last = cursor_col + count - 1;
-            if (last > MAX_COLS - 1) last = MAX_COLS - 1;
-            char first_name[8];
-            snprintf(first_name, sizeof first_name, "%s", column_name(cursor_col));
-            prompt_with("format [for columns] %s:%s ", first_name, column_name(last));
-        }
-        show_message("Current format is %d %d %d", column_width[cursor_col],
-                     column_precision[cursor_col], column_format_kind[cursor_col]);
-        break;
     case '/': range_menu(); break;
     case 'a':
     case 'd':

@@ -20,6 +20,7 @@ enum class prompt_fill {
     nothing,
     cell_name,     // the cursor cell's name
     cell_format,   // its name and its own format, which is opened for editing when it has one
+    columns,       // the cursor column, or the count of columns from it: "s" and "A:C"
     macro_dir,     // the macro directory and a slash, when one is set
     value_formula, // the cell's number or formula as a let line, opened for editing
     text_formula,  // its label or string formula as a label line, opened for editing
@@ -28,11 +29,12 @@ enum class prompt_fill {
 // The message shown with the line.
 enum class prompt_hint {
     none,
-    default_file, // the current file, read when no name is typed
-    default_path, // the current file, written when no name is typed
-    listing_file, // the default listing name
-    table_file,   // the default table name in the current style
-    option_words, // the words set takes
+    default_file,  // the current file, read when no name is typed
+    default_path,  // the current file, written when no name is typed
+    listing_file,  // the default listing name
+    table_file,    // the default table name in the current style
+    option_words,  // the words set takes
+    column_format, // the cursor column's format
 };
 
 struct prompt_key {
@@ -51,6 +53,7 @@ const prompt_key prompt_keys[] = {
     {'e', nullptr, prompt_fill::value_formula, true, prompt_hint::none},
     {'E', nullptr, prompt_fill::text_formula, true, prompt_hint::none},
     {'F', "fmt [format] %s \"%s", prompt_fill::cell_format, false, prompt_hint::none},
+    {'f', "format [for column%s] %s ", prompt_fill::columns, false, prompt_hint::column_format},
     {'g', "goto [v] ", prompt_fill::nothing, false, prompt_hint::none},
     {'G', "get [\"source\"] \"", prompt_fill::nothing, false, prompt_hint::default_file},
     {'P', "put [\"dest\" range] \"", prompt_fill::nothing, false, prompt_hint::default_path},
@@ -62,7 +65,7 @@ const prompt_key prompt_keys[] = {
     {'S', "set ", prompt_fill::nothing, false, prompt_hint::option_words},
 };
 
-void fill_line(const prompt_key &k) {
+void fill_line(const prompt_key &k, int count) {
     const char *name = cell_name(cursor_row, cursor_col);
     switch (k.fill) {
     case prompt_fill::nothing: prompt_with(k.line_start, ""); break;
@@ -76,6 +79,19 @@ void fill_line(const prompt_key &k) {
             // Unlike e and E, the cursor stays after the last character.
             edit_pos = static_cast<int>(strlen(input_line));
         }
+        break;
+    }
+    case prompt_fill::columns: {
+        if (count <= 1) {
+            prompt_with(k.line_start, "", column_name(cursor_col));
+            break;
+        }
+        int last = cursor_col + count - 1;
+        if (last > MAX_COLS - 1) last = MAX_COLS - 1;
+        char range[16];
+        snprintf(range, sizeof range, "%s:", column_name(cursor_col));
+        snprintf(range + strlen(range), sizeof range - strlen(range), "%s", column_name(last));
+        prompt_with(k.line_start, "s", range);
         break;
     }
     case prompt_fill::macro_dir: {
@@ -102,6 +118,11 @@ void show_hint(prompt_hint hint) {
                      "tblstyle=(0|tbl|latex|slatex|tex|frame),<MORE>");
         return;
     }
+    if (hint == prompt_hint::column_format) {
+        show_message("Current format is %d %d %d", column_width[cursor_col],
+                     column_precision[cursor_col], column_format_kind[cursor_col]);
+        return;
+    }
     if (current_file[0] == '\0') return;
     switch (hint) {
     case prompt_hint::default_file: show_message("Default file is \"%s\"", current_file); break;
@@ -114,17 +135,18 @@ void show_hint(prompt_hint hint) {
         break;
     }
     case prompt_hint::none:
-    case prompt_hint::option_words: break;
+    case prompt_hint::option_words:
+    case prompt_hint::column_format: break;
     }
 }
 
 } // namespace
 
-bool open_prompt_key(int key) {
+bool open_prompt_key(int key, int count) {
     for (const prompt_key &k : prompt_keys) {
         if (k.key != key) continue;
         if (k.refused_on_locked && refuse_if_locked(cursor_row, cursor_col)) return true;
-        fill_line(k);
+        fill_line(k, count);
         show_hint(k.hint);
         return true;
     }
