@@ -131,6 +131,20 @@ TEST(WriteData, EveryOptionRoundTripsThroughTheOptionsLine) {
     }
 }
 
+// Every table style with a word is saved by that word, which set reads back.
+TEST(WriteData, EveryTableStyleRoundTripsByItsWord) {
+    for (int style = STYLE_TBL; find_table_style(style) != nullptr; style++) {
+        fresh_sheet();
+        tblstyle = style;
+        std::string line = options_line();
+        EXPECT_EQ(line, std::string("set tblstyle = ") + find_table_style(style)->word + "\n");
+        reset_options();
+        run_line(line.substr(0, line.size() - 1));
+        EXPECT_EQ(tblstyle, style) << line;
+    }
+    reset_options();
+}
+
 TEST(WriteData, OrderOfSections) {
     fresh_sheet();
     autocalc = 0;
