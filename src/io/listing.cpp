@@ -181,7 +181,7 @@ size_t list_row(int r, int first_col, int last_col) {
 }
 
 const char *delimiter_text(int style) {
-    return (style >= STYLE_LATEX && style <= STYLE_SLATEX) ? "&" : ":";
+    return table_style_is_tex(style) ? "&" : ":";
 }
 
 // A number that names no style writes as the style without a word.
@@ -360,7 +360,7 @@ void write_table(const char *name, int first_row, int first_col, int last_row, i
 
 void put_table_text(FILE *stream, const char *text, int delimiter) {
     if (*text == '\\') text++;
-    bool escaping = tblstyle >= STYLE_LATEX && tblstyle <= STYLE_SLATEX;
+    bool escaping = table_style_is_tex(tblstyle);
     for (; *text != '\0'; text++) {
         if (escaping && (*text == delimiter || strchr("#$%{}[]&", *text) != nullptr))
             fputc('\\', stream);
