@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "lang/set_command.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/names.h"
 #include "ui/message.h"
 
-int iteration_limit = 10;
 int iteration = 1;
 
 namespace {
@@ -136,12 +136,7 @@ void recalc_all() {
 }
 
 void set_iterations(int n) {
-    if (n < 1) {
-        show_message("iteration count must be at least 1");
-        iteration_limit = 1;
-    } else {
-        iteration_limit = n;
-    }
+    set_number_option(*option_named("iterations"), n);
 }
 
 double entry_numeric(cell *c, expr_node *tree) {

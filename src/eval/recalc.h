@@ -5,15 +5,15 @@
 struct cell;
 struct expr_node;
 
-extern int iteration_limit; // most sweeps per recalculation, at least 1
-extern int iteration;       // number of the sweep in progress, from 1
+extern int iteration; // number of the sweep in progress, from 1
 
 void recalc_all();
 // One sweep; returns the number of cells whose result changed without error.
 int recalc_pass();
 // Evaluates the cell's formula, stores the result, adds 1 to *changes when it changed.
 void recalc_cell(cell *c, int row, int column, int *changes);
-// The iterations option; a count below 1 is refused and the limit becomes 1.
+// The iterations option, as `set iterations = n` sets it: a count below 1 is refused and the
+// limit becomes 1.
 void set_iterations(int n);
 
 // Evaluation of a newly entered formula for the cell c (let, label, leftstring, rightstring):

@@ -17,6 +17,8 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/names.h"
+#include "model/options.h"
+#include "model/table_style.h"
 #include "ui/message.h"
 #include "ui/prompt.h"
 #include "ui/startup.h"
@@ -35,8 +37,6 @@ struct read_permission {
     char file[PATH_SIZE];
 };
 read_permission permission = {0, 0, ""};
-
-const char *const table_style_names[] = {"0", "tbl", "latex", "tex", "slatex", "frame"};
 
 // The first cell of the last write whose line filled the command line and may have been cut
 // (a formula can print longer than it was typed); -1 when none.
@@ -136,19 +136,31 @@ void write_options_line(FILE *out) {
     auto add = [&](const char *format, auto... args) {
         if (n < sizeof line) n += snprintf(line + n, sizeof line - n, format, args...);
     };
-    if (!autocalc) add(" !autocalc");
-    if (iteration_limit != 10) add(" iterations = %d", iteration_limit);
-    if (calc_order != 2) add(" bycols");
-    if (numeric) add(" numeric");
-    if (prescale != 1.0) add(" prescale");
-    if (extfun) add(" extfun");
-    if (!cellcur) add(" !cellcur");
-    if (!toprow) add(" !toprow");
-    if (tblstyle != 0)
-        add(" tblstyle = %s", tblstyle > 0 && tblstyle <= 5 ? table_style_names[tblstyle] : "0");
-    if (craction != 0) add(" craction = %d", craction);
-    if (rowlimit >= 0) add(" rowlimit = %d", rowlimit);
-    if (collimit >= 0) add(" collimit = %d", collimit);
+    for (size_t i = 0; i < option_count; i++) {
+        const option_def &o = option_table[i];
+        if (!o.saved) continue;
+        switch (o.kind) {
+        case option_kind::toggle:
+            if (option_is_on(o) != (o.initial != o.off))
+                add(" %s%s", option_is_on(o) ? "" : "!", o.word);
+            break;
+        case option_kind::choice:
+            if (option_value(o) == o.on && o.on != o.initial) add(" %s", o.word);
+            break;
+        case option_kind::number: {
+            int value = static_cast<int>(option_value(o));
+            if (value == o.initial) break;
+            if (o.style_words) {
+                // A number that names no style is saved as the style without a word.
+                const table_style_def *style = find_table_style(value);
+                add(" %s = %s", o.word, style != nullptr ? style->word : "0");
+            } else {
+                add(" %s = %d", o.word, value);
+            }
+            break;
+        }
+        }
+    }
     if (n > 0) fprintf(out, "set%s\n", line);
 }
 

@@ -13,14 +13,12 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/table_style.h"
 #include "ui/message.h"
 #include "ui/prompt.h"
 #include "ui/startup.h"
 
 namespace {
-
-// Table styles of the tblstyle option.
-enum { STYLE_NONE = 0, STYLE_TBL, STYLE_LATEX, STYLE_TEX, STYLE_SLATEX, STYLE_FRAME };
 
 const int NUMBER_AREA = 1024;
 
@@ -183,18 +181,13 @@ size_t list_row(int r, int first_col, int last_col) {
 }
 
 const char *delimiter_text(int style) {
-    return (style >= STYLE_LATEX && style <= STYLE_SLATEX) ? "&" : ":";
+    return table_style_is_tex(style) ? "&" : ":";
 }
 
+// A number that names no style writes as the style without a word.
 const char *table_suffix(int style) {
-    switch (style) {
-    case STYLE_TBL: return ".tbl";
-    case STYLE_LATEX: return ".lat";
-    case STYLE_TEX: return ".tex";
-    case STYLE_SLATEX: return ".stx";
-    case STYLE_FRAME: return "";
-    default: return ".cln";
-    }
+    const table_style_def *s = find_table_style(style);
+    return (s != nullptr ? s : find_table_style(STYLE_NONE))->suffix;
 }
 
 void write_frame_header(FILE *out, const char *title, int first_col, int last_col) {
@@ -367,7 +360,7 @@ void write_table(const char *name, int first_row, int first_col, int last_row, i
 
 void put_table_text(FILE *stream, const char *text, int delimiter) {
     if (*text == '\\') text++;
-    bool escaping = tblstyle >= STYLE_LATEX && tblstyle <= STYLE_SLATEX;
+    bool escaping = table_style_is_tex(tblstyle);
     for (; *text != '\0'; text++) {
         if (escaping && (*text == delimiter || strchr("#$%{}[]&", *text) != nullptr))
             fputc('\\', stream);

@@ -15,6 +15,7 @@
 #include "lang/functions_table.h"
 #include "lang/lexer.h"
 #include "lang/parse.h"
+#include "lang/set_command.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -37,6 +38,7 @@
 int line_ended;
 
 static void yyerror(const char *message);
+static void set_toggle(const option_def &o, bool on);
 static range_ref single(cell_ref r);
 static cell_ref ref_at(int row, int column, int fixed);
 static range_ref anchor_rectangle();
@@ -88,16 +90,17 @@ static void output(int command, char *name, const range_ref *range);
  * (see lang/functions_table.h). */
 %token <ival> FN_NONE FN_ONE FN_TWO FN_THREE FN_THREE_ALT FN_RANGE FN_RANGE_OR_LIST
 %token <ival> FN_VALUE_RANGE FN_VALUE_RANGE_N
-%token K_AUTO K_AUTOCALC K_BYROWS K_BYCOLS K_ITERATIONS K_NUMERIC K_PRESCALE K_EXTFUN
-%token K_CELLCUR K_TOPROW K_TBLSTYLE K_RNDINFINITY K_CRACTION K_ROWLIMIT K_COLLIMIT
-%token K_TBL K_LATEX K_SLATEX K_TEX K_FRAME
+/* Option words, by how set spells them; the value is the row of the options table. */
+%token <ival> K_TOGGLE K_TOGGLE_TILDE K_CHOICE K_NUMBER_OPTION K_STYLE_OPTION
+/* A table style's word; the value is the style. */
+%token <ival> K_TBL
 
 %type <enode> expr term expr_list
 %type <cref> var
 %type <rref> range var_or_range
 %type <sval> name_arg
 %type <fval> signed_number
-%type <ival> tbl_style_word
+%type <ival> toggle_word
 
 %destructor { velaxfree($$); } <sval>
 %destructor { free_expression($$); } <enode>
@@ -194,40 +197,18 @@ option_list:
     ;
 
 option:
-      K_AUTO                                { set_autocalc(1); }
-    | K_AUTOCALC                            { set_autocalc(1); }
-    | '!' K_AUTO                            { set_autocalc(0); }
-    | '!' K_AUTOCALC                        { set_autocalc(0); }
-    | '~' K_AUTO                            { set_autocalc(0); }
-    | '~' K_AUTOCALC                        { set_autocalc(0); }
-    | K_BYROWS                              { set_calc_order(2); }
-    | K_BYCOLS                              { set_calc_order(1); }
-    | K_NUMERIC                             { numeric = 1; }
-    | '!' K_NUMERIC                         { numeric = 0; }
-    | K_PRESCALE                            { prescale = 0.01; }
-    | '!' K_PRESCALE                        { prescale = 1.0; }
-    | K_EXTFUN                              { if (allowed_while_reading()) extfun = 1; }
-    | '!' K_EXTFUN                          { extfun = 0; }
-    | K_CELLCUR                             { cellcur = 1; }
-    | '!' K_CELLCUR                         { cellcur = 0; }
-    | K_TOPROW                              { toprow = 1; }
-    | '!' K_TOPROW                          { toprow = 0; }
-    | K_RNDINFINITY                         { rndinfinity = 1; full_redraw++; }
-    | '!' K_RNDINFINITY                     { rndinfinity = 0; full_redraw++; }
-    | K_ITERATIONS '=' INTEGER              { set_iterations($3); }
-    | K_TBLSTYLE '=' INTEGER                { tblstyle = $3; }
-    | K_TBLSTYLE '=' tbl_style_word         { tblstyle = $3; }
-    | K_CRACTION '=' INTEGER                { craction = $3; }
-    | K_ROWLIMIT '=' INTEGER                { rowlimit = $3; }
-    | K_COLLIMIT '=' INTEGER                { collimit = $3; }
+      toggle_word                           { set_toggle(option_table[$1], true); }
+    | '!' toggle_word                       { set_toggle(option_table[$2], false); }
+    | '~' K_TOGGLE_TILDE                    { set_toggle(option_table[$2], false); }
+    | K_CHOICE                              { choose_option(option_table[$1]); }
+    | K_NUMBER_OPTION '=' INTEGER           { set_number_option(option_table[$1], $3); }
+    | K_STYLE_OPTION '=' INTEGER            { set_number_option(option_table[$1], $3); }
+    | K_STYLE_OPTION '=' K_TBL              { set_number_option(option_table[$1], $3); }
     ;
 
-tbl_style_word:
-      K_TBL     { $$ = 1; }
-    | K_LATEX   { $$ = 2; }
-    | K_TEX     { $$ = 3; }
-    | K_SLATEX  { $$ = 4; }
-    | K_FRAME   { $$ = 5; }
+toggle_word:
+      K_TOGGLE
+    | K_TOGGLE_TILDE
     ;
 
 /* A cell is created the moment its reference is read, whether or not the command succeeds. */
@@ -335,6 +316,13 @@ static void yyerror(const char *message) {
     /* The only other message the generated parser gives is for its stacks running out. */
     report_parse_error(strcmp(message, "syntax error") == 0 ? "Syntax error"
                                                              : "Parser stack overflow");
+}
+
+/* Turning on an option that lets a file do more (external functions) from a data file being
+ * read needs the reader's consent first. */
+static void set_toggle(const option_def &o, bool on) {
+    if (on && o.asks_when_read && !allowed_while_reading()) return;
+    set_toggle_option(o, on);
 }
 
 static void drop_lookahead() {

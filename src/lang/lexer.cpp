@@ -14,6 +14,8 @@
 #include "model/alloc.h"
 #include "model/globals.h"
 #include "model/names.h"
+#include "model/options.h"
+#include "model/table_style.h"
 #include "ui/message.h"
 
 namespace {
@@ -51,32 +53,12 @@ const keyword command_words[] = {
     {"SET", S_SET},
 };
 
-// Words of expressions and options other than function names; every word after the first.
+// Words of expressions other than function names; every word after the first. The words of
+// options and table styles come from their tables.
 const keyword expression_words[] = {
     {"ERROR", K_ERROR},
     {"INVALID", K_INVALID},
     {"FIXED", K_FIXED},
-    // Options of set, and the styles of tables.
-    {"AUTO", K_AUTO},
-    {"AUTOCALC", K_AUTOCALC},
-    {"BYROWS", K_BYROWS},
-    {"BYCOLS", K_BYCOLS},
-    {"ITERATIONS", K_ITERATIONS},
-    {"NUMERIC", K_NUMERIC},
-    {"PRESCALE", K_PRESCALE},
-    {"EXTFUN", K_EXTFUN},
-    {"CELLCUR", K_CELLCUR},
-    {"TOPROW", K_TOPROW},
-    {"TBLSTYLE", K_TBLSTYLE},
-    {"RNDINFINITY", K_RNDINFINITY},
-    {"CRACTION", K_CRACTION},
-    {"ROWLIMIT", K_ROWLIMIT},
-    {"COLLIMIT", K_COLLIMIT},
-    {"TBL", K_TBL},
-    {"LATEX", K_LATEX},
-    {"SLATEX", K_SLATEX},
-    {"TEX", K_TEX},
-    {"FRAME", K_FRAME},
 };
 
 // Bytes above 0x7F are neither letters, digits nor blanks: they come back as single tokens.
@@ -91,14 +73,17 @@ bool is_blank(int c) {
 }
 
 // Keywords match in any case: the 0x20 and 0x80 bits of each byte are ignored.
+bool same_keyword(const char *keyword, const char *word, int length) {
+    if (strlen(keyword) != static_cast<size_t>(length)) return false;
+    int i = 0;
+    while (i < length && ((keyword[i] ^ word[i]) & ~0xA0 & 0xFF) == 0)
+        i++;
+    return i == length;
+}
+
 template <size_t N> int find_keyword(const keyword (&table)[N], const char *word, size_t length) {
-    for (const keyword &k : table) {
-        if (strlen(k.word) != length) continue;
-        size_t i = 0;
-        while (i < length && ((k.word[i] ^ word[i]) & ~0xA0 & 0xFF) == 0)
-            i++;
-        if (i == length) return k.token;
-    }
+    for (const keyword &k : table)
+        if (same_keyword(k.word, word, static_cast<int>(length))) return k.token;
     return 0;
 }
 
@@ -121,6 +106,31 @@ int function_token(const function_info &f) {
     return UNINTELLIGIBLE;
 }
 
+// The token of an option word, by how set spells the option.
+int option_token(const option_def &o) {
+    switch (o.kind) {
+    case option_kind::toggle: return o.tilde_negates ? K_TOGGLE_TILDE : K_TOGGLE;
+    case option_kind::choice: return K_CHOICE;
+    case option_kind::number: return o.style_words ? K_STYLE_OPTION : K_NUMBER_OPTION;
+    }
+    return UNINTELLIGIBLE;
+}
+
+// The words of the options table and of the table styles, which follow set; 0 when the word
+// is neither. *value is the option's row or the style.
+int option_or_style_word(const char *word, int length, int *value) {
+    for (size_t i = 0; i < option_count; i++) {
+        const option_def &o = option_table[i];
+        if ((o.word != nullptr && same_keyword(o.word, word, length)) ||
+            (o.alias != nullptr && same_keyword(o.alias, word, length))) {
+            *value = static_cast<int>(i);
+            return option_token(o);
+        }
+    }
+    *value = table_style_named(word, length, same_keyword);
+    return *value < 0 ? 0 : K_TBL;
+}
+
 // A word of one or two letters is a column name unless it is one of the short function words,
 // which count in lower case only.
 int word_token(const char *word, size_t length, bool first_word) {
@@ -134,6 +144,11 @@ int word_token(const char *word, size_t length, bool first_word) {
         if (int token = find_keyword(command_words, word, length)) return token;
     } else {
         if (int token = find_keyword(expression_words, word, length)) return token;
+        int value;
+        if (int token = option_or_style_word(word, static_cast<int>(length), &value)) {
+            token_value.ival = value;
+            return token;
+        }
         if (const function_info *f = function_by_word(word, static_cast<int>(length)))
             return function_token(*f);
     }
@@ -197,8 +212,11 @@ const char *scan_exponent(const char *p, long *exponent) {
 } // namespace
 
 bool is_expression_word(const char *word, int length) {
-    return length >= 3 && (find_keyword(expression_words, word, static_cast<size_t>(length)) != 0 ||
-                           function_by_word(word, length) != nullptr);
+    if (length < 3) return false;
+    if (find_keyword(expression_words, word, static_cast<size_t>(length)) != 0) return true;
+    int value;
+    return option_or_style_word(word, length, &value) != 0 ||
+           function_by_word(word, length) != nullptr;
 }
 
 int column_value(const char *text, int length) {

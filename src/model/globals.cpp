@@ -10,6 +10,7 @@ int edit_pos = -1;
 char current_file[PATH_SIZE];
 
 int autocalc;
+int iteration_limit;
 int numeric;
 int toprow;
 int cellcur;
@@ -28,23 +29,7 @@ int full_redraw = 0;
 int recalc_pending = 0;
 int sheet_modified = 0;
 
-void reset_options() {
-    autocalc = 1;
-    numeric = 0;
-    toprow = 1;
-    cellcur = 1;
-    prescale = 1.0;
-    extfun = 0;
-    craction = 0;
-    rowlimit = -1;
-    collimit = -1;
-    tblstyle = 0;
-    calc_order = 2;
-    rndinfinity = 0;
-    autolabel = 1;
-}
-
 namespace {
-// The options start with their defaults; this is the one place that says what they are.
+// The options start with the defaults of their rows in the options table.
 const bool options_at_start = (reset_options(), true);
 } // namespace

@@ -14,7 +14,7 @@ extern int edit_pos;                     // cursor in input_line; -1 when no lin
 
 extern char current_file[PATH_SIZE]; // the sheet's file name; empty when none
 
-// Options of the set command; defaults are those of a fresh start.
+// Options of the set command; their defaults and spellings are rows of model/options.
 extern int autocalc;     // recalculate after each change
 extern int numeric;      // digits start a number entry instead of a count
 extern int toprow;       // show the current-cell summary on the top line
@@ -24,13 +24,17 @@ extern int extfun;       // external functions may run
 extern int craction;     // cursor action after a line is entered: 0 none, 1 down, 2 right
 extern int rowlimit;     // last row for craction, -1 none
 extern int collimit;     // last column for craction, -1 none
-extern int tblstyle;     // 0 none, 1 tbl, 2 latex, 3 tex, 4 slatex, 5 frame
+extern int tblstyle;     // a table_style value (model/table_style.h), or another number
 extern int calc_order;   // 1 by columns, 2 by rows
 extern int rndinfinity;  // @rnd rounds halves away from zero
 extern int autolabel;    // define labels the cell to the left
 extern int reading_file; // a data file is being read
 
-// Puts every option above (not reading_file) back to its start-up default.
+// The iterations option: most sweeps per recalculation, at least 1.
+extern int iteration_limit;
+
+// Puts every option above (not reading_file) back to its start-up default, from the options
+// table.
 void reset_options();
 
 // Change counters: any part increments them; only their owners set them back to 0.

@@ -22,6 +22,7 @@
 #include "ui/menus.h"
 #include "ui/message.h"
 #include "ui/motion.h"
+#include "ui/prompt_keys.h"
 #include "ui/screen.h"
 #include "ui/term.h"
 
@@ -282,17 +283,6 @@ void previous_filled_cell(int count) {
     }
 }
 
-const char *table_suffix() {
-    switch (tblstyle) {
-    case 0: return ".cln";
-    case 1: return ".tbl";
-    case 2: return ".lat";
-    case 3: return ".tex";
-    case 4: return ".stx";
-    default: return nullptr; // frame documents have no default name
-    }
-}
-
 // Keys that start a command line for the cursor cell do nothing on a locked cell.
 bool locked_here() {
     return refuse_if_locked(cursor_row, cursor_col) != 0;
@@ -300,6 +290,7 @@ bool locked_here() {
 
 void sheet_key(int key) {
     int count = loop.count;
+    if (open_prompt_key(key, count)) return;
     switch (key) {
     case ' ':
     case 'l': forward_cols(count); break;
@@ -329,86 +320,6 @@ void sheet_key(int key) {
     case TERM_KEY_NPAGE: forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); break;
     case 'K':
     case TERM_KEY_PPAGE: back_rows(cursor_row - first_shown_row + 4); break;
-    case '=':
-        if (!locked_here()) prompt_with("let %s = ", cursor_name());
-        break;
-    case '"':
-        if (!locked_here()) prompt_with("label %s = \"", cursor_name());
-        break;
-    case '<':
-        if (!locked_here()) prompt_with("leftstring %s = \"", cursor_name());
-        break;
-    case '>':
-        if (!locked_here()) prompt_with("rightstring %s = \"", cursor_name());
-        break;
-    case 'e':
-        if (!locked_here()) {
-            edit_value_line(cursor_row, cursor_col);
-            start_edit_mode();
-        }
-        break;
-    case 'E':
-        if (!locked_here()) {
-            edit_text_line(cursor_row, cursor_col);
-            start_edit_mode();
-        }
-        break;
-    case 'F': {
-        // A cell's own format is offered for editing, else a fresh one is typed.
-        const cell *p = cell_if_any(cursor_row, cursor_col);
-        const char *format = p != nullptr ? p->format : nullptr;
-        prompt_with("fmt [format] %s \"%s", cursor_name(), format != nullptr ? format : "");
-        if (format != nullptr) {
-            start_edit_mode();
-            // Unlike e and E, the cursor stays after the last character.
-            edit_pos = static_cast<int>(strlen(input_line));
-        }
-        break;
-    }
-    case 'f':
-        if (count <= 1) {
-            prompt_with("format [for column] %s ", column_name(cursor_col));
-        } else {
-            int last = cursor_col + count - 1;
-            if (last > MAX_COLS - 1) last = MAX_COLS - 1;
-            char first_name[8];
-            snprintf(first_name, sizeof first_name, "%s", column_name(cursor_col));
-            prompt_with("format [for columns] %s:%s ", first_name, column_name(last));
-        }
-        show_message("Current format is %d %d %d", column_width[cursor_col],
-                     column_precision[cursor_col], column_format_kind[cursor_col]);
-        break;
-    case 'g': prompt_with("goto [v] "); break;
-    case 'G':
-        prompt_with("get [\"source\"] \"");
-        if (current_file[0]) show_message("Default file is \"%s\"", current_file);
-        break;
-    case 'P':
-        prompt_with("put [\"dest\" range] \"");
-        if (current_file[0]) show_message("Default path is \"%s\"", current_file);
-        break;
-    case 'M': prompt_with("merge [\"source\"] \""); break;
-    case 'R':
-        if (macro_dir != nullptr && macro_dir[0] != '\0')
-            prompt_with("merge [\"macro_file\"] \"%s/", macro_dir);
-        else
-            prompt_with("merge [\"macro_file\"] \"");
-        break;
-    case 'D': prompt_with("mdir [\"macro_directory\"] \""); break;
-    case 'W':
-        prompt_with("write [\"dest\" range] \"");
-        if (current_file[0]) show_default_file(current_file, ".asc");
-        break;
-    case 'T':
-        prompt_with("tbl [\"dest\" range] \"");
-        if (current_file[0] && table_suffix() != nullptr)
-            show_default_file(current_file, table_suffix());
-        break;
-    case 'S':
-        prompt_with("set ");
-        show_message("Options:byrows,bycols,iterations=n,"
-                     "tblstyle=(0|tbl|latex|slatex|tex|frame),<MORE>");
-        break;
     case '/': range_menu(); break;
     case 'a':
     case 'd':
@@ -621,10 +532,6 @@ void insert_pointed_range() {
 
 void set_calc_order(int order) {
     if (order == 1 || order == 2) calc_order = order;
-}
-
-void set_autocalc(int on) {
-    autocalc = on;
 }
 
 void show_default_file(const char *name, const char *suffix) {

@@ -48,6 +48,5 @@ void pointed_range(int &row1, int &col1, int &row2, int &col2);
 void insert_pointed_range();
 // Accepts only 1 (by columns) and 2 (by rows); other values are ignored.
 void set_calc_order(int order);
-void set_autocalc(int on);
 // Shows "Default file is ..." for the name with the suffix appended.
 void show_default_file(const char *name, const char *suffix);

@@ -18,6 +18,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/names.h"
+#include "model/options.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
 #include "ui/message.h"
@@ -33,6 +34,29 @@ bool inside_table(int row, int column) {
 
 const char *abled(int on) {
     return on ? "en" : "dis";
+}
+
+// The option whose row in the options table lists the key for the toggle menu.
+const option_def *option_for_key(int key) {
+    if (key <= 0 || key >= 128) return nullptr;
+    for (size_t i = 0; i < option_count; i++)
+        if (option_table[i].keys != nullptr && strchr(option_table[i].keys, key) != nullptr)
+            return &option_table[i];
+    return nullptr;
+}
+
+// A toggle turns over; a number steps through the values its row names, back to 0.
+void toggle_option(const option_def &o) {
+    if (o.menu_cycle != nullptr) {
+        int next = (static_cast<int>(option_value(o)) + 1) % o.menu_cycle_length;
+        set_option_value(o, next);
+        show_message("%s", o.menu_cycle[next]);
+        return;
+    }
+    set_option_value(o, option_is_on(o) ? o.off : o.on);
+    // The highlight of the cell cursor is drawn outside the sheet's redraw.
+    if (o.variable == &cellcur) remove_cursor_highlight();
+    show_message("%s %sabled.", o.menu_name, abled(option_is_on(o)));
 }
 
 void list_named_ranges() {
@@ -112,58 +136,20 @@ void toggle_menu() {
     int key = read_menu_key();
     if (key >= 0 && key < 128 && isupper(key)) key = tolower(key);
     full_redraw++;
-    switch (key) {
-    case 'a':
-    case 'm':
-        autocalc = !autocalc;
-        show_message("Automatic recalculation %sabled.", abled(autocalc));
-        break;
-    case 'c':
-        cellcur = !cellcur;
-        remove_cursor_highlight();
-        show_message("Cell highlighting %sabled.", abled(cellcur));
-        break;
-    case 'e':
-        extfun = !extfun;
-        show_message("External functions %sabled.", abled(extfun));
-        break;
-    case 'l':
-        autolabel = !autolabel;
-        show_message("Autolabel %sabled.", abled(autolabel));
-        break;
-    case 'n':
-        numeric = !numeric;
-        show_message("Numeric input %sabled.", abled(numeric));
-        break;
-    case 't':
-        toprow = !toprow;
-        show_message("Top line %sabled.", abled(toprow));
-        break;
-    case '$':
-        if (prescale == 1.0) {
-            prescale = 0.01;
-            show_message("Prescale enabled.");
-        } else {
-            prescale = 1.0;
-            show_message("Prescale disabled.");
+    if (const option_def *o = option_for_key(key)) {
+        toggle_option(*o);
+    } else {
+        switch (key) {
+        case 'z':
+            rowlimit = cursor_row;
+            collimit = cursor_col;
+            show_message("Row and column limits set");
+            break;
+        case 'x': show_message("Encryption not available."); break;
+        case ctrl('G'):
+        case KEY_ESC: return;
+        default: show_message("Invalid toggle command"); return;
         }
-        break;
-    case 'r': {
-        static const char *const actions[] = {"No action after new line", "Down row after new line",
-                                              "Right column after new line"};
-        craction = (craction + 1) % 3;
-        show_message("%s", actions[craction]);
-        break;
-    }
-    case 'z':
-        rowlimit = cursor_row;
-        collimit = cursor_col;
-        show_message("Row and column limits set");
-        break;
-    case 'x': show_message("Encryption not available."); break;
-    case ctrl('G'):
-    case KEY_ESC: return;
-    default: show_message("Invalid toggle command"); return;
     }
     // The options are saved with the sheet.
     sheet_modified++;

@@ -19,6 +19,8 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/names.h"
+#include "model/options.h"
+#include "model/table_style.h"
 #include "support/files.h"
 #include "support/sheet.h"
 #include "ui/message.h"
@@ -100,6 +102,47 @@ TEST(WriteData, OptionsLine) {
         EXPECT_EQ(options_line(), c.line);
     }
     set_iterations(10);
+}
+
+// Each saved option, away from its default, is written on the options line and read back to
+// the same value; an option not saved leaves the line empty. The reset brings every one back.
+TEST(WriteData, EveryOptionRoundTripsThroughTheOptionsLine) {
+    for (size_t i = 0; i < option_count; i++) {
+        const option_def &o = option_table[i];
+        fresh_sheet();
+        double changed = o.initial + 3;
+        if (o.kind == option_kind::toggle) changed = o.initial != o.off ? o.off : o.on;
+        if (o.kind == option_kind::choice) changed = o.on;
+        if (o.style_words) changed = STYLE_SLATEX;
+        set_option_value(o, changed);
+        std::string line = options_line();
+        const char *word = o.word != nullptr ? o.word : "(menu only)";
+        if (!o.saved || changed == o.initial) {
+            EXPECT_EQ(line, "") << word;
+        } else {
+            EXPECT_NE(line, "") << word;
+            reset_options();
+            EXPECT_EQ(run_line(line.substr(0, line.size() - 1)), 0) << line;
+            EXPECT_EQ(option_value(o), changed) << line;
+        }
+        set_option_value(o, changed);
+        reset_options();
+        EXPECT_EQ(option_value(o), o.initial) << word;
+    }
+}
+
+// Every table style with a word is saved by that word, which set reads back.
+TEST(WriteData, EveryTableStyleRoundTripsByItsWord) {
+    for (int style = STYLE_TBL; find_table_style(style) != nullptr; style++) {
+        fresh_sheet();
+        tblstyle = style;
+        std::string line = options_line();
+        EXPECT_EQ(line, std::string("set tblstyle = ") + find_table_style(style)->word + "\n");
+        reset_options();
+        run_line(line.substr(0, line.size() - 1));
+        EXPECT_EQ(tblstyle, style) << line;
+    }
+    reset_options();
 }
 
 TEST(WriteData, OrderOfSections) {

@@ -1,0 +1,68 @@
+// The options table and the reset of every option to its start-up default.
+#include "model/options.h"
+
+#include <cstring>
+
+#include "model/globals.h"
+#include "model/table_style.h"
+
+namespace {
+
+const char *const craction_messages[] = {"No action after new line", "Down row after new line",
+                                         "Right column after new line"};
+
+} // namespace
+
+// In the order of the options line.
+constinit const option_def option_table[] = {
+    toggle("autocalc", &autocalc, 1)
+        .also("auto")
+        .with_tilde()
+        .menu("am", "Automatic recalculation"),
+    number("iterations", &iteration_limit, 10).at_least(1, "iteration count must be at least 1"),
+    choice("bycols", &calc_order, 2, 1),
+    choice("byrows", &calc_order, 2, 2),
+    toggle("numeric", &numeric, 0).menu("n", "Numeric input"),
+    // Typed numbers are taken as percentages.
+    factor_toggle("prescale", &prescale, 0.01).menu("$", "Prescale"),
+    // External functions run programs, which a file being read may not do unasked.
+    toggle("extfun", &extfun, 0).asking_when_read().menu("e", "External functions"),
+    toggle("cellcur", &cellcur, 1).menu("c", "Cell highlighting"),
+    toggle("toprow", &toprow, 1).menu("t", "Top line"),
+    number("tblstyle", &tblstyle, STYLE_NONE).with_style_words(),
+    number("craction", &craction, 0).cycling("r", craction_messages, 3),
+    number("rowlimit", &rowlimit, -1),
+    number("collimit", &collimit, -1),
+    // The rounding changes what cells show, but is not saved with the sheet.
+    toggle("rndinfinity", &rndinfinity, 0).redrawing().not_saved(),
+    // Labels made by define; the toggle menu alone changes it.
+    toggle(nullptr, &autolabel, 1).menu("l", "Autolabel").not_saved(),
+};
+
+const size_t option_count = sizeof option_table / sizeof option_table[0];
+
+double option_value(const option_def &o) {
+    return o.variable != nullptr ? *o.variable : *o.real_variable;
+}
+
+void set_option_value(const option_def &o, double value) {
+    if (o.variable != nullptr)
+        *o.variable = static_cast<int>(value);
+    else
+        *o.real_variable = value;
+}
+
+bool option_is_on(const option_def &o) {
+    return option_value(o) != o.off;
+}
+
+const option_def *option_named(const char *word) {
+    for (const option_def &o : option_table)
+        if (o.word != nullptr && strcmp(o.word, word) == 0) return &o;
+    return nullptr;
+}
+
+void reset_options() {
+    for (const option_def &o : option_table)
+        set_option_value(o, o.initial);
+}
