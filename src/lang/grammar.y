@@ -438,17 +438,25 @@ static char *label_or_null(cell_ref r) {
 
 int parse_line() {
     input_line[INPUT_LINE_SIZE - 1] = '\0';
+    return parse_text(input_line);
+}
+
+int parse_text(const char *text) {
+    // A line may read a file whose lines are parsed in turn: each parse reads its own text.
+    const char *enclosing = lexer_text;
+    lexer_text = text;
     edit_pos = 0;
     line_ended = 0;
     int result = yyparse();
     line_ended = 0;
+    lexer_text = enclosing;
     return result == 2 ? 1 : 0;
 }
 
 void report_parse_error(const char *message) {
     if (parse_error_shown) return;
     parse_error_shown = 1;
-    int len = static_cast<int>(strlen(input_line));
+    int len = static_cast<int>(strlen(lexer_text));
     int split = edit_pos < 0 ? 0 : edit_pos > len ? len : edit_pos;
-    show_message("%s: %.*s<=%s", message, split, input_line, input_line + split);
+    show_message("%s: %.*s<=%s", message, split, lexer_text, lexer_text + split);
 }

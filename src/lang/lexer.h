@@ -1,8 +1,12 @@
-// The lexer of the command language: cuts input_line into tokens for the parser, one per call,
+// The lexer of the command language: cuts a command line into tokens for the parser, one per call,
 // and offers its column-letter and number conversions to the string functions.
 #pragma once
 
-// The next token of input_line from edit_pos on; its value is left in the parser's token value
+// The line being read: input_line for a typed command, or a line of a file or of standard
+// input, which may be far longer than the command line.
+extern const char *lexer_text;
+
+// The next token of lexer_text from edit_pos on; its value is left in the parser's token value
 // (token_value) and edit_pos moves just past it. The end of the line is a negative kind.
 int lexer();
 

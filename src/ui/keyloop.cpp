@@ -297,6 +297,17 @@ bool locked_here() {
     return refuse_if_locked(cursor_row, cursor_col) != 0;
 }
 
+// e and E open the cursor cell's line for editing; a line the command line cannot hold whole
+// is not opened, for entering a cut one would replace the cell by something else.
+void open_cell_line(bool (*edit_line)(int, int), const char *too_long) {
+    if (cell_line_text(edit_line, cursor_row, cursor_col).size() >= INPUT_LINE_SIZE) {
+        show_message("%s", too_long);
+        return;
+    }
+    edit_line(cursor_row, cursor_col);
+    start_edit_mode();
+}
+
 void sheet_key(int key) {
     int count = loop.count;
     switch (key) {
@@ -341,16 +352,10 @@ void sheet_key(int key) {
         if (!locked_here()) prompt_with("rightstring %s = \"", cursor_name());
         break;
     case 'e':
-        if (!locked_here()) {
-            edit_value_line(cursor_row, cursor_col);
-            start_edit_mode();
-        }
+        if (!locked_here()) open_cell_line(edit_value_line, "Formula too long to edit");
         break;
     case 'E':
-        if (!locked_here()) {
-            edit_text_line(cursor_row, cursor_col);
-            start_edit_mode();
-        }
+        if (!locked_here()) open_cell_line(edit_text_line, "Label too long to edit");
         break;
     case 'F': {
         // A cell's own format is offered for editing, else a fresh one is typed.

@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edit/cell_commands.h"
+#include "edit/decompile.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/files.h"
+#include "io/lines.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
@@ -121,6 +124,7 @@ TEST(WriteData, OrderOfSections) {
     rndinfinity = 1;
     cursor_row = 2;
     cursor_col = 1;
+    snprintf(input_line, sizeof input_line, "let B0 = ");
     EXPECT_EQ(data_text(0, 0, 2, 2), std::string(header) + "set !autocalc\n"
                                                            "format B 12 2 0\n"
                                                            "format Z 10 2 3\n"
@@ -136,8 +140,8 @@ TEST(WriteData, OrderOfSections) {
                                                            "set rndinfinity\n"
                                                            "goto B2\n");
     set_macro_dir(nullptr);
-    // The cell lines were built in the command line, which keeps the last one.
-    EXPECT_STREQ(input_line, "fmt B2 \"#.##\"");
+    // The cell lines are built apart from the command line, which keeps what it had.
+    EXPECT_STREQ(input_line, "let B0 = ");
 }
 
 TEST(WriteData, StringFormulaWithoutResultIsKept) {
@@ -150,21 +154,32 @@ TEST(WriteData, StringFormulaWithoutResultIsKept) {
     EXPECT_NE(whole_sheet_text().find("rightstring C0 = A9#B9\n"), std::string::npos);
 }
 
-// A formula can print longer than it was typed (each @pi becomes seventeen digits): a line
-// that will not read back whole is reported, and lines that fit are not.
-TEST(WriteData, LineTooLongToReadBackIsReported) {
+// A formula can print far longer than it was typed (each 1e5 becomes 100000): its line is
+// written whole and reads back as the same formula. Only a line longer than a read takes is
+// reported.
+TEST(WriteData, LongLinesAreWrittenWhole) {
     fresh_sheet();
-    std::string formula = "let B3 = A0";
-    for (int i = 0; i < 100; i++)
-        formula += "+@pi";
-    run_line(formula);
-    run_line("let A0 = 1");
+    std::string formula = "B0";
+    for (int i = 0; i < 240; i++)
+        formula += "+1e5";
+    run_line("let B0 = 1");
+    run_line("let A0 = " + formula);
+    std::string line = cell_line_text(edit_value_line, 0, 0);
+    ASSERT_GT(line.size(), 1600u);
     scratch_dir dir;
-    EXPECT_EQ(write_data_file((dir / "long.dat").c_str(), 0, 0, max_used_row, max_used_col), 0);
-    EXPECT_STREQ(last_message(), "Written, but the line of cell B3 is too long and was cut");
-    run_line("let B3 = 1");
-    EXPECT_EQ(write_data_file((dir / "short.dat").c_str(), 0, 0, max_used_row, max_used_col), 0);
-    EXPECT_EQ(std::string(last_message()).find("too long"), std::string::npos);
+    std::string file = dir / "long.dat";
+    EXPECT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_EQ(last_message(), "File \"" + file + "\" written.");
+    EXPECT_NE(slurp(file).find("\n" + line + "\n"), std::string::npos);
+    fresh_sheet();
+    read_data_file(file.c_str(), 1);
+    EXPECT_EQ(cell_line_text(edit_value_line, 0, 0), line);
+    EXPECT_EQ(value_of("A0"), 24000001);
+
+    // Each double quote of a label prints as a piece of its own, some twenty characters.
+    set_label(cell_named("C0"), std::string(100000, '"').c_str(), -1);
+    EXPECT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_STREQ(last_message(), "Written, but the line of cell C0 is too long to be read back");
 }
 
 TEST(WriteData, NamesAreWritten) {
@@ -307,17 +322,32 @@ TEST(ReadDataFile, BlankBeforeHashIsParsed) {
     EXPECT_EQ(value_of("A0"), 2);
 }
 
-TEST(ReadDataFile, LongLineArrivesInPieces) {
-    fresh_sheet();
+// A line is run whole up to the limit, whatever the command line holds; a longer one is not run
+// at all, and the lines after it are. A cut line would set A0 to 7: the "+1" is at its end.
+TEST(ReadDataFile, LongLinesRunWholeOrNotAtAll) {
+    struct {
+        size_t length;
+        double a0;
+        const char *message;
+    } cases[] = {
+        {1400, 8, ""},
+        {MAX_LINE_LENGTH, 8, ""},
+        {MAX_LINE_LENGTH + 1, 0, "Line too long"},
+    };
     scratch_dir dir;
     std::string file = dir / "long.dat";
-    // The first 1023 characters are a complete command padded with blanks; the rest of the
-    // line is a command of its own.
-    std::string line = "let A0 = 1" + std::string(1013, ' ') + "let A1 = 2\n";
-    spit(file, line);
-    read_data_file(file.c_str(), 0);
-    EXPECT_EQ(value_of("A0"), 1);
-    EXPECT_EQ(value_of("A1"), 2);
+    for (const auto &k : cases) {
+        fresh_sheet();
+        clear_message();
+        std::string line = "let A0 = 7";
+        line += std::string(k.length - line.size() - 2, ' ') + "+1";
+        ASSERT_EQ(line.size(), k.length);
+        spit(file, line + "\nlet A1 = 2\n");
+        read_data_file(file.c_str(), 0);
+        EXPECT_EQ(value_of("A0"), k.a0) << k.length;
+        EXPECT_EQ(value_of("A1"), 2) << k.length;
+        EXPECT_STREQ(last_message(), k.message) << k.length;
+    }
 }
 
 TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
