@@ -1,14 +1,18 @@
 // Data files: the exact text written for a sheet, reading it back (get and merge), the
 // macro directory, nested reads, and the guard against files that would act on their own.
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
@@ -560,4 +564,119 @@ TEST(ReadDataFile, DamagedFileLoadsWhatItCan) {
     EXPECT_STREQ(current_file, VELA_TEST_DATA "/damaged.dat");
     EXPECT_EQ(reading_file, 0);
     EXPECT_EQ(edit_pos, -1);
+}
+
+// Random sheets of numbers, labels, formulas, errors, names, formats and locks: get of what put
+// wrote, put again, gives the same bytes (but for the define lines, whose order every cycle
+// reverses), the same values and the same error states.
+namespace {
+
+struct cell_state {
+    double value;
+    int error_kind;
+    std::string label;
+};
+
+std::string random_line(std::mt19937 &rng, int row, int col) {
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::string at = std::string(1, static_cast<char>('A' + col)) + std::to_string(row);
+    // Formulas read only cells before them, so that one recalculation settles every value; the
+    // first cell has none before it and holds a number.
+    int earlier = row * 4 + col > 0 ? pick(row * 4 + col) : -1;
+    std::string other =
+        std::string(1, static_cast<char>('A' + (earlier % 4))) + std::to_string(earlier / 4);
+    const char *texts[] = {"plain", "with \\\"quotes\\\"", "", "back\\\\", "x y z"};
+    switch (earlier < 0 ? 0 : pick(10)) {
+    case 0:
+        return "let " + at + " = " + std::to_string(pick(20000) - 10000) + "." +
+               std::to_string(pick(1000));
+    case 1: return "label " + at + " = \"" + texts[pick(5)] + "\"";
+    case 2: return "leftstring " + at + " = \"" + texts[pick(5)] + "\"";
+    case 3: return "let " + at + " = " + other + "*2+1e5";
+    case 4: return "let " + at + " = 1/0";
+    case 5: return "let " + at + " = " + other + "/0";
+    case 6: return "rightstring " + at + " = " + other + "#\"s\"";
+    case 7: return "let " + at + " = @sum(A0:" + other + ")";
+    case 8: return "let " + at + " = @sqrt(-" + std::to_string(pick(9) + 1) + ")";
+    default: return "let " + at + " = @ln(0)+" + std::to_string(pick(9));
+    }
+}
+
+// Cell contents, then formats and locks, and names on cells of their own.
+void build_random_sheet(unsigned seed) {
+    std::mt19937 rng(seed);
+    for (int r = 0; r < 6; r++)
+        for (int c = 0; c < 4; c++)
+            if (rng() % 3 != 0) run_line(random_line(rng, r, c));
+    // A formula locked before its first result would keep none; a saved one gets it on reading.
+    recalc_all();
+    const char *formats[] = {"0.00", "#,##0", "0.0e+00"};
+    for (int i = 0; i < 3; i++) {
+        std::string at =
+            std::string(1, static_cast<char>('A' + rng() % 4)) + std::to_string(rng() % 6);
+        if (rng() % 2) run_line("fmt " + at + " \"" + formats[rng() % 3] + "\"");
+        if (rng() % 2) run_line("lock " + at);
+    }
+    run_line("define \"first" + std::to_string(seed) + "\" E0");
+    if (seed % 2) run_line("define \"span\" E1:F2");
+    run_line("format B " + std::to_string(8 + seed % 5) + " 3 0");
+    recalc_all();
+}
+
+std::map<std::string, cell_state> sheet_state() {
+    std::map<std::string, cell_state> state;
+    for (int r = 0; r <= max_used_row; r++)
+        for (int c = 0; c <= max_used_col; c++)
+            if (const cell *p = cell_if_any(r, c);
+                p != nullptr && (p->flags & HAS_VALUE || p->label != nullptr || p->expression))
+                state[std::to_string(r) + "," + std::to_string(c)] = {
+                    p->value, p->error_kind, p->label != nullptr ? p->label : ""};
+    return state;
+}
+
+// The same text with its run of define lines in the opposite order.
+std::string names_reversed(const std::string &text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines, names;
+    std::string line;
+    size_t first = std::string::npos;
+    while (std::getline(in, line)) {
+        if (line.rfind("define ", 0) == 0) {
+            if (first == std::string::npos) first = lines.size();
+            names.insert(names.begin(), line);
+        } else {
+            lines.push_back(line);
+        }
+    }
+    if (first != std::string::npos) lines.insert(lines.begin() + first, names.begin(), names.end());
+    std::string out;
+    for (const std::string &l : lines)
+        out += l + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST(RoundTrip, RandomSheetsComeBackTheSame) {
+    scratch_dir dir;
+    std::string first = dir / "first.dat", second = dir / "second.dat";
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        fresh_sheet();
+        build_random_sheet(seed);
+        auto before = sheet_state();
+        ASSERT_EQ(write_data_file(first.c_str(), 0, 0, max_used_row, max_used_col), 0);
+        fresh_sheet();
+        read_data_file(first.c_str(), 1);
+        auto after = sheet_state();
+        EXPECT_EQ(after.size(), before.size()) << seed;
+        for (const auto &[at, now] : after) {
+            ASSERT_TRUE(before.count(at)) << seed << " " << at;
+            bool both_nan = std::isnan(now.value) && std::isnan(before[at].value);
+            if (!both_nan) EXPECT_EQ(now.value, before[at].value) << seed << " " << at;
+            EXPECT_EQ(now.error_kind, before[at].error_kind) << seed << " " << at;
+            EXPECT_EQ(now.label, before[at].label) << seed << " " << at;
+        }
+        ASSERT_EQ(write_data_file(second.c_str(), 0, 0, max_used_row, max_used_col), 0);
+        EXPECT_EQ(slurp(second), names_reversed(slurp(first))) << seed;
+    }
 }
