@@ -13,6 +13,7 @@
 #include "eval/recalc.h"
 #include "io/files.h"
 #include "io/lines.h"
+#include "lang/lexer.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
@@ -195,11 +196,12 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
         show_message("Can't write file \"%s\": %s", expand_home(given), strerror(errno));
         return -1;
     }
-    if (pipe_flag == 0) {
+    // A put of a file being read saves a copy: the sheet keeps the name it is saved under.
+    if (pipe_flag == 0 && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", given);
         sheet_modified = 0;
-        show_message("File \"%s\" written.", current_file);
     }
+    if (pipe_flag == 0) show_message("File \"%s\" written.", given);
     // A line too long to be read back would lose that cell on the next get: say so.
     if (overlong_row >= 0)
         show_message("Written, but the line of cell %s%d is too long to be read back",
@@ -253,7 +255,8 @@ void read_sheet(const char *name, int mode) {
     fclose(in);
     edit_pos = -1;
     sheet_modified++;
-    if (mode == 1) {
+    // A get inside a file being read replaces the sheet but not the name it is saved under.
+    if (mode == 1 && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", expanded);
         sheet_modified = 0;
     }
@@ -299,11 +302,15 @@ void erase_sheet() {
 int allowed_while_reading() {
     if (reading_file == 0) return 1;
     if (!permission.decided) {
-        char question[PATH_SIZE + 128];
+        // The question names the line that asked, cut short: it must fit the top line.
+        const int shown = 60;
+        int length = static_cast<int>(strcspn(lexer_text, "\r\n"));
+        char question[PATH_SIZE + 256];
         snprintf(question, sizeof question,
-                 "File \"%s\" wants to write files, run programs or enable external functions. "
-                 "Allow? (y,n)",
-                 permission.file);
+                 "File \"%s\" wants to write files, run programs or enable external functions "
+                 "(%.*s%s). Allow? (y,n)",
+                 permission.file, length > shown ? shown : length, lexer_text,
+                 length > shown ? "..." : "");
         permission.allowed = ask_yes_no(question) == 1;
         permission.decided = 1;
     }

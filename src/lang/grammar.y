@@ -41,6 +41,7 @@ static cell_ref ref_at(int row, int column, int fixed);
 static range_ref anchor_rectangle();
 static char *label_or_null(cell_ref r);
 static void drop_lookahead();
+static expr_node *checked(expr_node *tree);
 static void output(int command, char *name, const range_ref *range);
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
@@ -119,10 +120,10 @@ static void output(int command, char *name, const range_ref *range);
 
 command:
       %empty
-    | S_LET var_or_range '=' expr           { assign_number($2.from.target, $4); }
-    | S_LABEL var_or_range '=' expr         { assign_text($2.from.target, $4, 0); }
-    | S_LEFTSTRING var_or_range '=' expr    { assign_text($2.from.target, $4, -1); }
-    | S_RIGHTSTRING var_or_range '=' expr   { assign_text($2.from.target, $4, 1); }
+    | S_LET var_or_range '=' expr           { assign_number($2.from.target, checked($4)); }
+    | S_LABEL var_or_range '=' expr         { assign_text($2.from.target, checked($4), 0); }
+    | S_LEFTSTRING var_or_range '=' expr    { assign_text($2.from.target, checked($4), -1); }
+    | S_RIGHTSTRING var_or_range '=' expr   { assign_text($2.from.target, checked($4), 1); }
     | S_FORMAT COLUMN INTEGER INTEGER       { set_column_format($2, $2, $3, $4, 0); }
     | S_FORMAT COLUMN INTEGER INTEGER INTEGER
                                             { set_column_format($2, $2, $3, $4, $5); }
@@ -430,6 +431,14 @@ static void output(int command, char *name, const range_ref *range) {
         else write_table(name, r1, c1, r2, c2);
     }
     velaxfree(name);
+}
+
+/* A formula of a file being read that calls @ext would run a program the moment it is
+ * evaluated: it asks first, as every command of a file that runs programs does. Refused,
+ * external functions are turned off, so the formula is kept but runs nothing. */
+static expr_node *checked(expr_node *tree) {
+    if (reading_file && extfun && calls_external(tree) && !allowed_while_reading()) extfun = 0;
+    return tree;
 }
 
 static char *label_or_null(cell_ref r) {

@@ -443,6 +443,66 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     EXPECT_EQ(allowed_while_reading(), 1);
 }
 
+// With external functions on, a file whose formulas call @ext asks before any of them runs,
+// for get and merge alike, and the question names the line that asked. No turns external
+// functions off: the formula is kept and runs nothing.
+TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
+    scratch_dir dir;
+    std::string file = dir / "x.dat", touched = dir / "X";
+    std::string line = "label A0 = @ext(\"touch '" + touched + "'; echo made\",1)";
+    ASSERT_GT(line.size(), 60u); // the question shows the first 60 characters
+    spit(file, "let A1 = 5\n" + line + "\n");
+    vterm_set_size(25, 400);
+    struct {
+        int mode;
+        const char *answer;
+        bool runs;
+    } cases[] = {{0, "n", false}, {1, "n", false}, {0, "y", true}, {1, "y", true}};
+    for (const auto &k : cases) {
+        fresh_sheet();
+        unlink(touched.c_str());
+        extfun = 1;
+        vterm_clear_keys();
+        vterm_push_keys(k.answer);
+        read_data_file(file.c_str(), k.mode);
+        EXPECT_EQ(vterm_keys_left(), 0) << k.mode << k.answer;
+        EXPECT_NE(vterm_line(0).find("(" + line.substr(0, 60) + "...). Allow? (y,n)"),
+                  std::string::npos)
+            << vterm_line(0);
+        EXPECT_EQ(exists(touched), k.runs) << k.mode << k.answer;
+        EXPECT_EQ(extfun, k.runs ? 1 : 0) << k.mode << k.answer;
+        EXPECT_TRUE(cell_named("A0")->flags & STRING_FORMULA);
+        EXPECT_EQ(value_of("A1"), 5);
+    }
+    extfun = 0;
+    vterm_set_size(25, 80);
+}
+
+// A put or get run by a file that is read leaves the name the sheet is saved under alone.
+TEST(ReadDataFile, CommandsOfAFileKeepTheSheetsName) {
+    scratch_dir dir;
+    std::string copy = dir / "copy.dat", saver = dir / "saver.dat", getter = dir / "getter.dat";
+    spit(saver, "let A0 = 1\nput \"" + copy + "\"\n");
+    spit(getter, "get \"" + saver + "\"\n");
+    std::string mine = dir / "mine.dat";
+    fresh_sheet();
+    snprintf(current_file, sizeof current_file, "%s", mine.c_str());
+    vterm_clear_keys();
+    vterm_push_keys("y");
+    read_data_file(saver.c_str(), 0);
+    EXPECT_TRUE(exists(copy));
+    EXPECT_EQ(current_file, mine);
+    sheet_modified = 0;
+    vterm_push_keys("y");
+    read_data_file(saver.c_str(), 1);
+    EXPECT_EQ(current_file, saver);
+    vterm_push_keys("y");
+    read_data_file(getter.c_str(), 0);
+    EXPECT_EQ(current_file, saver);
+    EXPECT_EQ(value_of("A0"), 1);
+    vterm_clear_keys();
+}
+
 TEST(RoundTrip, SavedSheetReadsBackTheSame) {
     fresh_sheet();
     scratch_dir dir;
@@ -672,7 +732,9 @@ TEST(RoundTrip, RandomSheetsComeBackTheSame) {
         for (const auto &[at, now] : after) {
             ASSERT_TRUE(before.count(at)) << seed << " " << at;
             bool both_nan = std::isnan(now.value) && std::isnan(before[at].value);
-            if (!both_nan) EXPECT_EQ(now.value, before[at].value) << seed << " " << at;
+            if (!both_nan) {
+                EXPECT_EQ(now.value, before[at].value) << seed << " " << at;
+            }
             EXPECT_EQ(now.error_kind, before[at].error_kind) << seed << " " << at;
             EXPECT_EQ(now.label, before[at].label) << seed << " " << at;
         }
