@@ -456,6 +456,12 @@ int parse_text(const char *text) {
     lexer_text = text;
     edit_pos = 0;
     line_ended = 0;
+    // Refused whole, before any of it runs.
+    if (too_many_operators(text)) {
+        show_message("Too many operators in one line");
+        lexer_text = enclosing;
+        return 0;
+    }
     int result = yyparse();
     line_ended = 0;
     lexer_text = enclosing;

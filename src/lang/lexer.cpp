@@ -337,6 +337,22 @@ int string_token(int start) {
 
 } // namespace
 
+bool too_many_operators(const char *text) {
+    int operators = 0;
+    for (const char *p = text; *p != '\0'; p++) {
+        if (*p == '"') {
+            // A string's text holds no operators; its end is found as the lexer finds it.
+            for (p++; *p != '\0' && !(*p == '"' && p[-1] != '\\'); p++) {
+            }
+            if (*p == '\0') break;
+        } else if (strchr("+-*/%^#&|<>=?:,~!(", *p) != nullptr &&
+                   ++operators > MAX_LINE_OPERATORS) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int lexer() {
     if (line_ended || edit_pos < 0) return -1;
     bool first_word = edit_pos == 0;

@@ -14,6 +14,13 @@ int lexer();
 // written through input_line); the lexer then reports the end of the line.
 extern int line_ended;
 
+// A chain of operators builds a tree as deep as the chain is long, and evaluation, printing and
+// release walk trees recursively: a line may hold only so many operators that the deepest tree
+// it can build is still walked safely. A command line holds a few hundred.
+constexpr int MAX_LINE_OPERATORS = 10000;
+// Whether the line holds more operator characters (outside strings) than that.
+bool too_many_operators(const char *text);
+
 // Whether the word is a keyword of expressions (in any case); such a word is never read as a
 // defined name.
 bool is_expression_word(const char *word, int length);
