@@ -199,6 +199,9 @@ void assign_number(cell *c, expr_node *tree) {
             free_expression(tree);
             return;
         }
+        // A constant whose evaluation fails keeps its formula, so that a saved sheet brings
+        // the error back rather than a plain 0.
+        if (c->error_kind != 0) constant = false;
         if (constant) {
             if (reading_file == 0 && prescale < 0.9999999 && v - std::floor(v) == 0) v *= prescale;
             c->value = v;
@@ -230,7 +233,8 @@ void assign_text(cell *c, expr_node *tree, int alignment) {
         free_expression(tree);
         return;
     }
-    if (!is_constant_expression(tree)) {
+    // As for numbers, a constant whose evaluation fails keeps its formula.
+    if (!is_constant_expression(tree) || c->error_kind != 0) {
         // The label keeps its old text until the next recalculation stores the result.
         free_expression(c->expression);
         c->expression = tree;

@@ -1,6 +1,6 @@
 // The decompiler: expression trees back to text the parser reads into an equal tree, and the
-// let, label and fmt lines of a cell, all built in input_line. Text that would not fit the
-// line is cut at its end; the line always stays terminated.
+// let, label and fmt lines of a cell, built in input_line or, for a file, whole in a string.
+// Text that would not fit input_line is cut at its end and the line always stays terminated.
 #include "edit/decompile.h"
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lang/functions_table.h"
 #include "model/cell_table.h"
@@ -17,13 +18,24 @@
 
 namespace {
 
-// Appends text at edit_pos, as much as fits before the terminator.
+// Where the text goes: the command line at edit_pos, where text that does not fit is cut and
+// noted, or, while a line of a file is built, a buffer that grows to hold all of it.
+std::string *whole_line = nullptr;
+bool line_cut = false;
+
 void append_text(const char *text) {
+    if (whole_line != nullptr) {
+        whole_line->append(text);
+        return;
+    }
     if (edit_pos < 0) edit_pos = 0;
     if (edit_pos > INPUT_LINE_SIZE - 1) edit_pos = INPUT_LINE_SIZE - 1;
     size_t room = INPUT_LINE_SIZE - 1 - static_cast<size_t>(edit_pos);
     size_t n = strlen(text);
-    if (n > room) n = room;
+    if (n > room) {
+        n = room;
+        line_cut = true;
+    }
     memcpy(input_line + edit_pos, text, n);
     edit_pos += static_cast<int>(n);
     input_line[edit_pos] = '\0';
@@ -31,15 +43,24 @@ void append_text(const char *text) {
 
 void append_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void append_format(const char *format, ...) {
-    char buf[INPUT_LINE_SIZE];
-    va_list ap;
+    // A label or a string in a formula may be longer than any fixed buffer.
+    va_list ap, again;
     va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format, ap);
+    va_copy(again, ap);
+    int length = vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
-    append_text(buf);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    append_text(text.c_str());
 }
 
 void start_line() {
+    line_cut = false;
+    if (whole_line != nullptr) {
+        whole_line->clear();
+        return;
+    }
     edit_pos = 0;
     input_line[0] = '\0';
 }
@@ -262,7 +283,7 @@ void append_cell_formula(int row, int column) {
     append_expression(c->expression, 0);
 }
 
-void edit_value_line(int row, int column) {
+bool edit_value_line(int row, int column) {
     cell *c = cell_at(row, column);
     start_line();
     append_format("let %s = ", cell_name(row, column));
@@ -273,9 +294,10 @@ void edit_value_line(int row, int column) {
         exact_number_text(buf, sizeof buf, c->value);
         append_text(buf);
     }
+    return !line_cut;
 }
 
-void edit_text_line(int row, int column) {
+bool edit_text_line(int row, int column) {
     cell *c = cell_at(row, column);
     start_line();
     if (c->flags & CENTRED)
@@ -289,11 +311,21 @@ void edit_text_line(int row, int column) {
         append_label(c->label);
     else
         append_text("\"");
+    return !line_cut;
 }
 
-void edit_format_line(int row, int column) {
+bool edit_format_line(int row, int column) {
     cell *c = cell_at(row, column);
-    if (c->format == nullptr) return;
+    if (c->format == nullptr) return true;
     start_line();
     append_format("fmt %s \"%s\"", cell_name(row, column), c->format);
+    return !line_cut;
+}
+
+std::string cell_line_text(bool (*edit_line)(int, int), int row, int column) {
+    std::string text;
+    whole_line = &text;
+    edit_line(row, column);
+    whole_line = nullptr;
+    return text;
 }

@@ -2,6 +2,7 @@
 // label and fmt lines that describe a cell. Text is appended to input_line at edit_pos.
 #pragma once
 #include <cstddef>
+#include <string>
 
 struct cell;
 struct expr_node;
@@ -18,8 +19,12 @@ void append_reference(int fixed, const cell *c);
 // Appends the formula of the cell at (row, column) and terminates the text.
 void append_cell_formula(int row, int column);
 
-// Replace input_line by the cell's let, label and fmt lines; edit_pos goes to the end.
-void edit_value_line(int row, int column);
-void edit_text_line(int row, int column);
+// Replace input_line by the cell's let, label and fmt lines; edit_pos goes to the end. False
+// when the line did not fit input_line and was cut.
+bool edit_value_line(int row, int column);
+bool edit_text_line(int row, int column);
 // Leaves input_line alone when the cell has no picture format.
-void edit_format_line(int row, int column);
+bool edit_format_line(int row, int column);
+// The line one of the three above builds, whole however long, for a file; input_line is left
+// alone. Empty when the cell has no picture format and the line asked for is its fmt line.
+std::string cell_line_text(bool (*edit_line)(int, int), int row, int column);

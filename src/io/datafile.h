@@ -9,7 +9,7 @@
 // message line says why).
 int write_data_file(const char *name, int first_row, int first_col, int last_row, int last_col);
 // The data-file text of the rectangle: comments, options, formats, hidden columns and rows,
-// names, the macro directory, the cells, and the cursor. Uses input_line as scratch space.
+// names, the macro directory, the cells, and the cursor; each line whole, however long.
 void write_data(FILE *out, int first_row, int first_col, int last_row, int last_col);
 // The "set" line of the options that differ from their start-up defaults (nothing if none).
 void write_options_line(FILE *out);

@@ -44,6 +44,7 @@ static cell_ref ref_at(int row, int column, int fixed);
 static range_ref anchor_rectangle();
 static char *label_or_null(cell_ref r);
 static void drop_lookahead();
+static expr_node *checked(expr_node *tree);
 static void output(int command, char *name, const range_ref *range);
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
@@ -118,10 +119,10 @@ static void output(int command, char *name, const range_ref *range);
 
 command:
       %empty
-    | S_LET var_or_range '=' expr           { assign_number($2.from.target, $4); }
-    | S_LABEL var_or_range '=' expr         { assign_text($2.from.target, $4, 0); }
-    | S_LEFTSTRING var_or_range '=' expr    { assign_text($2.from.target, $4, -1); }
-    | S_RIGHTSTRING var_or_range '=' expr   { assign_text($2.from.target, $4, 1); }
+    | S_LET var_or_range '=' expr           { assign_number($2.from.target, checked($4)); }
+    | S_LABEL var_or_range '=' expr         { assign_text($2.from.target, checked($4), 0); }
+    | S_LEFTSTRING var_or_range '=' expr    { assign_text($2.from.target, checked($4), -1); }
+    | S_RIGHTSTRING var_or_range '=' expr   { assign_text($2.from.target, checked($4), 1); }
     | S_FORMAT COLUMN INTEGER INTEGER       { set_column_format($2, $2, $3, $4, 0); }
     | S_FORMAT COLUMN INTEGER INTEGER INTEGER
                                             { set_column_format($2, $2, $3, $4, $5); }
@@ -372,23 +373,45 @@ static void output(int command, char *name, const range_ref *range) {
     velaxfree(name);
 }
 
+/* A formula of a file being read that calls @ext would run a program the moment it is
+ * evaluated: it asks first, as every command of a file that runs programs does. Refused,
+ * external functions are turned off, so the formula is kept but runs nothing. */
+static expr_node *checked(expr_node *tree) {
+    if (reading_file && extfun && calls_external(tree) && !allowed_while_reading()) extfun = 0;
+    return tree;
+}
+
 static char *label_or_null(cell_ref r) {
     return velaxstrdup(r.target->label != nullptr ? r.target->label : "NULL_STRING");
 }
 
 int parse_line() {
     input_line[INPUT_LINE_SIZE - 1] = '\0';
+    return parse_text(input_line);
+}
+
+int parse_text(const char *text) {
+    // A line may read a file whose lines are parsed in turn: each parse reads its own text.
+    const char *enclosing = lexer_text;
+    lexer_text = text;
     edit_pos = 0;
     line_ended = 0;
+    // Refused whole, before any of it runs.
+    if (too_many_operators(text)) {
+        show_message("Too many operators in one line");
+        lexer_text = enclosing;
+        return 0;
+    }
     int result = yyparse();
     line_ended = 0;
+    lexer_text = enclosing;
     return result == 2 ? 1 : 0;
 }
 
 void report_parse_error(const char *message) {
     if (parse_error_shown) return;
     parse_error_shown = 1;
-    int len = static_cast<int>(strlen(input_line));
+    int len = static_cast<int>(strlen(lexer_text));
     int split = edit_pos < 0 ? 0 : edit_pos > len ? len : edit_pos;
-    show_message("%s: %.*s<=%s", message, split, input_line, input_line + split);
+    show_message("%s: %.*s<=%s", message, split, lexer_text, lexer_text + split);
 }

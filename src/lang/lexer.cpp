@@ -18,6 +18,8 @@
 #include "model/table_style.h"
 #include "ui/message.h"
 
+const char *lexer_text = input_line;
+
 namespace {
 
 struct keyword {
@@ -259,14 +261,14 @@ const char *number_scanner(const char *text, double *value) {
 
 namespace {
 
-// A number at input_line + start: INTEGER up to 32767 when written with digits alone,
+// A number at lexer_text + start: INTEGER up to 32767 when written with digits alone,
 // REAL otherwise.
 int number_token(int start) {
-    const char *begin = input_line + start;
+    const char *begin = lexer_text + start;
     const char *p = begin;
     if (*p == '.') {
         const char *end = number_scanner(begin, &token_value.fval);
-        edit_pos = static_cast<int>(end - input_line);
+        edit_pos = static_cast<int>(end - lexer_text);
         return REAL;
     }
     // The digits alone, as the running value of the digit loop: an overflow keeps what was
@@ -281,10 +283,10 @@ int number_token(int start) {
     }
     if (*p == '.' || *p == 'e' || *p == 'E') {
         const char *end = number_scanner(begin, &token_value.fval);
-        edit_pos = static_cast<int>(end - input_line);
+        edit_pos = static_cast<int>(end - lexer_text);
         return REAL;
     }
-    edit_pos = static_cast<int>(p - input_line);
+    edit_pos = static_cast<int>(p - lexer_text);
     if (overflow) {
         report_overflow();
         token_value.fval = accumulated;
@@ -301,7 +303,7 @@ int number_token(int start) {
 // The text between double quotes; a quote directly after a backslash does not end it, and both
 // stay in the text. An unterminated string runs to the end of the line.
 int string_token(int start) {
-    const char *begin = input_line + start + 1;
+    const char *begin = lexer_text + start + 1;
     const char *p = begin;
     // p[-1] of the first character is the opening quote, never a backslash.
     while (*p != '\0' && !(*p == '"' && p[-1] != '\\'))
@@ -312,43 +314,59 @@ int string_token(int start) {
     text[length] = '\0';
     token_value.sval = text;
     if (*p == '"') p++;
-    edit_pos = static_cast<int>(p - input_line);
+    edit_pos = static_cast<int>(p - lexer_text);
     return STRING_LIT;
 }
 
 } // namespace
 
+bool too_many_operators(const char *text) {
+    int operators = 0;
+    for (const char *p = text; *p != '\0'; p++) {
+        if (*p == '"') {
+            // A string's text holds no operators; its end is found as the lexer finds it.
+            for (p++; *p != '\0' && !(*p == '"' && p[-1] != '\\'); p++) {
+            }
+            if (*p == '\0') break;
+        } else if (strchr("+-*/%^#&|<>=?:,~!(", *p) != nullptr &&
+                   ++operators > MAX_LINE_OPERATORS) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int lexer() {
-    if (line_ended || edit_pos < 0 || edit_pos >= INPUT_LINE_SIZE) return -1;
+    if (line_ended || edit_pos < 0) return -1;
     bool first_word = edit_pos == 0;
     int pos = edit_pos;
-    while (is_blank(static_cast<unsigned char>(input_line[pos])))
+    while (is_blank(static_cast<unsigned char>(lexer_text[pos])))
         pos++;
-    unsigned char c = static_cast<unsigned char>(input_line[pos]);
+    unsigned char c = static_cast<unsigned char>(lexer_text[pos]);
     if (c == '\0') {
         edit_pos = pos;
         return -1;
     }
     if (is_letter(c)) {
         int end = pos;
-        while (is_letter(static_cast<unsigned char>(input_line[end])))
+        while (is_letter(static_cast<unsigned char>(lexer_text[end])))
             end++;
-        unsigned char next = static_cast<unsigned char>(input_line[end]);
+        unsigned char next = static_cast<unsigned char>(lexer_text[end]);
         if (end - pos >= 3 && (is_digit(next) || next == '_')) {
-            while (is_letter(static_cast<unsigned char>(input_line[end])) ||
-                   is_digit(static_cast<unsigned char>(input_line[end])) || input_line[end] == '_')
+            while (is_letter(static_cast<unsigned char>(lexer_text[end])) ||
+                   is_digit(static_cast<unsigned char>(lexer_text[end])) || lexer_text[end] == '_')
                 end++;
         }
         edit_pos = end;
-        return word_token(input_line + pos, static_cast<size_t>(end - pos), first_word);
+        return word_token(lexer_text + pos, static_cast<size_t>(end - pos), first_word);
     }
     if (is_digit(c) || c == '.') return number_token(pos);
     if (c == '"') return string_token(pos);
     if (c == '[') {
         // A range hint written by the command keys: skipped, and never a first word after it.
-        const char *close = strchr(input_line + pos, ']');
-        edit_pos = close ? static_cast<int>(close - input_line) + 1
-                         : pos + static_cast<int>(strlen(input_line + pos));
+        const char *close = strchr(lexer_text + pos, ']');
+        edit_pos = close ? static_cast<int>(close - lexer_text) + 1
+                         : pos + static_cast<int>(strlen(lexer_text + pos));
         return lexer();
     }
     edit_pos = pos + 1;

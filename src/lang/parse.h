@@ -1,4 +1,4 @@
-// The parser of the command language: one line of input_line, performed as it is read.
+// The parser of the command language: one command line, performed as it is read.
 #pragma once
 
 // Set once a parse error has been shown for the current command; the key loop clears it with
@@ -7,6 +7,9 @@ extern int parse_error_shown;
 
 // Parses and performs the command in input_line from its start; 0, or 1 on a stack overflow.
 int parse_line();
+// The same for a line held elsewhere, of any length (a line of a file or of standard input);
+// input_line is left as it was.
+int parse_text(const char *text);
 
 // Shows "message: <text read so far><=<rest of the line>" unless a parse error was shown.
 void report_parse_error(const char *message);

@@ -145,3 +145,5 @@ expr_node *new_string_node(char *text);
 expr_node *copy_expression(const expr_node *e, int dr, int dc);
 void free_expression(expr_node *e);
 bool is_constant_expression(const expr_node *e);
+// Whether the tree calls @ext anywhere: evaluating it may run a program.
+bool calls_external(const expr_node *e);

@@ -65,6 +65,17 @@ const prompt_key prompt_keys[] = {
     {'S', "set ", prompt_fill::nothing, false, prompt_hint::option_words},
 };
 
+// e and E open the cursor cell's line for editing; a line the command line cannot hold whole
+// is not opened, for entering a cut one would replace the cell by something else.
+void open_cell_line(bool (*edit_line)(int, int), const char *too_long) {
+    if (cell_line_text(edit_line, cursor_row, cursor_col).size() >= INPUT_LINE_SIZE) {
+        show_message("%s", too_long);
+        return;
+    }
+    edit_line(cursor_row, cursor_col);
+    start_edit_mode();
+}
+
 void fill_line(const prompt_key &k, int count) {
     const char *name = cell_name(cursor_row, cursor_col);
     switch (k.fill) {
@@ -102,13 +113,9 @@ void fill_line(const prompt_key &k, int count) {
         break;
     }
     case prompt_fill::value_formula:
-        edit_value_line(cursor_row, cursor_col);
-        start_edit_mode();
+        open_cell_line(edit_value_line, "Formula too long to edit");
         break;
-    case prompt_fill::text_formula:
-        edit_text_line(cursor_row, cursor_col);
-        start_edit_mode();
-        break;
+    case prompt_fill::text_formula: open_cell_line(edit_text_line, "Label too long to edit"); break;
     }
 }
 

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "eval/recalc.h"
 #include "io/datafile.h"
+#include "io/lines.h"
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -16,29 +18,19 @@
 
 namespace {
 
-// Reads one line of standard input into input_line without its line end; a longer line is cut
-// to what input_line holds and the rest of it is skipped. 0 at the end of input.
-int read_batch_line() {
-    if (fgets(input_line, sizeof input_line, stdin) == nullptr) return 0;
-    size_t length = strlen(input_line);
-    if (length > 0 && input_line[length - 1] == '\n') {
-        input_line[length - 1] = '\0';
-    } else if (length == sizeof input_line - 1) {
-        int ch;
-        while ((ch = getchar()) != EOF && ch != '\n') {
-        }
-    }
-    return 1;
-}
-
 // Every line is performed as a typed command, then the sheet is brought up to date as the key
 // loop would before its next screen update.
 [[noreturn]] void run_batch() {
-    while (read_batch_line()) {
+    std::string line;
+    for (;;) {
+        line_read got = read_command_line(stdin, line);
+        if (got == LINE_END_OF_INPUT) break;
         batch_line++;
         parse_error_shown = 0;
-        edit_pos = 0;
-        parse_line();
+        if (got == LINE_TOO_LONG)
+            show_message("Line too long");
+        else
+            parse_text(line.c_str());
         edit_pos = -1;
         if (autocalc && (recalc_pending || full_redraw)) recalc_all();
         recalc_pending = 0;

@@ -89,5 +89,17 @@ a file argument that cannot be read;let A0 = 1\n;nosuch.dat;1
 a file argument with a bad line;let A0 = 1\n;broken.dat;1
 CASES
 
+# A long line is run whole, up to a megabyte; a longer one is refused, never run in part, and
+# the lines after it are still run.
+terms=$(printf '+1%.0s' $(seq 700))
+out=$(printf 'let A0 = B0%s\nwrite "|cat"\n' "$terms" | "$vela" -b 2>"$work/err")
+expect_same "1,400-character line" "    700.00" "$(printf '%s' "$out" | sed 's/ *$//')"
+expect_same "nothing said about it" "" "$(cat "$work/err")"
+blanks=$(head -c 1048577 /dev/zero | tr '\0' ' ')
+out=$(printf 'let A0 = 7%s+1\nlet A1 = 2\nwrite "|cat"\n' "$blanks" | "$vela" -b 2>"$work/err")
+expect_same "line over a megabyte refused" "vela: line 1: Line too long" "$(cat "$work/err")"
+expect_same "nothing of it run" "
+      2.00" "$(printf '%s' "$out" | sed 's/ *$//')"
+
 [ "$failures" -eq 0 ] && echo "batch: all scenarios passed"
 exit "$failures"

@@ -39,15 +39,21 @@ TEST(Let, ConstantsAreStoredAsValuesFormulasAsFormulas) {
     run_line("let A1 = @now");
     EXPECT_NE(cell_named("A1")->expression, nullptr);
 
-    // A constant that fails stores 0 with the error state and no formula.
+    // A constant that fails stores 0 with the error state and keeps its formula, so that a
+    // saved sheet brings the error back; the same holds for a string formula.
     run_line("let A2 = 1/0");
     EXPECT_EQ(value_of("A2"), 0);
     EXPECT_EQ(cell_named("A2")->error_kind, 1);
-    EXPECT_EQ(cell_named("A2")->expression, nullptr);
+    EXPECT_EQ(formula_of("A2"), "1/0");
+    run_line("label B2 = @substr(\"abc\",1/0,2)");
+    EXPECT_EQ(cell_named("B2")->error_kind, 1);
+    EXPECT_TRUE(has("B2", STRING_FORMULA));
+    EXPECT_EQ(formula_of("B2"), "@substr(\"abc\",1/0,2)");
 
-    // A later good value clears the error state.
+    // A later good value clears the error state and the formula.
     run_line("let A2 = 2");
     EXPECT_EQ(cell_named("A2")->error_kind, 0);
+    EXPECT_EQ(cell_named("A2")->expression, nullptr);
 }
 
 TEST(Let, PrescaleAppliesToWholeTypedNumbersOnly) {

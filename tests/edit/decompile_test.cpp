@@ -181,9 +181,13 @@ TEST(CellLines, ValueLine) {
 // back to the same value, with no message, rather than as a word the lexer refuses.
 TEST(CellLines, ValueLineOfInfinityAndNotANumberReadsBack) {
     fresh_sheet();
-    run_line("let A0 = @ln(0)");
-    run_line("let A1 = -@ln(0)");
-    run_line("let A2 = @sqrt(-1)");
+    // Values a formula left behind (a failing constant keeps its formula, so these are set).
+    const double values[] = {-HUGE_VAL, HUGE_VAL, std::nan("")};
+    for (int row = 0; row <= 2; row++) {
+        cell *c = cell_at(row, 0);
+        c->value = values[row];
+        c->flags |= HAS_VALUE;
+    }
     for (int row = 0; row <= 2; row++) {
         edit_value_line(row, 0);
         std::string line = input_line;

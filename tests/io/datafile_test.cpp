@@ -1,18 +1,25 @@
 // Data files: the exact text written for a sheet, reading it back (get and merge), the
 // macro directory, nested reads, and the guard against files that would act on their own.
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "edit/cell_commands.h"
+#include "edit/decompile.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/files.h"
+#include "io/lines.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
@@ -164,6 +171,7 @@ TEST(WriteData, OrderOfSections) {
     rndinfinity = 1;
     cursor_row = 2;
     cursor_col = 1;
+    snprintf(input_line, sizeof input_line, "let B0 = ");
     EXPECT_EQ(data_text(0, 0, 2, 2), std::string(header) + "set !autocalc\n"
                                                            "format B 12 2 0\n"
                                                            "format Z 10 2 3\n"
@@ -179,8 +187,8 @@ TEST(WriteData, OrderOfSections) {
                                                            "set rndinfinity\n"
                                                            "goto B2\n");
     set_macro_dir(nullptr);
-    // The cell lines were built in the command line, which keeps the last one.
-    EXPECT_STREQ(input_line, "fmt B2 \"#.##\"");
+    // The cell lines are built apart from the command line, which keeps what it had.
+    EXPECT_STREQ(input_line, "let B0 = ");
 }
 
 TEST(WriteData, StringFormulaWithoutResultIsKept) {
@@ -193,21 +201,32 @@ TEST(WriteData, StringFormulaWithoutResultIsKept) {
     EXPECT_NE(whole_sheet_text().find("rightstring C0 = A9#B9\n"), std::string::npos);
 }
 
-// A formula can print longer than it was typed (each @pi becomes seventeen digits): a line
-// that will not read back whole is reported, and lines that fit are not.
-TEST(WriteData, LineTooLongToReadBackIsReported) {
+// A formula can print far longer than it was typed (each 1e5 becomes 100000): its line is
+// written whole and reads back as the same formula. Only a line longer than a read takes is
+// reported.
+TEST(WriteData, LongLinesAreWrittenWhole) {
     fresh_sheet();
-    std::string formula = "let B3 = A0";
-    for (int i = 0; i < 100; i++)
-        formula += "+@pi";
-    run_line(formula);
-    run_line("let A0 = 1");
+    std::string formula = "B0";
+    for (int i = 0; i < 240; i++)
+        formula += "+1e5";
+    run_line("let B0 = 1");
+    run_line("let A0 = " + formula);
+    std::string line = cell_line_text(edit_value_line, 0, 0);
+    ASSERT_GT(line.size(), 1600u);
     scratch_dir dir;
-    EXPECT_EQ(write_data_file((dir / "long.dat").c_str(), 0, 0, max_used_row, max_used_col), 0);
-    EXPECT_STREQ(last_message(), "Written, but the line of cell B3 is too long and was cut");
-    run_line("let B3 = 1");
-    EXPECT_EQ(write_data_file((dir / "short.dat").c_str(), 0, 0, max_used_row, max_used_col), 0);
-    EXPECT_EQ(std::string(last_message()).find("too long"), std::string::npos);
+    std::string file = dir / "long.dat";
+    EXPECT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_EQ(last_message(), "File \"" + file + "\" written.");
+    EXPECT_NE(slurp(file).find("\n" + line + "\n"), std::string::npos);
+    fresh_sheet();
+    read_data_file(file.c_str(), 1);
+    EXPECT_EQ(cell_line_text(edit_value_line, 0, 0), line);
+    EXPECT_EQ(value_of("A0"), 24000001);
+
+    // Each double quote of a label prints as a piece of its own, some twenty characters.
+    set_label(cell_named("C0"), std::string(100000, '"').c_str(), -1);
+    EXPECT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_STREQ(last_message(), "Written, but the line of cell C0 is too long to be read back");
 }
 
 TEST(WriteData, NamesAreWritten) {
@@ -350,17 +369,32 @@ TEST(ReadDataFile, BlankBeforeHashIsParsed) {
     EXPECT_EQ(value_of("A0"), 2);
 }
 
-TEST(ReadDataFile, LongLineArrivesInPieces) {
-    fresh_sheet();
+// A line is run whole up to the limit, whatever the command line holds; a longer one is not run
+// at all, and the lines after it are. A cut line would set A0 to 7: the "+1" is at its end.
+TEST(ReadDataFile, LongLinesRunWholeOrNotAtAll) {
+    struct {
+        size_t length;
+        double a0;
+        const char *message;
+    } cases[] = {
+        {1400, 8, ""},
+        {MAX_LINE_LENGTH, 8, ""},
+        {MAX_LINE_LENGTH + 1, 0, "Line too long"},
+    };
     scratch_dir dir;
     std::string file = dir / "long.dat";
-    // The first 1023 characters are a complete command padded with blanks; the rest of the
-    // line is a command of its own.
-    std::string line = "let A0 = 1" + std::string(1013, ' ') + "let A1 = 2\n";
-    spit(file, line);
-    read_data_file(file.c_str(), 0);
-    EXPECT_EQ(value_of("A0"), 1);
-    EXPECT_EQ(value_of("A1"), 2);
+    for (const auto &k : cases) {
+        fresh_sheet();
+        clear_message();
+        std::string line = "let A0 = 7";
+        line += std::string(k.length - line.size() - 2, ' ') + "+1";
+        ASSERT_EQ(line.size(), k.length);
+        spit(file, line + "\nlet A1 = 2\n");
+        read_data_file(file.c_str(), 0);
+        EXPECT_EQ(value_of("A0"), k.a0) << k.length;
+        EXPECT_EQ(value_of("A1"), 2) << k.length;
+        EXPECT_STREQ(last_message(), k.message) << k.length;
+    }
 }
 
 TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
@@ -450,6 +484,66 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     EXPECT_EQ(vterm_keys_left(), 0);
     // Typed commands are not asked about.
     EXPECT_EQ(allowed_while_reading(), 1);
+}
+
+// With external functions on, a file whose formulas call @ext asks before any of them runs,
+// for get and merge alike, and the question names the line that asked. No turns external
+// functions off: the formula is kept and runs nothing.
+TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
+    scratch_dir dir;
+    std::string file = dir / "x.dat", touched = dir / "X";
+    std::string line = "label A0 = @ext(\"touch '" + touched + "'; echo made\",1)";
+    ASSERT_GT(line.size(), 60u); // the question shows the first 60 characters
+    spit(file, "let A1 = 5\n" + line + "\n");
+    vterm_set_size(25, 400);
+    struct {
+        int mode;
+        const char *answer;
+        bool runs;
+    } cases[] = {{0, "n", false}, {1, "n", false}, {0, "y", true}, {1, "y", true}};
+    for (const auto &k : cases) {
+        fresh_sheet();
+        unlink(touched.c_str());
+        extfun = 1;
+        vterm_clear_keys();
+        vterm_push_keys(k.answer);
+        read_data_file(file.c_str(), k.mode);
+        EXPECT_EQ(vterm_keys_left(), 0) << k.mode << k.answer;
+        EXPECT_NE(vterm_line(0).find("(" + line.substr(0, 60) + "...). Allow? (y,n)"),
+                  std::string::npos)
+            << vterm_line(0);
+        EXPECT_EQ(exists(touched), k.runs) << k.mode << k.answer;
+        EXPECT_EQ(extfun, k.runs ? 1 : 0) << k.mode << k.answer;
+        EXPECT_TRUE(cell_named("A0")->flags & STRING_FORMULA);
+        EXPECT_EQ(value_of("A1"), 5);
+    }
+    extfun = 0;
+    vterm_set_size(25, 80);
+}
+
+// A put or get run by a file that is read leaves the name the sheet is saved under alone.
+TEST(ReadDataFile, CommandsOfAFileKeepTheSheetsName) {
+    scratch_dir dir;
+    std::string copy = dir / "copy.dat", saver = dir / "saver.dat", getter = dir / "getter.dat";
+    spit(saver, "let A0 = 1\nput \"" + copy + "\"\n");
+    spit(getter, "get \"" + saver + "\"\n");
+    std::string mine = dir / "mine.dat";
+    fresh_sheet();
+    snprintf(current_file, sizeof current_file, "%s", mine.c_str());
+    vterm_clear_keys();
+    vterm_push_keys("y");
+    read_data_file(saver.c_str(), 0);
+    EXPECT_TRUE(exists(copy));
+    EXPECT_EQ(current_file, mine);
+    sheet_modified = 0;
+    vterm_push_keys("y");
+    read_data_file(saver.c_str(), 1);
+    EXPECT_EQ(current_file, saver);
+    vterm_push_keys("y");
+    read_data_file(getter.c_str(), 0);
+    EXPECT_EQ(current_file, saver);
+    EXPECT_EQ(value_of("A0"), 1);
+    vterm_clear_keys();
 }
 
 TEST(RoundTrip, SavedSheetReadsBackTheSame) {
@@ -573,4 +667,121 @@ TEST(ReadDataFile, DamagedFileLoadsWhatItCan) {
     EXPECT_STREQ(current_file, VELA_TEST_DATA "/damaged.dat");
     EXPECT_EQ(reading_file, 0);
     EXPECT_EQ(edit_pos, -1);
+}
+
+// Random sheets of numbers, labels, formulas, errors, names, formats and locks: get of what put
+// wrote, put again, gives the same bytes (but for the define lines, whose order every cycle
+// reverses), the same values and the same error states.
+namespace {
+
+struct cell_state {
+    double value;
+    int error_kind;
+    std::string label;
+};
+
+std::string random_line(std::mt19937 &rng, int row, int col) {
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::string at = std::string(1, static_cast<char>('A' + col)) + std::to_string(row);
+    // Formulas read only cells before them, so that one recalculation settles every value; the
+    // first cell has none before it and holds a number.
+    int earlier = row * 4 + col > 0 ? pick(row * 4 + col) : -1;
+    std::string other =
+        std::string(1, static_cast<char>('A' + (earlier % 4))) + std::to_string(earlier / 4);
+    const char *texts[] = {"plain", "with \\\"quotes\\\"", "", "back\\\\", "x y z"};
+    switch (earlier < 0 ? 0 : pick(10)) {
+    case 0:
+        return "let " + at + " = " + std::to_string(pick(20000) - 10000) + "." +
+               std::to_string(pick(1000));
+    case 1: return "label " + at + " = \"" + texts[pick(5)] + "\"";
+    case 2: return "leftstring " + at + " = \"" + texts[pick(5)] + "\"";
+    case 3: return "let " + at + " = " + other + "*2+1e5";
+    case 4: return "let " + at + " = 1/0";
+    case 5: return "let " + at + " = " + other + "/0";
+    case 6: return "rightstring " + at + " = " + other + "#\"s\"";
+    case 7: return "let " + at + " = @sum(A0:" + other + ")";
+    case 8: return "let " + at + " = @sqrt(-" + std::to_string(pick(9) + 1) + ")";
+    default: return "let " + at + " = @ln(0)+" + std::to_string(pick(9));
+    }
+}
+
+// Cell contents, then formats and locks, and names on cells of their own.
+void build_random_sheet(unsigned seed) {
+    std::mt19937 rng(seed);
+    for (int r = 0; r < 6; r++)
+        for (int c = 0; c < 4; c++)
+            if (rng() % 3 != 0) run_line(random_line(rng, r, c));
+    // A formula locked before its first result would keep none; a saved one gets it on reading.
+    recalc_all();
+    const char *formats[] = {"0.00", "#,##0", "0.0e+00"};
+    for (int i = 0; i < 3; i++) {
+        std::string at =
+            std::string(1, static_cast<char>('A' + rng() % 4)) + std::to_string(rng() % 6);
+        if (rng() % 2) run_line("fmt " + at + " \"" + formats[rng() % 3] + "\"");
+        if (rng() % 2) run_line("lock " + at);
+    }
+    run_line("define \"first" + std::to_string(seed) + "\" E0");
+    if (seed % 2) run_line("define \"span\" E1:F2");
+    run_line("format B " + std::to_string(8 + seed % 5) + " 3 0");
+    recalc_all();
+}
+
+std::map<std::string, cell_state> sheet_state() {
+    std::map<std::string, cell_state> state;
+    for (int r = 0; r <= max_used_row; r++)
+        for (int c = 0; c <= max_used_col; c++)
+            if (const cell *p = cell_if_any(r, c);
+                p != nullptr && (p->flags & HAS_VALUE || p->label != nullptr || p->expression))
+                state[std::to_string(r) + "," + std::to_string(c)] = {
+                    p->value, p->error_kind, p->label != nullptr ? p->label : ""};
+    return state;
+}
+
+// The same text with its run of define lines in the opposite order.
+std::string names_reversed(const std::string &text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines, names;
+    std::string line;
+    size_t first = std::string::npos;
+    while (std::getline(in, line)) {
+        if (line.rfind("define ", 0) == 0) {
+            if (first == std::string::npos) first = lines.size();
+            names.insert(names.begin(), line);
+        } else {
+            lines.push_back(line);
+        }
+    }
+    if (first != std::string::npos) lines.insert(lines.begin() + first, names.begin(), names.end());
+    std::string out;
+    for (const std::string &l : lines)
+        out += l + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST(RoundTrip, RandomSheetsComeBackTheSame) {
+    scratch_dir dir;
+    std::string first = dir / "first.dat", second = dir / "second.dat";
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        fresh_sheet();
+        build_random_sheet(seed);
+        auto before = sheet_state();
+        ASSERT_EQ(write_data_file(first.c_str(), 0, 0, max_used_row, max_used_col), 0);
+        fresh_sheet();
+        read_data_file(first.c_str(), 1);
+        auto after = sheet_state();
+        EXPECT_EQ(after.size(), before.size()) << seed;
+        for (const auto &[at, now] : after) {
+            ASSERT_TRUE(before.count(at)) << seed << " " << at;
+            bool both_nan = std::isnan(now.value) && std::isnan(before[at].value);
+            if (!both_nan) {
+                EXPECT_EQ(now.value, before[at].value) << seed << " " << at;
+            }
+            EXPECT_EQ(now.error_kind, before[at].error_kind) << seed << " " << at;
+            EXPECT_EQ(now.label, before[at].label) << seed << " " << at;
+        }
+        ASSERT_EQ(write_data_file(second.c_str(), 0, 0, max_used_row, max_used_col), 0);
+        EXPECT_EQ(slurp(second), names_reversed(slurp(first))) << seed;
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "edit/decompile.h"
 #include "eval/recalc.h"
+#include "lang/lexer.h"
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -451,3 +452,33 @@ TEST_F(GrammarTest, DecompiledFormulasReadBack) {
 }
 
 } // namespace
+
+// A line is parsed from its own text, however long; a line of more operators than a tree can
+// safely be built from is refused whole, before any of it runs. Operators inside a string do
+// not count.
+TEST(Grammar, LongLinesAndTheOperatorLimit) {
+    auto terms = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; i++)
+            text += "+1";
+        return text;
+    };
+    const struct {
+        std::string line;
+        double a0;
+        const char *message;
+    } cases[] = {
+        {"let A0 = 7" + terms(5000), 5007, ""},
+        {"let A0 = 7" + terms(MAX_LINE_OPERATORS), 0, "Too many operators in one line"},
+        {"label A1 = \"" + terms(MAX_LINE_OPERATORS) + "\"", 0, ""},
+    };
+    for (const auto &k : cases) {
+        fresh_sheet();
+        clear_message();
+        EXPECT_EQ(parse_text(k.line.c_str()), 0);
+        recalc_all();
+        EXPECT_EQ(value_of("A0"), k.a0) << k.line.substr(0, 20);
+        EXPECT_STREQ(last_message(), k.message) << k.line.substr(0, 20);
+    }
+    EXPECT_EQ(strlen(label_of("A1")), 2u * MAX_LINE_OPERATORS);
+}

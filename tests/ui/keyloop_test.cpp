@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "edit/decompile.h"
 #include "io/files.h"
+#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "sheet_screen.h"
@@ -259,6 +261,39 @@ TEST(KeyLoop, EditKeysPutTheCellUpForEditing) {
     EXPECT_STREQ(input_line, "fmt [format] A0 \"0.0");
     EXPECT_EQ(edit_pos, static_cast<int>(strlen(input_line)));
     EXPECT_EQ(editor_mode_char(), 'e');
+}
+
+// A line that prints longer than the command line holds is not opened cut: entering the cut
+// line would silently replace the cell by something else.
+TEST(KeyLoop, EditKeysRefuseALineTooLongToHold) {
+    fresh_screen();
+    std::string formula = "B0"; // 962 characters typed, 1,682 printed: each 1e5 is 100000
+    for (int i = 0; i < 240; i++)
+        formula += "+1e5";
+    run_line("let B0 = 1");
+    run_line("let A0 = " + formula);
+    std::string label = "label A1 = \"" + std::string(1100, 'x') + "\"";
+    parse_text(label.c_str());
+    struct {
+        const char *key;
+        int row;
+        bool (*line)(int, int);
+        const char *message;
+    } cases[] = {
+        {"e", 0, edit_value_line, "Formula too long to edit"},
+        {"E", 1, edit_text_line, "Label too long to edit"},
+    };
+    for (const auto &k : cases) {
+        run_line(std::string("goto A") + std::to_string(k.row));
+        std::string before = cell_line_text(k.line, k.row, 0);
+        type_keys(k.key);
+        EXPECT_STREQ(last_message(), k.message) << k.key;
+        EXPECT_EQ(edit_pos, -1) << k.key;
+        type_keys(RET);
+        EXPECT_EQ(cell_line_text(k.line, k.row, 0), before) << k.key;
+    }
+    EXPECT_EQ(value_of("A0"), 24000001);
+    EXPECT_EQ(strlen(label_of("A1")), 1100u);
 }
 
 TEST(KeyLoop, JumpsToFilledCells) {
