@@ -17,7 +17,7 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 search_memory last_search = {0, 0.0, 0, nullptr, 0, 0};
 

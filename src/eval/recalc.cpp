@@ -10,8 +10,8 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
-#include "ui/message.h"
 
 int iteration_limit = 10;
 int iteration = 1;

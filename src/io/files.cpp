@@ -18,11 +18,7 @@
 #include "io/datafile.h"
 #include "model/alloc.h"
 #include "model/globals.h"
-#include "ui/keyloop.h"
-#include "ui/message.h"
-#include "ui/prompt.h"
-#include "ui/startup.h"
-#include "ui/term.h"
+#include "model/host.h"
 
 char *macro_dir = nullptr;
 
@@ -332,7 +328,7 @@ int close_pipe(FILE *stream) {
     if (record->writing && --writing_pipes == 0) signal(SIGPIPE, saved_sigpipe);
     // A program run while the sheet is on screen may have written its complaints straight
     // onto it; the next refresh draws the whole screen again.
-    if (!record->writing && term_active()) term_repaint_all();
+    if (!record->writing) repaint_after_program();
     *record = pipe_record{nullptr, 0, false};
     return status;
 }
@@ -350,11 +346,11 @@ FILE *open_output(const char *name, int *pipe_flag) {
         const char *shell = choose_shell(&shell_switch);
         const char *argv[] = {shell, shell_switch, name + 1, nullptr};
         // The program may want the terminal; close_output brings the screen back.
-        leave_screen_mode();
+        lend_terminal();
         FILE *out = spawn_pipe(argv, "w");
         if (out == nullptr) {
             int saved = errno;
-            enter_screen_mode();
+            take_back_terminal(false);
             show_message("Can't popen output");
             errno = saved;
             return nullptr;
@@ -388,12 +384,7 @@ int close_output(FILE *out, int pipe_flag) {
     int saved = failed ? errno : EPIPE; // an earlier write into the pipe failed
     if (ferror(out)) failed = true;
     close_pipe(out);
-    if (term_active()) {
-        fputs("Press RETURN to continue ", stdout);
-        fflush(stdout);
-        read_key();
-        enter_screen_mode();
-    }
+    take_back_terminal(true);
     errno = saved;
     return failed ? -1 : 0;
 }

@@ -13,9 +13,7 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "ui/message.h"
-#include "ui/prompt.h"
-#include "ui/startup.h"
+#include "model/host.h"
 
 namespace {
 

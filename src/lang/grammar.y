@@ -18,9 +18,8 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
-#include "ui/keyloop.h"
-#include "ui/message.h"
 
 #define yylex lexer
 

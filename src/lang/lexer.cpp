@@ -12,8 +12,8 @@
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
-#include "ui/message.h"
 
 namespace {
 

@@ -9,9 +9,8 @@
 #include "model/alloc.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
-#include "ui/message.h"
-#include "ui/term.h"
 
 cell ***cell_table = nullptr;
 int table_rows = 0, table_cols = 0;
@@ -76,9 +75,9 @@ int grow_table(int kind, int min_row, int min_col) {
     if (kind == 1) {
         old_rows = old_cols = 0;
         min_row = min_col = 0;
-        new_rows = term_lines() - 3;
+        new_rows = screen_lines() - 3;
         if (new_rows < 100) new_rows = 100;
-        new_cols = (term_cols() - 4) / 10;
+        new_cols = (screen_cols() - 4) / 10;
         if (new_cols < 30) new_cols = 30;
     }
     if (kind == 2 || kind == 4) {

@@ -2,12 +2,14 @@
 #include "model/globals.h"
 
 int cursor_row = 0, cursor_col = 0;
+int range_anchor_row = 0, range_anchor_col = 0;
 int first_shown_row = 0, first_shown_col = 0;
 
 char input_line[INPUT_LINE_SIZE];
 int edit_pos = -1;
 
 char current_file[PATH_SIZE];
+char program_name[256];
 
 int autocalc;
 int numeric;
@@ -42,6 +44,14 @@ void reset_options() {
     calc_order = 2;
     rndinfinity = 0;
     autolabel = 1;
+}
+
+void set_calc_order(int order) {
+    if (order == 1 || order == 2) calc_order = order;
+}
+
+void set_autocalc(int on) {
+    autocalc = on;
 }
 
 namespace {

@@ -10,7 +10,7 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 named_range *name_list = nullptr;
 

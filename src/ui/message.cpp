@@ -1,9 +1,10 @@
 // The message line.
-#include "ui/message.h"
+#include "model/host.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "model/globals.h"
 #include "ui/startup.h"
 #include "ui/term.h"
 

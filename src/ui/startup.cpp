@@ -10,11 +10,9 @@
 #include "io/datafile.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "ui/message.h"
-#include "ui/prompt.h"
+#include "model/host.h"
 #include "ui/term.h"
 
-char program_name[256];
 char welcome_message[256];
 int batch_mode = 0;
 int batch_line = 0;
@@ -102,21 +100,6 @@ void enter_screen_mode() {
     term_screen_mode();
     term_clear();
     full_redraw++;
-}
-
-int check_modified(const char *suffix) {
-    if (sheet_modified == 0) return 0;
-    char question[PATH_SIZE + 100];
-    if (current_file[0] != '\0') {
-        snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file,
-                 suffix);
-        switch (ask_yes_no(question)) {
-        case 0: return 0;
-        case 1: return write_whole_sheet(current_file) < 0 ? 1 : 0;
-        default: return 1;
-        }
-    }
-    return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
 }
 
 // Writes the whole sheet to the emergency file here, else in /tmp; 0 when one was written.

@@ -2,7 +2,6 @@
 // path, and the emergency exits that try to save unsaved work first.
 #pragma once
 
-extern char program_name[256];
 extern char welcome_message[256];
 
 // Batch mode (-b): no screen; command lines come from standard input, messages go to standard
@@ -34,11 +33,8 @@ void stop_display();
 void leave_screen_mode();
 void enter_screen_mode();
 
-// 0 to go on, 1 to stop (cancelled, wants to save first, or the save failed).
-int check_modified(const char *suffix);
 void emergency_save();
 [[noreturn]] void emergency_quit(int signal_number);
 // The handler for a closed terminal: nobody can answer, so a modified sheet goes to the
 // emergency file without a question.
 [[noreturn]] void hangup_quit(int signal_number);
-[[noreturn]] void fatal_error(const char *message);

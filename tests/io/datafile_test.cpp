@@ -18,11 +18,11 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "support/files.h"
+#include "support/recording_host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
-#include "ui/term_virtual.h"
 
 namespace {
 
@@ -326,23 +326,24 @@ TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     std::string a = dir / "a.dat", b = dir / "b.dat";
     spit(a, "let A0 = 1\n");
     spit(b, "let A0 = 2\n");
-    vterm_clear_keys();
+    forget_host_record();
     read_data_file(a.c_str(), 1);
     sheet_modified = 1;
     // Reading the current file again does not ask.
     read_data_file(a.c_str(), 1);
     EXPECT_EQ(value_of("A0"), 1);
     sheet_modified = 1;
-    vterm_push_keys("\033"); // cancel: nothing changes
+    queue_answer(-1); // cancel: nothing changes
     read_data_file(b.c_str(), 1);
-    EXPECT_EQ(vterm_line(0), "File \"" + a + "\" is modified, save first?");
+    EXPECT_EQ(questions_asked(),
+              std::vector<std::string>{"File \"" + a + "\" is modified, save first? "});
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_STREQ(current_file, a.c_str());
-    vterm_push_keys("n"); // don't save, go on
+    queue_answer(0); // don't save, go on
     read_data_file(b.c_str(), 1);
     EXPECT_EQ(value_of("A0"), 2);
     EXPECT_STREQ(current_file, b.c_str());
-    EXPECT_EQ(vterm_keys_left(), 0);
+    EXPECT_EQ(answers_left(), 0);
 }
 
 TEST(ReadDataFile, MacroDirectoryNames) {
@@ -391,20 +392,20 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     std::string victim = dir / "victim";
     spit(file, "let A0 = 1\nput \"| echo ran > '" + victim + "'\"\nput \"" + dir / "copy.dat" +
                    "\"\nlet A1 = 2\n");
-    vterm_clear_keys();
-    vterm_push_keys("n");
+    forget_host_record();
+    queue_answer(0);
     read_data_file(file.c_str(), 0);
     EXPECT_EQ(access(victim.c_str(), F_OK), -1);
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), -1);
     EXPECT_EQ(value_of("A1"), 2); // the rest loaded
     EXPECT_EQ(last_message(), "Refused while reading \"" + file + "\"");
-    EXPECT_EQ(vterm_keys_left(), 0); // asked once for the whole read
+    EXPECT_EQ(questions_asked().size(), 1u); // asked once for the whole read
 
-    vterm_push_keys("y");
+    queue_answer(1);
     read_data_file(file.c_str(), 0);
     EXPECT_EQ(slurp(victim), "ran\n");
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), 0);
-    EXPECT_EQ(vterm_keys_left(), 0);
+    EXPECT_EQ(answers_left(), 0);
     // Typed commands are not asked about.
     EXPECT_EQ(allowed_while_reading(), 1);
 }

@@ -16,11 +16,10 @@
 #include "io/files.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "support/files.h"
+#include "support/recording_host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
-#include "ui/startup.h"
-#include "ui/term_virtual.h"
 
 namespace {
 
@@ -268,12 +267,12 @@ TEST(Output, BackupFailureAsksBeforeWriting) {
     spit(file, "old");
     // A directory where the backup should go makes the copy fail.
     ASSERT_EQ(mkdir((dir / "#old.dat~").c_str(), 0700), 0);
-    vterm_clear_keys();
-    vterm_push_keys("n");
+    forget_host_record();
+    queue_answer(0);
     int flag;
     EXPECT_EQ(open_output(file.c_str(), &flag), nullptr);
     EXPECT_EQ(slurp(file), "old");
-    vterm_push_keys("y");
+    queue_answer(1);
     FILE *out = open_output(file.c_str(), &flag);
     ASSERT_NE(out, nullptr);
     fputs("new", out);
@@ -438,21 +437,26 @@ TEST(Pipes, OutputRunsTheChosenShellWithItsSwitch) {
     EXPECT_EQ(slurp(dir / "args"), "[-c]\n[ cat >/dev/null]\n");
 }
 
-TEST(Pipes, OnTheScreenClosingWaitsForReturn) {
-    start_screen();
+// The program gets the terminal while it runs; closing its output takes the terminal back
+// after the user has read what it left. A program that only feeds a read leaves the screen up,
+// which is drawn afresh after it.
+TEST(Pipes, OutputProgramsAreLentTheTerminal) {
+    fresh_sheet();
     env_var shell("SHELL", "/bin/sh");
+    forget_host_record();
     int flag;
     FILE *out = open_output("| cat > /dev/null", &flag);
     ASSERT_NE(out, nullptr);
-    vterm_push_keys("\r");
+    EXPECT_EQ(terminal_events(), std::vector<std::string>{"lend"});
     fputs("x\n", out);
-    int redraws = full_redraw;
-    testing::internal::CaptureStdout();
     EXPECT_EQ(close_output(out, flag), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Press RETURN to continue ");
-    EXPECT_EQ(vterm_keys_left(), 0);
-    EXPECT_GT(full_redraw, redraws); // back in screen mode, drawn afresh
-    stop_display();
+    EXPECT_EQ(terminal_events(), (std::vector<std::string>{"lend", "take back after RETURN"}));
+
+    forget_host_record();
+    FILE *in = open_pipe("echo 1", "r");
+    ASSERT_NE(in, nullptr);
+    close_pipe(in);
+    EXPECT_EQ(terminal_events(), std::vector<std::string>{"repaint"});
 }
 
 // A file made read-only is refused, as writing it in place would be: replacing it through

@@ -12,8 +12,8 @@
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
 
 namespace {
 
