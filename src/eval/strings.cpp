@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "edit/decompile.h"
 #include "eval/dates.h"
 #include "eval/eval.h"
 #include "eval/external.h"
