@@ -13,12 +13,12 @@
 #include "eval/dates.h"
 #include "eval/functions.h"
 #include "eval/recalc.h"
-#include "lang/lexer.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/number_scanner.h"
 
 int eval_error = 0;
 int illegal_expression = 0;

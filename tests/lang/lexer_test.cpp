@@ -13,6 +13,7 @@
 #include "model/alloc.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/number_scanner.h"
 #include "support/sheet.h"
 
 namespace {
