@@ -17,6 +17,7 @@
 #include "model/alloc.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/pipes.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
