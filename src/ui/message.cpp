@@ -1,4 +1,5 @@
-// The message line.
+// The message line of the engine's host: on the screen the text goes to line 1; without a
+// screen it goes to standard error, in batch mode as "vela: line N: text".
 #include "model/host.h"
 
 #include <cstdarg>

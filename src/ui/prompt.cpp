@@ -1,4 +1,4 @@
-// Yes/no questions: asked once on the top line, answered by one key.
+// Yes/no questions of the engine's host: asked once on the top line, answered by one key.
 #include "model/host.h"
 
 #include "ui/keyloop.h"
