@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "edit/decompile.h"
+#include "model/cell_table.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 search_memory last_search = {0, 0.0, 0, nullptr, 0, 0};
 
@@ -48,17 +48,6 @@ area bounded(const cell *a, const cell *b) {
 
 char *copy_or_null(const char *text) {
     return text != nullptr ? velaxstrdup(text) : nullptr;
-}
-
-void set_alignment(cell *c, int alignment) {
-    if (alignment < 0)
-        c->flags |= FLUSH_LEFT;
-    else
-        c->flags &= ~FLUSH_LEFT;
-    if (alignment == 0)
-        c->flags |= CENTRED;
-    else
-        c->flags &= ~CENTRED;
 }
 
 bool fits_in_sheet(int row, int column) {
@@ -101,47 +90,6 @@ template <typename Match> bool scan_from_cursor(Match matches) {
 }
 
 } // namespace
-
-void clear_cell(cell *c) {
-    if (c == nullptr) return;
-    set_label(c, "", -1);
-    c->value = 0.0;
-    free_expression(c->expression);
-    c->expression = nullptr;
-    if (c->format != nullptr) velaxfree(c->format);
-    c->format = nullptr;
-    // The error belonged to the contents just dropped: a number filled or pulled into the
-    // cell must not show as ERROR, nor make the formulas that read it INVALID.
-    c->error_kind = 0;
-    c->flags |= CHANGED;
-    c->flags &= ~HAS_VALUE;
-    recalc_pending++;
-    sheet_modified++;
-}
-
-void set_label(cell *c, const char *text, int alignment) {
-    if (c == nullptr) return;
-    // A centred label cannot share a cell with a number: it goes next to it instead.
-    if (alignment == 0 && (c->flags & HAS_VALUE)) {
-        cell *left = c->column > 0 ? cell_at(c->row, c->column - 1) : nullptr;
-        if (left != nullptr && !(left->flags & HAS_VALUE)) {
-            c = left;
-            alignment = 1;
-        } else {
-            if (c->column + 1 < MAX_COLS) {
-                cell *right = cell_at(c->row, c->column + 1);
-                if (!(right->flags & HAS_VALUE)) c = right;
-            }
-            alignment = -1;
-        }
-    }
-    char *label = text != nullptr && text[0] != '\0' ? velaxstrdup(text) : nullptr;
-    if (c->label != nullptr) velaxfree(c->label);
-    c->label = label;
-    set_alignment(c, alignment);
-    full_redraw++;
-    sheet_modified++;
-}
 
 void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset) {
     if (dest == nullptr || src == nullptr) {

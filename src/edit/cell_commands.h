@@ -5,11 +5,6 @@
 struct cell;
 struct expr_node;
 
-// Removes label, value, expression and format; sets CHANGED and clears HAS_VALUE.
-void clear_cell(cell *c);
-// Sets the label with an alignment: 0 centred, -1 left, 1 right. A centred label given to a
-// cell holding a number goes to an empty neighbour instead. The text is copied.
-void set_label(cell *c, const char *text, int alignment);
 // Copies value, flags, label, format and the formula (moved by the offsets) into dest.
 void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset);
 // Releases every unlocked cell of the rectangle onto the deleted-cell list.

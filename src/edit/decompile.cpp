@@ -192,21 +192,6 @@ void append_label(const char *text) {
 
 } // namespace
 
-const char *column_name(int column) {
-    static char name[3];
-    if (column < 0) column = 0;
-    if (column >= MAX_COLS) column = MAX_COLS - 1;
-    if (column < 26) {
-        name[0] = static_cast<char>('A' + column);
-        name[1] = '\0';
-    } else {
-        name[0] = static_cast<char>('A' - 1 + column / 26);
-        name[1] = static_cast<char>('A' + column % 26);
-        name[2] = '\0';
-    }
-    return name;
-}
-
 void exact_number_text(char *buf, size_t size, double value) {
     // Infinities and not-a-number have no digits, and a number too large for a double is a
     // fault to the lexer: they are written as arithmetic that gives them back without error.

@@ -11,8 +11,7 @@
 #include "edit/decompile.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "ui/message.h"
-#include "ui/term.h"
+#include "model/host.h"
 
 namespace {
 
@@ -407,7 +406,7 @@ void set_column_format(int first, int last, int width, int precision, int kind) 
     if (first >= table_cols && !grow_table(3, 0, first)) first = table_cols - 1;
     if (last >= table_cols && !grow_table(3, 0, last)) last = table_cols - 1;
     // A column must leave room for the row numbers on the screen.
-    int widest = term_cols() - 6;
+    int widest = screen_cols() - 6;
     if (widest < 1) widest = 1;
     if (width > widest) {
         show_message("Format too large - Maximum = %d", widest);

@@ -11,7 +11,7 @@
 #include "eval/eval.h"
 #include "model/alloc.h"
 #include "model/expr.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 int days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 

@@ -38,10 +38,12 @@ extern sigjmp_buf eval_guard;
 // Non-zero only while an evaluation runs above a live guard point.
 extern volatile sig_atomic_t eval_guard_armed;
 // Clears the pending exception flags, re-arms itself and resumes at the guard point with 1.
-// Outside an armed guard there is nowhere to resume: the signal goes to emergency_quit.
+// Outside an armed guard there is nowhere to resume: the signal goes to the handler that the
+// trap found when it was installed.
 void fpe_trap(int signal_number);
+// Installs the trap, remembering the handler it replaces.
 void install_fpe_trap();
-// Puts the program's ordinary handler (emergency_quit) back for the floating-point signal.
+// Puts back the handler that the trap found when it was installed.
 void restore_fpe_handler();
 
 // The cell named by column letters (owned; freed here) and a row number; null when none.

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "io/files.h"
 #include "model/alloc.h"
 #include "model/globals.h"
-#include "ui/message.h"
+#include "model/host.h"
+#include "model/pipes.h"
 
 char *ext_last_result = nullptr;
 size_t ext_last_size = 0;

@@ -12,7 +12,7 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 namespace {
 

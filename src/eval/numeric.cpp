@@ -14,13 +14,12 @@
 #include "eval/functions.h"
 #include "eval/recalc.h"
 #include "lang/functions_table.h"
-#include "lang/lexer.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
-#include "ui/message.h"
-#include "ui/startup.h"
+#include "model/host.h"
+#include "model/number_scanner.h"
 
 int eval_error = 0;
 int illegal_expression = 0;
@@ -44,20 +43,47 @@ double call_math2(double (*f)(double, double), double x, double y) {
     return result;
 }
 
+namespace {
+
+// What the floating-point signal did before the trap was installed: the program's own handler,
+// the default action or nothing.
+struct sigaction handler_found;
+
+// A signal with no evaluation to resume goes where it would have gone without the trap.
+void pass_on(int signal_number) {
+    restore_fpe_handler();
+    bool plain_function = !(handler_found.sa_flags & SA_SIGINFO) &&
+                          handler_found.sa_handler != SIG_DFL &&
+                          handler_found.sa_handler != SIG_IGN;
+    if (plain_function)
+        handler_found.sa_handler(signal_number);
+    else
+        raise(signal_number);
+}
+
+} // namespace
+
 void fpe_trap(int signal_number) {
     feclearexcept(FE_ALL_EXCEPT);
-    if (!eval_guard_armed) emergency_quit(signal_number);
+    if (!eval_guard_armed) {
+        pass_on(signal_number);
+        return;
+    }
     eval_guard_armed = 0;
     signal(signal_number, fpe_trap);
     siglongjmp(eval_guard, 1);
 }
 
 void install_fpe_trap() {
+    struct sigaction before;
+    sigaction(SIGFPE, nullptr, &before);
+    // Installed again before being restored, the trap keeps the handler it found first.
+    if (before.sa_handler != fpe_trap) handler_found = before;
     signal(SIGFPE, fpe_trap);
 }
 
 void restore_fpe_handler() {
-    signal(SIGFPE, emergency_quit);
+    sigaction(SIGFPE, &handler_found, nullptr);
 }
 
 int truncate_to_int(double x) {

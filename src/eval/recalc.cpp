@@ -11,8 +11,8 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
-#include "ui/message.h"
 
 int iteration = 1;
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "edit/decompile.h"
 #include "eval/dates.h"
 #include "eval/eval.h"
 #include "eval/external.h"
@@ -16,7 +15,7 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 namespace {
 

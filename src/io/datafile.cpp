@@ -19,12 +19,10 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "model/options.h"
 #include "model/table_style.h"
-#include "ui/message.h"
-#include "ui/prompt.h"
-#include "ui/startup.h"
 
 namespace {
 
@@ -328,4 +326,19 @@ int allowed_while_reading() {
     }
     if (!permission.allowed) show_message("Refused while reading \"%s\"", permission.file);
     return permission.allowed;
+}
+
+int check_modified(const char *suffix) {
+    if (sheet_modified == 0) return 0;
+    char question[PATH_SIZE + 100];
+    if (current_file[0] != '\0') {
+        snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file,
+                 suffix);
+        switch (ask_yes_no(question)) {
+        case 0: return 0;
+        case 1: return write_data_file(current_file, 0, 0, max_used_row, max_used_col) < 0 ? 1 : 0;
+        default: return 1;
+        }
+    }
+    return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
 }

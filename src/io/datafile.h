@@ -24,3 +24,8 @@ void erase_sheet();
 // once; 1 means go on, 0 means refused (the message line says so). Always 1 for typed
 // commands (reading_file is 0).
 int allowed_while_reading();
+
+// Before the sheet is dropped: when it holds unsaved changes, asks whether to save it (the
+// suffix ends the question, as in " first"). 0 to go on, 1 to stop (cancelled, wants to save
+// first, or the save failed).
+int check_modified(const char *suffix);

@@ -1,6 +1,6 @@
-// File plumbing: outputs that replace their target only when complete, backups beside the
-// file, pipes to and from programs run by the shell, and the file-name rules ("~", "*",
-// 8.3 names) that every command naming a file shares.
+// File plumbing: outputs that replace their target only when complete (or go to a program),
+// backups beside the file, and the file-name rules ("~", "*", 8.3 names) that every command
+// naming a file shares.
 #include "io/files.h"
 
 #include <cctype>
@@ -19,11 +19,8 @@
 #include "io/datafile.h"
 #include "model/alloc.h"
 #include "model/globals.h"
-#include "ui/keyloop.h"
-#include "ui/message.h"
-#include "ui/prompt.h"
-#include "ui/startup.h"
-#include "ui/term.h"
+#include "model/host.h"
+#include "model/pipes.h"
 
 char *macro_dir = nullptr;
 int io_failing_write = 0;
@@ -50,17 +47,8 @@ struct output_record {
     char backup[PATH_SIZE]; // OUT_IN_PLACE: the complete copy of the old text, when one was made
 };
 
-struct pipe_record {
-    FILE *stream;
-    pid_t pid;
-    bool writing;
-};
-
 const int max_streams = 16;
 output_record outputs[max_streams];
-pipe_record pipes[max_streams];
-int writing_pipes; // while any is open, a program that quits early gives EPIPE, not death
-void (*saved_sigpipe)(int);
 
 const int backup_block = 5120;
 
@@ -390,71 +378,6 @@ int close_output_file(FILE *out) {
     return failed ? -1 : 0;
 }
 
-// Starts argv[0] with the given arguments, its input or output connected to the stream.
-FILE *spawn_pipe(const char *const argv[], const char *mode) {
-    bool writing;
-    if (strcmp(mode, "r") == 0)
-        writing = false;
-    else if (strcmp(mode, "w") == 0)
-        writing = true;
-    else {
-        errno = EINVAL;
-        return nullptr;
-    }
-    pipe_record *record = nullptr;
-    for (auto &r : pipes)
-        if (r.stream == nullptr) {
-            record = &r;
-            break;
-        }
-    if (record == nullptr) {
-        errno = EMFILE;
-        return nullptr;
-    }
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return nullptr;
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        int saved = errno;
-        close(ends[0]);
-        close(ends[1]);
-        errno = saved;
-        return nullptr;
-    }
-    if (pid == 0) {
-        int mine = writing ? ends[0] : ends[1];
-        int target = writing ? STDIN_FILENO : STDOUT_FILENO;
-        // When our own descriptor was closed the pipe may already sit on it; dup2 would then
-        // leave it to be closed by the exec.
-        if (mine == target ? fcntl(mine, F_SETFD, 0) < 0 : dup2(mine, target) < 0) _exit(127);
-        if (!writing) {
-            // A program we read from gets no keyboard: in screen mode its reads would take the
-            // user's keys unseen and leave the sheet waiting.
-            int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0) _exit(127);
-        }
-        signal(SIGPIPE, SIG_DFL);
-        execvp(argv[0], const_cast<char *const *>(argv));
-        _exit(127);
-    }
-    close(writing ? ends[0] : ends[1]);
-    int ours = writing ? ends[1] : ends[0];
-    FILE *stream = fdopen(ours, mode);
-    if (stream == nullptr) {
-        int saved = errno;
-        close(ours);
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        errno = saved;
-        return nullptr;
-    }
-    if (writing && writing_pipes++ == 0) saved_sigpipe = signal(SIGPIPE, SIG_IGN);
-    *record = pipe_record{stream, pid, writing};
-    return stream;
-}
-
 } // namespace
 
 void set_macro_dir(char *dir) {
@@ -464,32 +387,6 @@ void set_macro_dir(char *dir) {
         dir = nullptr;
     }
     macro_dir = dir;
-}
-
-FILE *open_pipe(const char *command, const char *mode) {
-    const char *argv[] = {"/bin/sh", "-c", command, nullptr};
-    return spawn_pipe(argv, mode);
-}
-
-int close_pipe(FILE *stream) {
-    pipe_record *record = nullptr;
-    for (auto &r : pipes)
-        if (r.stream != nullptr && r.stream == stream) record = &r;
-    if (record == nullptr) return -1;
-    fclose(stream);
-    int status = 0;
-    while (waitpid(record->pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            status = -1;
-            break;
-        }
-    }
-    if (record->writing && --writing_pipes == 0) signal(SIGPIPE, saved_sigpipe);
-    // A program run while the sheet is on screen may have written its complaints straight
-    // onto it; the next refresh draws the whole screen again.
-    if (!record->writing && term_active()) term_repaint_all();
-    *record = pipe_record{nullptr, 0, false};
-    return status;
 }
 
 FILE *open_output(const char *name, int *pipe_flag) {
@@ -505,11 +402,11 @@ FILE *open_output(const char *name, int *pipe_flag) {
         const char *shell = choose_shell(&shell_switch);
         const char *argv[] = {shell, shell_switch, name + 1, nullptr};
         // The program may want the terminal; close_output brings the screen back.
-        leave_screen_mode();
+        lend_terminal();
         FILE *out = spawn_pipe(argv, "w");
         if (out == nullptr) {
             int saved = errno;
-            enter_screen_mode();
+            take_back_terminal(false);
             show_message("Can't popen output");
             errno = saved;
             return nullptr;
@@ -543,12 +440,7 @@ int close_output(FILE *out, int pipe_flag) {
     int saved = failed ? errno : EPIPE; // an earlier write into the pipe failed
     if (ferror(out)) failed = true;
     close_pipe(out);
-    if (term_active()) {
-        fputs("Press RETURN to continue ", stdout);
-        fflush(stdout);
-        read_key();
-        enter_screen_mode();
-    }
+    take_back_terminal(true);
     errno = saved;
     return failed ? -1 : 0;
 }

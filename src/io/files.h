@@ -1,5 +1,5 @@
-// File plumbing shared by data files, listings and external functions: outputs to files or
-// programs, backups, pipes, the home directory, the macro directory and file-name rules.
+// File plumbing shared by data files and listings: outputs to files or programs, backups, the
+// home directory, the macro directory and file-name rules.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -26,13 +26,6 @@ FILE *open_output(const char *name, int *pipe_flag);
 // the screen) asks for RETURN and restores the screen. 0 when everything was written, -1
 // otherwise (errno tells why; the target file is left as it was).
 int close_output(FILE *out, int pipe_flag);
-
-// Runs command by /bin/sh -c, connected to the returned stream; mode "r" reads its output,
-// "w" writes its input. Null on failure.
-FILE *open_pipe(const char *command, const char *mode);
-// Closes a stream from open_pipe and waits for the command: its wait status, or -1 when the
-// stream is not a pipe of ours.
-int close_pipe(FILE *stream);
 
 // Copies an existing file (a link: the file it names) to "#name~" beside the name, with the
 // same permission bits and, where we may give them, its owner and group. The copy is written

@@ -13,10 +13,8 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/table_style.h"
-#include "ui/message.h"
-#include "ui/prompt.h"
-#include "ui/startup.h"
 
 namespace {
 

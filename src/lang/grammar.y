@@ -20,9 +20,8 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
-#include "ui/keyloop.h"
-#include "ui/message.h"
 
 #define yylex lexer
 
@@ -46,6 +45,7 @@ static char *label_or_null(cell_ref r);
 static void drop_lookahead();
 static expr_node *checked(expr_node *tree);
 static void output(int command, char *name, const range_ref *range);
+static void define(char *name, cell_ref first, cell_ref second, int is_range);
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
  * is examined once a file has been read or written through input_line. */
@@ -178,10 +178,10 @@ command:
     | S_GOTO error_word
     | S_GOTO                                { repeat_search(); }
     | S_DEFINE name_arg                     { range_ref r = anchor_rectangle();
-                                              define_name($2, r.from, r.to,
-                                                          r.from.target != r.to.target); }
-    | S_DEFINE name_arg var                 { define_name($2, $3, $3, 0); }
-    | S_DEFINE name_arg range               { define_name($2, $3.from, $3.to, 1); }
+                                              define($2, r.from, r.to,
+                                                     r.from.target != r.to.target); }
+    | S_DEFINE name_arg var                 { define($2, $3, $3, 0); }
+    | S_DEFINE name_arg range               { define($2, $3.from, $3.to, 1); }
     | S_UNDEFINE var_or_range               { undefine_name($2.from.target, $2.to.target); }
     | S_SET option_list
     | error
@@ -351,6 +351,18 @@ static range_ref anchor_rectangle() {
     r.from = ref_at(range_anchor_row, range_anchor_col, 0);
     r.to = ref_at(cursor_row, cursor_col, 0);
     return r;
+}
+
+/* define: a name read back as a keyword is marked, so that it is never written for its cells.
+ * With autolabel a name for a single cell labels the empty cell to its left. The name is
+ * released. */
+static void define(char *name, cell_ref first, cell_ref second, int is_range) {
+    int keyword = is_expression_word(name, static_cast<int>(strlen(name)));
+    named_range *n = define_name(name, first, second, is_range, keyword);
+    if (n == nullptr || !autolabel || is_range || n->from.target->column == 0) return;
+    cell *left = cell_at(n->from.target->row, n->from.target->column - 1);
+    if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
+        set_label(left, n->name, 0);
 }
 
 /* put, write and tbl: the rectangle of the range with its corners in order, whichever way it

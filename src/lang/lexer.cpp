@@ -1,6 +1,6 @@
 // The lexer: command words for the first word of a line, expression words after it, column
 // names, numbers, quoted strings, range hints in square brackets and defined names. Also the
-// column-letter and number conversions that the string functions share.
+// column-letter conversion that the string functions share.
 #include "lang/lexer.h"
 
 #include <cmath>
@@ -13,10 +13,11 @@
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
+#include "model/number_scanner.h"
 #include "model/options.h"
 #include "model/table_style.h"
-#include "ui/message.h"
 
 const char *lexer_text = input_line;
 
@@ -163,54 +164,6 @@ int word_token(const char *word, size_t length, bool first_word) {
     return UNINTELLIGIBLE;
 }
 
-// A number too large for a double is a floating-point fault of the conversion.
-void report_overflow() {
-    show_message("Floating point exception");
-}
-
-// Digits of a number kept for the conversion: enough for any double to round correctly; a
-// non-zero digit beyond them is remembered as one more digit, which keeps the rounding right.
-constexpr int KEPT_DIGITS = 800;
-
-struct digit_collector {
-    char digits[KEPT_DIGITS + 2];
-    int count = 0;
-    bool sticky = false;
-    long point = 0; // the value is 0.digits times 10 to the power of point (and the exponent)
-
-    void integer_digit(char d) {
-        if (count == 0 && d == '0') return;
-        add(d);
-        point++;
-    }
-    void fraction_digit(char d) {
-        if (count == 0 && d == '0') {
-            point--;
-            return;
-        }
-        add(d);
-    }
-    void add(char d) {
-        if (count < KEPT_DIGITS)
-            digits[count++] = d;
-        else if (d != '0')
-            sticky = true;
-    }
-};
-
-// An exponent: optional sign, then digits (none means 0). Bounded far beyond any double.
-const char *scan_exponent(const char *p, long *exponent) {
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long n = 0;
-    while (is_digit(static_cast<unsigned char>(*p))) {
-        if (n < 100000000) n = n * 10 + (*p - '0');
-        p++;
-    }
-    *exponent = negative ? -n : n;
-    return p;
-}
-
 } // namespace
 
 bool is_expression_word(const char *word, int length) {
@@ -225,38 +178,6 @@ int column_value(const char *text, int length) {
     int first = (text[0] & ~0x20) - 'A';
     if (length < 2) return first;
     return 26 * (first + 1) + ((text[1] & ~0x20) - 'A');
-}
-
-const char *number_scanner(const char *text, double *value) {
-    const char *p = text;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    digit_collector d;
-    long exponent = 0;
-    while (is_digit(static_cast<unsigned char>(*p)))
-        d.integer_digit(*p++);
-    if (*p == 'e' || *p == 'E') p = scan_exponent(p + 1, &exponent);
-    if (*p == '.') {
-        p++;
-        while (is_digit(static_cast<unsigned char>(*p)))
-            d.fraction_digit(*p++);
-    }
-    if (*p == 'e' || *p == 'E') p = scan_exponent(p + 1, &exponent);
-
-    double v = 0.0;
-    if (d.count > 0) {
-        if (d.sticky) d.digits[d.count++] = '1';
-        d.digits[d.count] = '\0';
-        char text_form[KEPT_DIGITS + 40];
-        snprintf(text_form, sizeof text_form, "0.%se%ld", d.digits, d.point + exponent);
-        v = strtod(text_form, nullptr);
-        if (std::isinf(v)) {
-            report_overflow();
-            v = 0.0;
-        }
-    }
-    *value = negative ? -v : v;
-    return p;
 }
 
 namespace {
@@ -288,7 +209,7 @@ int number_token(int start) {
     }
     edit_pos = static_cast<int>(p - lexer_text);
     if (overflow) {
-        report_overflow();
+        report_number_overflow();
         token_value.fval = accumulated;
         return REAL;
     }

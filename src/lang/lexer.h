@@ -1,5 +1,5 @@
 // The lexer of the command language: cuts a command line into tokens for the parser, one per call,
-// and offers its column-letter and number conversions to the string functions.
+// and offers its column-letter conversion to the string functions.
 #pragma once
 
 // The line being read: input_line for a typed command, or a line of a file or of standard
@@ -28,7 +28,3 @@ bool is_expression_word(const char *word, int length);
 // One or two column letters to the column index: A=0 ... Z=25, AA=26 ... ZZ=701.
 // Letters are folded to upper case by clearing the 0x20 bit; nothing else is checked.
 int column_value(const char *text, int length);
-
-// Reads a number ([sign] digits [e exp] [. digits] [e exp]; a later exponent replaces an
-// earlier one) at text, stores its correctly rounded value and returns the first unused byte.
-const char *number_scanner(const char *text, double *value);

@@ -2,7 +2,7 @@
 #include "lang/set_command.h"
 
 #include "model/globals.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 void set_toggle_option(const option_def &o, bool on) {
     set_option_value(o, on ? o.on : o.off);

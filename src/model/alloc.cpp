@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/startup.h"
+#include "model/host.h"
 
 namespace {
 

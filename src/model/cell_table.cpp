@@ -1,17 +1,15 @@
 // The cell table: creation of records on demand, growth in steps of 30 rows or columns, the
 // deleted-cell and free-record lists, and the repair of references after cells have left.
+// Also the record-level edits every floor shares: emptying a cell and setting its label.
 #include "model/cell_table.h"
 
 #include <cstring>
 
-#include "edit/cell_commands.h"
-#include "edit/decompile.h"
 #include "model/alloc.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
-#include "ui/message.h"
-#include "ui/term.h"
 
 cell ***cell_table = nullptr;
 int table_rows = 0, table_cols = 0;
@@ -70,15 +68,30 @@ void relink_tree(expr_node *e) {
 
 } // namespace
 
+const char *column_name(int column) {
+    static char name[3];
+    if (column < 0) column = 0;
+    if (column >= MAX_COLS) column = MAX_COLS - 1;
+    if (column < 26) {
+        name[0] = static_cast<char>('A' + column);
+        name[1] = '\0';
+    } else {
+        name[0] = static_cast<char>('A' - 1 + column / 26);
+        name[1] = static_cast<char>('A' + column % 26);
+        name[2] = '\0';
+    }
+    return name;
+}
+
 int grow_table(int kind, int min_row, int min_col) {
     int old_rows = table_rows, old_cols = table_cols;
     int new_rows = table_rows, new_cols = table_cols;
     if (kind == 1) {
         old_rows = old_cols = 0;
         min_row = min_col = 0;
-        new_rows = term_lines() - 3;
+        new_rows = screen_lines() - 3;
         if (new_rows < 100) new_rows = 100;
-        new_cols = (term_cols() - 4) / 10;
+        new_cols = (screen_cols() - 4) / 10;
         if (new_cols < 30) new_cols = 30;
     }
     if (kind == 2 || kind == 4) {
@@ -160,6 +173,58 @@ cell *cell_at(int row, int column) {
 cell *cell_if_any(int row, int column) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
     return cell_table[row][column];
+}
+
+void set_alignment(cell *c, int alignment) {
+    if (alignment < 0)
+        c->flags |= FLUSH_LEFT;
+    else
+        c->flags &= ~FLUSH_LEFT;
+    if (alignment == 0)
+        c->flags |= CENTRED;
+    else
+        c->flags &= ~CENTRED;
+}
+
+void clear_cell(cell *c) {
+    if (c == nullptr) return;
+    set_label(c, "", -1);
+    c->value = 0.0;
+    free_expression(c->expression);
+    c->expression = nullptr;
+    if (c->format != nullptr) velaxfree(c->format);
+    c->format = nullptr;
+    // The error belonged to the contents just dropped: a number filled or pulled into the
+    // cell must not show as ERROR, nor make the formulas that read it INVALID.
+    c->error_kind = 0;
+    c->flags |= CHANGED;
+    c->flags &= ~HAS_VALUE;
+    recalc_pending++;
+    sheet_modified++;
+}
+
+void set_label(cell *c, const char *text, int alignment) {
+    if (c == nullptr) return;
+    // A centred label cannot share a cell with a number: it goes next to it instead.
+    if (alignment == 0 && (c->flags & HAS_VALUE)) {
+        cell *left = c->column > 0 ? cell_at(c->row, c->column - 1) : nullptr;
+        if (left != nullptr && !(left->flags & HAS_VALUE)) {
+            c = left;
+            alignment = 1;
+        } else {
+            if (c->column + 1 < MAX_COLS) {
+                cell *right = cell_at(c->row, c->column + 1);
+                if (!(right->flags & HAS_VALUE)) c = right;
+            }
+            alignment = -1;
+        }
+    }
+    char *label = text != nullptr && text[0] != '\0' ? velaxstrdup(text) : nullptr;
+    if (c->label != nullptr) velaxfree(c->label);
+    c->label = label;
+    set_alignment(c, alignment);
+    full_redraw++;
+    sheet_modified++;
 }
 
 void release_cell(cell *c) {

@@ -49,6 +49,9 @@ extern char *row_hidden;
 extern cell *deleted_cells; // the deleted-cell list, most recent first
 extern cell *free_cells;    // the free-record list
 
+// Column index to letters: A=0 ... Z=25, AA=26 ... ZZ=701. The text lives until the next call.
+const char *column_name(int column);
+
 // The record at (row, column), created empty if there was none. Never null.
 cell *cell_at(int row, int column);
 // The record at (row, column) if one exists, else null; never creates or grows.
@@ -56,6 +59,13 @@ cell *cell_if_any(int row, int column);
 void ensure_in_table(int &row, int &column);
 // kind: 1 new table, 2 more rows, 3 more columns, 4 both. 1 on success, 0 on failure.
 int grow_table(int kind, int min_row, int min_col);
+// Removes label, value, expression and format; sets CHANGED and clears HAS_VALUE.
+void clear_cell(cell *c);
+// Sets the label with an alignment: 0 centred, -1 left, 1 right. A centred label given to a
+// cell holding a number goes to an empty neighbour instead. The text is copied.
+void set_label(cell *c, const char *text, int alignment);
+// The label's alignment flags alone: 0 centred, -1 left, 1 right.
+void set_alignment(cell *c, int alignment);
 void release_cell(cell *c);
 void recycle_deleted_cells();
 void sync_references();

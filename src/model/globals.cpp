@@ -2,12 +2,14 @@
 #include "model/globals.h"
 
 int cursor_row = 0, cursor_col = 0;
+int range_anchor_row = 0, range_anchor_col = 0;
 int first_shown_row = 0, first_shown_col = 0;
 
 char input_line[INPUT_LINE_SIZE];
 int edit_pos = -1;
 
 char current_file[PATH_SIZE];
+char program_name[256];
 
 int autocalc;
 int iteration_limit;
@@ -28,6 +30,10 @@ int reading_file = 0;
 int full_redraw = 0;
 int recalc_pending = 0;
 int sheet_modified = 0;
+
+void set_calc_order(int order) {
+    if (order == 1 || order == 2) calc_order = order;
+}
 
 namespace {
 // The options start with the defaults of their rows in the options table.

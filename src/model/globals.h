@@ -6,13 +6,17 @@
 constexpr int INPUT_LINE_SIZE = 1024;
 constexpr int PATH_SIZE = 1024;
 
-extern int cursor_row, cursor_col;           // the cell cursor (key loop)
+extern int cursor_row, cursor_col; // the cell cursor (key loop)
+// The corner a range is being pointed from with the cell cursor (key loop); commands written
+// without a range act on the rectangle from it to the cursor.
+extern int range_anchor_row, range_anchor_col;
 extern int first_shown_row, first_shown_col; // top-left cell on screen (screen update)
 
 extern char input_line[INPUT_LINE_SIZE]; // the command line (line editor, parser, files)
 extern int edit_pos;                     // cursor in input_line; -1 when no line is open
 
 extern char current_file[PATH_SIZE]; // the sheet's file name; empty when none
+extern char program_name[256];       // the name the program was started by, without directory
 
 // Options of the set command; their defaults and spellings are rows of model/options.
 extern int autocalc;     // recalculate after each change
@@ -36,6 +40,8 @@ extern int iteration_limit;
 // Puts every option above (not reading_file) back to its start-up default, from the options
 // table.
 void reset_options();
+// Accepts only 1 (by columns) and 2 (by rows); other values are ignored.
+void set_calc_order(int order);
 
 // Change counters: any part increments them; only their owners set them back to 0.
 extern int full_redraw;    // reset by the screen update

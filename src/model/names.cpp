@@ -4,13 +4,10 @@
 
 #include <cstring>
 
-#include "edit/cell_commands.h"
-#include "edit/decompile.h"
-#include "lang/lexer.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 named_range *name_list = nullptr;
 
@@ -74,8 +71,7 @@ named_range *name_on_cells(cell *a, cell *b, int kind, bool shown_only) {
     for (named_range *n = name_list; n; n = n->next) {
         if (n->from.target != a || n->to.target != b) continue;
         if (kind != any_kind && n->is_range != kind) continue;
-        if (!shown_only || !is_expression_word(n->name, static_cast<int>(strlen(n->name))))
-            return n;
+        if (!shown_only || !n->reads_as_keyword) return n;
     }
     return nullptr;
 }
@@ -92,28 +88,26 @@ void unlink_name(named_range *n) {
 
 } // namespace
 
-void define_name(char *name, cell_ref first, cell_ref second, int is_range) {
+named_range *define_name(char *name, cell_ref first, cell_ref second, int is_range,
+                         int reads_as_keyword) {
     cell_ref from, to;
     order_corners(first, second, &from, &to);
     if (const char *why = refusal(name)) {
         show_message("%s", why);
         velaxfree(name);
-        return;
-    }
-    if (autolabel && !is_range && from.target->column > 0) {
-        cell *left = cell_at(from.target->row, from.target->column - 1);
-        if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
-            set_label(left, name, 0);
+        return nullptr;
     }
     named_range *n = static_cast<named_range *>(velaxmalloc(sizeof(named_range)));
     n->from = from;
     n->to = to;
     n->name = name;
     n->is_range = is_range;
+    n->reads_as_keyword = reads_as_keyword;
     n->prev = nullptr;
     n->next = name_list;
     if (name_list) name_list->prev = n;
     name_list = n;
+    return n;
 }
 
 void undefine_name(cell *a, cell *b) {

@@ -11,13 +11,18 @@ struct named_range {
     named_range *next; // towards older definitions
     named_range *prev; // towards newer definitions
     int is_range;      // 1 when defined for a range, 0 for a single cell
+    // The lexer reads the name back as a keyword (sum, count ...), so it is never written in
+    // place of its cells. The command language marks it; this module knows no keywords.
+    int reads_as_keyword;
 };
 
 // The list, newest definition first.
 extern named_range *name_list;
 
-// Adds a definition or refuses it with a message; takes ownership of name in every case.
-void define_name(char *name, cell_ref first, cell_ref second, int is_range);
+// Adds a definition or refuses it with a message; takes ownership of name in every case. The
+// new definition, or null when refused.
+named_range *define_name(char *name, cell_ref first, cell_ref second, int is_range,
+                         int reads_as_keyword);
 // Removes the definition whose corners span the rectangle of the two cells; silent if none.
 void undefine_name(cell *a, cell *b);
 void delete_all_names();
@@ -26,8 +31,8 @@ int any_names();
 named_range *find_name(const char *text, int length);
 // The newest definition whose corners are these two cells (fixed marks ignored), or null. It
 // gives the name by which a cell or range is shown in the command lines of data files, in
-// messages and in pointed ranges, so a name that the lexer reads as a keyword (sum, count ...)
-// is passed over: written there, it would read back as the keyword.
+// messages and in pointed ranges, so a name marked as read as a keyword is passed over: written
+// there, it would read back as the keyword.
 named_range *find_name_by_cells(cell *a, cell *b);
 // The newest definition of the given kind (1 a range, 0 a single cell) on exactly these corner
 // cells that the lexer reads back as a name; null when none. Formulas are printed with it.

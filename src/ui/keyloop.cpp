@@ -16,18 +16,17 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "ui/help.h"
 #include "ui/line_editor.h"
 #include "ui/menus.h"
-#include "ui/message.h"
 #include "ui/motion.h"
 #include "ui/prompt_keys.h"
 #include "ui/screen.h"
 #include "ui/term.h"
 
 int range_selecting = 0;
-int range_anchor_row = 0, range_anchor_col = 0;
 int mark_row = 0, mark_col = 0;
 int show_value_cells = 0;
 int show_formulas = 0;
@@ -528,10 +527,6 @@ void insert_pointed_range() {
     int r1, c1, r2, c2;
     pointed_range(r1, c1, r2, c2);
     insert_text(range_name(r1, c1, r2, c2));
-}
-
-void set_calc_order(int order) {
-    if (order == 1 || order == 2) calc_order = order;
 }
 
 void show_default_file(const char *name, const char *suffix) {

@@ -15,9 +15,9 @@ int read_key();
 // is drawn again at the new size, draw_question puts the question back, and the wait goes on.
 int read_answer_key(const std::function<void()> &draw_question);
 
-// A range is being pointed at with the cell cursor while a command line is open.
+// A range is being pointed at with the cell cursor while a command line is open (its anchor is
+// one of the globals).
 extern int range_selecting;
-extern int range_anchor_row, range_anchor_col;
 // The cell marked with m, the source of c.
 extern int mark_row, mark_col;
 // Highlights for one screen update: constant cells (ctrl-R), formula cells (ctrl-X).
@@ -46,7 +46,5 @@ void start_range_pointing();
 void pointed_range(int &row1, int &col1, int &row2, int &col2);
 // Inserts the text of the pointed range into input_line at edit_pos.
 void insert_pointed_range();
-// Accepts only 1 (by columns) and 2 (by rows); other values are ignored.
-void set_calc_order(int order);
 // Shows "Default file is ..." for the name with the suffix appended.
 void show_default_file(const char *name, const char *suffix);

@@ -10,8 +10,8 @@
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "ui/keyloop.h"
-#include "ui/message.h"
 
 namespace {
 

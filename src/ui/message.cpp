@@ -1,9 +1,11 @@
-// The message line.
-#include "ui/message.h"
+// The message line of the engine's host: on the screen the text goes to line 1; without a
+// screen it goes to standard error, in batch mode as "vela: line N: text".
+#include "model/host.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "model/globals.h"
 #include "ui/startup.h"
 #include "ui/term.h"
 

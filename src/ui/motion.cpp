@@ -5,7 +5,7 @@
 
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 void back_cols(int n) {
     for (; n > 0; n--) {

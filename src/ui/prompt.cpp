@@ -1,9 +1,8 @@
-// Yes/no questions: asked once on the top line, answered by one key.
-#include "ui/prompt.h"
+// Yes/no questions of the engine's host: asked once on the top line, answered by one key.
+#include "model/host.h"
 
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
-#include "ui/message.h"
 #include "ui/startup.h"
 #include "ui/term.h"
 

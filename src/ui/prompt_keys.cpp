@@ -7,11 +7,11 @@
 #include "io/files.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "model/table_style.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
-#include "ui/message.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "io/numfmt.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
-#include "ui/message.h"
 #include "ui/startup.h"
 #include "ui/term.h"
 

@@ -12,11 +12,9 @@
 #include "io/datafile.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "ui/message.h"
-#include "ui/prompt.h"
+#include "model/host.h"
 #include "ui/term.h"
 
-char program_name[256];
 char welcome_message[256];
 int batch_mode = 0;
 int batch_line = 0;
@@ -201,13 +199,6 @@ void enter_screen_mode() {
     term_screen_mode();
     term_clear();
     full_redraw++;
-}
-
-int check_modified(const char *suffix) {
-    if (sheet_modified == 0) return 0;
-    int answer = ask_to_save(suffix);
-    if (answer == 1 && current_file[0] != '\0') return write_whole_sheet(current_file) < 0 ? 1 : 0;
-    return answer == 0 ? 0 : 1;
 }
 
 // Writes the whole sheet to the emergency file: here, else in the home directory, else in a

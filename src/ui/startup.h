@@ -3,13 +3,16 @@
 #pragma once
 #include <cstdio>
 
-extern char program_name[256];
 extern char welcome_message[256];
 
 // Batch mode (-b): no screen; command lines come from standard input, messages go to standard
 // error with the number of the input line (0 while starting up), questions are answered no.
 extern int batch_mode;
 extern int batch_line;
+// Whether a message reported a failure since the program started (or forget_failures was
+// called): batch mode's exit status.
+bool failure_reported();
+void forget_failures();
 
 // Options remembered from the command line and applied after the file argument is loaded.
 struct start_options {
@@ -42,8 +45,6 @@ void stop_display();
 void leave_screen_mode();
 void enter_screen_mode();
 
-// 0 to go on, 1 to stop (cancelled, wants to save first, or the save failed).
-int check_modified(const char *suffix);
 // Offers to save a modified sheet before the program ends; unless the answer is no, the sheet
 // goes to its file or, failing that (or without a file), to the emergency file "VELA.bak" in
 // the current directory, else in $HOME, else a new "VELA.bak.XXXXXX" in the temporary
@@ -57,4 +58,3 @@ extern unsigned emergency_answer_seconds;
 // The handler for a closed terminal: nobody can answer, so a modified sheet goes to the
 // emergency file without a question.
 [[noreturn]] void hangup_quit(int signal_number);
-[[noreturn]] void fatal_error(const char *message);

@@ -12,8 +12,8 @@
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "ui/keyloop.h"
-#include "ui/message.h"
 #include "ui/startup.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
 
 namespace {
 

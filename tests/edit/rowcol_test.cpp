@@ -11,9 +11,9 @@
 #include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "support/sheet.h"
-#include "ui/message.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "eval/eval.h"
 #include "model/alloc.h"
 #include "model/expr.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 namespace {
 

@@ -14,10 +14,9 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
+#include "support/recording_host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
-#include "ui/startup.h"
-#include "ui/term_virtual.h"
 
 namespace {
 
@@ -141,12 +140,10 @@ TEST_F(ExternalTest, TheCommandReadsNothingFromOurInput) {
     EXPECT_EQ(got, "got:");
 }
 
-// Whatever the command wrote to the terminal itself is painted over on the next refresh.
+// Whatever the command wrote to the terminal itself is painted over on the next refresh: the
+// host is asked for a repaint once the command is done.
 TEST_F(ExternalTest, TheScreenIsRepaintedAfterTheCommand) {
-    start_screen();
-    extfun = 1;
-    int before = vterm_repaints();
+    forget_host_record();
     EXPECT_EQ(ext("echo", 3), "3");
-    EXPECT_GT(vterm_repaints(), before);
-    stop_display();
+    EXPECT_EQ(terminal_events(), std::vector<std::string>{"repaint"});
 }

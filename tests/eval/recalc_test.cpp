@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "eval/eval.h"
 #include "eval/recalc.h"
@@ -11,10 +12,9 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "support/sheet.h"
 #include "support/trees.h"
-#include "ui/message.h"
-#include "ui/startup.h"
 
 namespace {
 
@@ -234,6 +234,11 @@ TEST_F(RecalcTest, ThroughTheCommandLanguage) {
     EXPECT_EQ(iteration_limit, 1);
 }
 
+// The handler a program keeps for the floating-point signal outside evaluations.
+[[noreturn]] void program_handler(int) {
+    _exit(1);
+}
+
 // The signal arrives only where the floating-point environment asks for it; overflow traps
 // are switched on for the evaluation alone.
 class TrapTest : public RecalcTest {
@@ -241,16 +246,18 @@ class TrapTest : public RecalcTest {
     void SetUp() override {
         RecalcTest::SetUp();
         number("B0", 1e300);
+        signal(SIGFPE, program_handler);
     }
     void TearDown() override {
         fedisableexcept(FE_ALL_EXCEPT);
         feclearexcept(FE_ALL_EXCEPT);
+        signal(SIGFPE, SIG_DFL);
         RecalcTest::TearDown();
     }
     static bool ordinary_handler_back() {
         struct sigaction now;
         sigaction(SIGFPE, nullptr, &now);
-        return now.sa_handler == emergency_quit;
+        return now.sa_handler == program_handler;
     }
 };
 
@@ -333,25 +340,24 @@ TEST_F(RecalcTest, EntryStoresAChangedErrorState) {
 
 namespace {
 
-// Through the key loop: the recalculation before each screen update shows the failing formula
-// and the formula that reads it.
-TEST(RecalcOnScreen, FailingFormulaAndItsReader) {
-    start_screen();
-    type_keys("=B0/0\rj=A0+1\rj"); // the cursor ends below both
-    EXPECT_EQ(screen_line(3), "0        ERROR");
-    EXPECT_EQ(screen_line(4), "1      INVALID");
-    stop_display();
-}
-
-// Between evaluations there is no live guard point to resume at.
-TEST(TrapDeathTest, SignalOutsideAnEvaluationQuits) {
+// Between evaluations there is no live guard point to resume at: the signal goes to the
+// handler the trap found, or takes its default course when there was none.
+TEST(TrapDeathTest, SignalOutsideAnEvaluationGoesToTheHandlerFound) {
     fresh_sheet();
     EXPECT_EXIT(
         {
+            signal(SIGFPE, program_handler);
             install_fpe_trap();
             raise(SIGFPE);
         },
         ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            signal(SIGFPE, SIG_DFL);
+            install_fpe_trap();
+            raise(SIGFPE);
+        },
+        ::testing::KilledBySignal(SIGFPE), "");
 }
 
 } // namespace

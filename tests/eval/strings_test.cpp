@@ -11,9 +11,9 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
+#include "model/host.h"
 #include "support/sheet.h"
 #include "support/trees.h"
-#include "ui/message.h"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "model/options.h"
 #include "model/table_style.h"
 #include "support/files.h"
+#include "support/recording_host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
-#include "ui/term_virtual.h"
 
 namespace {
 
@@ -403,23 +403,24 @@ TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     std::string a = dir / "a.dat", b = dir / "b.dat";
     spit(a, "let A0 = 1\n");
     spit(b, "let A0 = 2\n");
-    vterm_clear_keys();
+    forget_host_record();
     read_data_file(a.c_str(), 1);
     sheet_modified = 1;
     // Reading the current file again does not ask.
     read_data_file(a.c_str(), 1);
     EXPECT_EQ(value_of("A0"), 1);
     sheet_modified = 1;
-    vterm_push_keys("\033"); // cancel: nothing changes
+    queue_answer(-1); // cancel: nothing changes
     read_data_file(b.c_str(), 1);
-    EXPECT_EQ(vterm_line(0), "File \"" + a + "\" is modified, save first?");
+    EXPECT_EQ(questions_asked(),
+              std::vector<std::string>{"File \"" + a + "\" is modified, save first? "});
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_STREQ(current_file, a.c_str());
-    vterm_push_keys("n"); // don't save, go on
+    queue_answer(0); // don't save, go on
     read_data_file(b.c_str(), 1);
     EXPECT_EQ(value_of("A0"), 2);
     EXPECT_STREQ(current_file, b.c_str());
-    EXPECT_EQ(vterm_keys_left(), 0);
+    EXPECT_EQ(answers_left(), 0);
 }
 
 TEST(ReadDataFile, MacroDirectoryNames) {
@@ -468,20 +469,20 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     std::string victim = dir / "victim";
     spit(file, "let A0 = 1\nput \"| echo ran > '" + victim + "'\"\nput \"" + dir / "copy.dat" +
                    "\"\nlet A1 = 2\n");
-    vterm_clear_keys();
-    vterm_push_keys("n");
+    forget_host_record();
+    queue_answer(0);
     read_data_file(file.c_str(), 0);
     EXPECT_EQ(access(victim.c_str(), F_OK), -1);
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), -1);
     EXPECT_EQ(value_of("A1"), 2); // the rest loaded
     EXPECT_EQ(last_message(), "Refused while reading \"" + file + "\"");
-    EXPECT_EQ(vterm_keys_left(), 0); // asked once for the whole read
+    EXPECT_EQ(questions_asked().size(), 1u); // asked once for the whole read
 
-    vterm_push_keys("y");
+    queue_answer(1);
     read_data_file(file.c_str(), 0);
     EXPECT_EQ(slurp(victim), "ran\n");
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), 0);
-    EXPECT_EQ(vterm_keys_left(), 0);
+    EXPECT_EQ(answers_left(), 0);
     // Typed commands are not asked about.
     EXPECT_EQ(allowed_while_reading(), 1);
 }
@@ -495,30 +496,29 @@ TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
     std::string line = "label A0 = @ext(\"touch '" + touched + "'; echo made\",1)";
     ASSERT_GT(line.size(), 60u); // the question shows the first 60 characters
     spit(file, "let A1 = 5\n" + line + "\n");
-    vterm_set_size(25, 400);
     struct {
         int mode;
-        const char *answer;
+        int answer;
         bool runs;
-    } cases[] = {{0, "n", false}, {1, "n", false}, {0, "y", true}, {1, "y", true}};
+    } cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
     for (const auto &k : cases) {
         fresh_sheet();
         unlink(touched.c_str());
         extfun = 1;
-        vterm_clear_keys();
-        vterm_push_keys(k.answer);
+        forget_host_record();
+        queue_answer(k.answer);
         read_data_file(file.c_str(), k.mode);
-        EXPECT_EQ(vterm_keys_left(), 0) << k.mode << k.answer;
-        EXPECT_NE(vterm_line(0).find("(" + line.substr(0, 60) + "...). Allow? (y,n)"),
+        EXPECT_EQ(answers_left(), 0) << k.mode << k.answer;
+        ASSERT_EQ(questions_asked().size(), 1u);
+        EXPECT_NE(questions_asked()[0].find("(" + line.substr(0, 60) + "...). Allow? (y,n)"),
                   std::string::npos)
-            << vterm_line(0);
+            << questions_asked()[0];
         EXPECT_EQ(exists(touched), k.runs) << k.mode << k.answer;
         EXPECT_EQ(extfun, k.runs ? 1 : 0) << k.mode << k.answer;
         EXPECT_TRUE(cell_named("A0")->flags & STRING_FORMULA);
         EXPECT_EQ(value_of("A1"), 5);
     }
     extfun = 0;
-    vterm_set_size(25, 80);
 }
 
 // A put or get run by a file that is read leaves the name the sheet is saved under alone.
@@ -530,20 +530,20 @@ TEST(ReadDataFile, CommandsOfAFileKeepTheSheetsName) {
     std::string mine = dir / "mine.dat";
     fresh_sheet();
     snprintf(current_file, sizeof current_file, "%s", mine.c_str());
-    vterm_clear_keys();
-    vterm_push_keys("y");
+    forget_host_record();
+    queue_answer(1);
     read_data_file(saver.c_str(), 0);
     EXPECT_TRUE(exists(copy));
     EXPECT_EQ(current_file, mine);
     sheet_modified = 0;
-    vterm_push_keys("y");
+    queue_answer(1);
     read_data_file(saver.c_str(), 1);
     EXPECT_EQ(current_file, saver);
-    vterm_push_keys("y");
+    queue_answer(1);
     read_data_file(getter.c_str(), 0);
     EXPECT_EQ(current_file, saver);
     EXPECT_EQ(value_of("A0"), 1);
-    vterm_clear_keys();
+    forget_host_record();
 }
 
 TEST(RoundTrip, SavedSheetReadsBackTheSame) {

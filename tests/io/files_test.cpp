@@ -19,11 +19,11 @@
 #include "io/files.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "model/host.h"
+#include "model/pipes.h"
 #include "support/files.h"
+#include "support/recording_host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
-#include "ui/startup.h"
-#include "ui/term_virtual.h"
 
 namespace {
 
@@ -240,8 +240,8 @@ TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
         EXPECT_EQ(make_backup(file.c_str()), 0) << spare;
         EXPECT_EQ(slurp(fs / "#sheet.dat~"), "older good copy\n") << spare;
         // Saving anyway fails too, and leaves the file as it was.
-        vterm_clear_keys();
-        vterm_push_keys("y");
+        forget_host_record();
+        queue_answer(1);
         int flag;
         FILE *out = open_output(file.c_str(), &flag);
         ASSERT_NE(out, nullptr) << spare;
@@ -382,12 +382,12 @@ TEST(Output, BackupFailureAsksBeforeWriting) {
     spit(file, "old");
     // A directory where the backup should go makes the copy fail.
     ASSERT_EQ(mkdir((dir / "#old.dat~").c_str(), 0700), 0);
-    vterm_clear_keys();
-    vterm_push_keys("n");
+    forget_host_record();
+    queue_answer(0);
     int flag;
     EXPECT_EQ(open_output(file.c_str(), &flag), nullptr);
     EXPECT_EQ(slurp(file), "old");
-    vterm_push_keys("y");
+    queue_answer(1);
     FILE *out = open_output(file.c_str(), &flag);
     ASSERT_NE(out, nullptr);
     fputs("new", out);
@@ -582,21 +582,26 @@ TEST(Pipes, OutputRunsTheChosenShellWithItsSwitch) {
     EXPECT_EQ(slurp(dir / "args"), "[-c]\n[ cat >/dev/null]\n");
 }
 
-TEST(Pipes, OnTheScreenClosingWaitsForReturn) {
-    start_screen();
+// The program gets the terminal while it runs; closing its output takes the terminal back
+// after the user has read what it left. A program that only feeds a read leaves the screen up,
+// which is drawn afresh after it.
+TEST(Pipes, OutputProgramsAreLentTheTerminal) {
+    fresh_sheet();
     env_var shell("SHELL", "/bin/sh");
+    forget_host_record();
     int flag;
     FILE *out = open_output("| cat > /dev/null", &flag);
     ASSERT_NE(out, nullptr);
-    vterm_push_keys("\r");
+    EXPECT_EQ(terminal_events(), std::vector<std::string>{"lend"});
     fputs("x\n", out);
-    int redraws = full_redraw;
-    testing::internal::CaptureStdout();
     EXPECT_EQ(close_output(out, flag), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Press RETURN to continue ");
-    EXPECT_EQ(vterm_keys_left(), 0);
-    EXPECT_GT(full_redraw, redraws); // back in screen mode, drawn afresh
-    stop_display();
+    EXPECT_EQ(terminal_events(), (std::vector<std::string>{"lend", "take back after RETURN"}));
+
+    forget_host_record();
+    FILE *in = open_pipe("echo 1", "r");
+    ASSERT_NE(in, nullptr);
+    close_pipe(in);
+    EXPECT_EQ(terminal_events(), std::vector<std::string>{"repaint"});
 }
 
 // A file made read-only is refused, as writing it in place would be: replacing it through
@@ -671,9 +676,9 @@ TEST(OutputDeathTest, ReadOnlyDirectoryWritableFileIsWrittenInPlace) {
     auto save_as_user = [&] {
         become_other_user();
         // No backup can be made there: the user is asked, and the answer y works.
-        vterm_clear_keys();
-        vterm_push_keys("y");
-        exit(save_text(file.c_str(), "new\n") == 0 && vterm_keys_left() == 0 ? 0 : 1);
+        forget_host_record();
+        queue_answer(1);
+        exit(save_text(file.c_str(), "new\n") == 0 && answers_left() == 0 ? 0 : 1);
     };
     EXPECT_EXIT(save_as_user(), testing::ExitedWithCode(0), "");
     EXPECT_EQ(slurp(file), "new\n");

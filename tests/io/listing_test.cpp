@@ -15,12 +15,10 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "support/files.h"
+#include "support/recording_host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
-#include "ui/startup.h"
-#include "ui/term.h"
-#include "ui/term_virtual.h"
 
 namespace {
 
@@ -38,7 +36,6 @@ class Listing : public testing::Test {
     void TearDown() override {
         std::string command = "rm -rf '" + dir + "'";
         ASSERT_EQ(system(command.c_str()), 0);
-        if (term_active()) stop_display();
         fresh_sheet();
     }
 
@@ -333,15 +330,16 @@ TEST_F(Listing, OverwritingTheDataFileAsksFirst) {
     fputs("let A0 = 1\n", f);
     fclose(f);
     snprintf(current_file, sizeof current_file, "%s", sheet.c_str());
-    for (const char *answer : {"n", "\x1b", "x"}) {
-        vterm_push_keys(answer);
+    forget_host_record();
+    for (int answer : {0, -1}) {
+        queue_answer(answer);
         printfile(sheet.c_str(), 0, 0, 0, 0);
         tblstyle = 5;
-        vterm_push_keys(answer);
+        queue_answer(answer);
         write_table("", 0, 0, 0, 0); // the frame style adds no suffix
         EXPECT_EQ(contents(sheet), "let A0 = 1\n") << "answer " << answer;
     }
-    vterm_push_keys("y");
+    queue_answer(1);
     printfile(sheet.c_str(), 0, 0, 0, 0);
     EXPECT_EQ(contents(sheet), "      1.00\n");
 }
@@ -388,15 +386,12 @@ TEST_F(Listing, WriteAndTblCommands) {
 }
 
 // A display kind no command offers can still come from a hand-edited file: such numbers show
-// nothing, in the listing and on the screen, while the rest of the row is unchanged.
+// nothing in the listing (nor on the screen), while the rest of the row is unchanged.
 TEST_F(Listing, UnknownDisplayKindShowsNothing) {
-    start_screen(25, 80);
     run_line("format A 10 2 7");
     run_line("let A2 = 5");
     run_line("let B2 = 6");
     EXPECT_EQ(listing(2, 0, 2, 1), "                6.00\n");
-    type_keys("");
-    EXPECT_EQ(screen_line(5), "2                   6.00");
 }
 
 } // namespace

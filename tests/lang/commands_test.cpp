@@ -8,9 +8,9 @@
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "support/files.h"
 #include "support/sheet.h"
-#include "ui/message.h"
 
 namespace {
 

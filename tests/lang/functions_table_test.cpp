@@ -13,8 +13,8 @@
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
+#include "model/host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
 
 namespace {
 

@@ -15,10 +15,9 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "support/sheet.h"
-#include "ui/keyloop.h"
-#include "ui/message.h"
 
 namespace {
 

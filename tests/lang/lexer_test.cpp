@@ -13,8 +13,9 @@
 #include "model/alloc.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/host.h"
+#include "model/number_scanner.h"
 #include "support/sheet.h"
-#include "ui/message.h"
 
 namespace {
 

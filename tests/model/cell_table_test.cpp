@@ -7,8 +7,8 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
+#include "model/host.h"
 #include "support/sheet.h"
-#include "ui/message.h"
 
 // Runs in a child process: a table of the full length is large, and the table only grows.
 TEST(CellTableDeathTest, StopsLengtheningAtTheLastWritableRow) {

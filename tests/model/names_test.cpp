@@ -12,10 +12,10 @@
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "model/names.h"
 #include "support/files.h"
 #include "support/sheet.h"
-#include "ui/message.h"
 
 namespace {
 

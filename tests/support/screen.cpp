@@ -1,4 +1,5 @@
 // Driving the key loop through the virtual terminal.
+#include "support/screen.h"
 #include "model/globals.h"
 #include "support/sheet.h"
 #include "ui/keyloop.h"

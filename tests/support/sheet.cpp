@@ -8,7 +8,7 @@
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "ui/message.h"
+#include "model/host.h"
 
 void fresh_sheet() {
     if (table_rows == 0) grow_table(1, 0, 0);

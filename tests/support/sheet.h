@@ -1,5 +1,5 @@
-// Test helpers that let a test say what a user would say: run a command line, read a cell,
-// type keys on the screen and read the screen back.
+// Test helpers that let a test say what a user would say: run a command line, read a cell.
+// Typing keys and reading the screen are in support/screen.h.
 #pragma once
 #include <string>
 
@@ -16,9 +16,3 @@ double value_of(const char *name);
 const char *label_of(const char *name);
 // The cell's formula as the command language writes it (empty when it has none).
 std::string formula_of(const char *name);
-
-// A started virtual screen of the given size, with a fresh sheet.
-void start_screen(int lines = 25, int cols = 80);
-// Pushes the keys and runs the key loop until every key is used.
-void type_keys(const std::string &keys);
-std::string screen_line(int row);

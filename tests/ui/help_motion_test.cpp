@@ -10,10 +10,10 @@
 
 #include "lang/functions_table.h"
 #include "model/cell_table.h"
+#include "model/host.h"
 #include "sheet_screen.h"
 #include "ui/help.h"
 #include "ui/motion.h"
-#include "ui/prompt.h"
 
 namespace {
 

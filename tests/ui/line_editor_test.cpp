@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/globals.h"
+#include "support/screen.h"
 #include "support/sheet.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"

@@ -13,11 +13,12 @@
 #include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
+#include "support/screen.h"
 #include "support/sheet.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
 #include "ui/menus.h"
-#include "ui/message.h"
 #include "ui/term_virtual.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "model/cell_table.h"
+#include "model/host.h"
 #include "sheet_screen.h"
 #include "ui/help.h"
-#include "ui/prompt.h"
 #include "ui/screen.h"
 
 namespace {

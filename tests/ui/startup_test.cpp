@@ -15,10 +15,10 @@
 #include "io/datafile.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/host.h"
 #include "support/files.h"
+#include "support/screen.h"
 #include "support/sheet.h"
-#include "ui/message.h"
-#include "ui/prompt.h"
 #include "ui/startup.h"
 #include "ui/term_virtual.h"
 

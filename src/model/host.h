@@ -1,0 +1,37 @@
+// What the sheet engine asks of the program that runs it: the message line, yes/no questions,
+// the end of the program on a fatal error, the terminal lent to a program run by a command, and
+// the size of the screen. The engine calls only these; the program implements them (on the
+// screen, or for a script in batch mode), and the engine's tests link a recording stand-in.
+#pragma once
+
+// The message line. One message is one line; a later one replaces it. A message reports a
+// failure unless it is shown with show_status: the few messages that report success or progress
+// ("File "x" written.", "Running external function...") are statuses, every other one (a
+// refused command, a file that cannot be read, a syntax error) counts as a failure, and batch
+// mode ends with status 1 once one was shown.
+void show_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void show_status(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void clear_message();
+// The text of the last message shown (empty after clear_message), for callers and tests.
+const char *last_message();
+
+// Asks once and waits for the answer: 1 yes, 0 no, -1 cancelled or not answered with y or n.
+// Where nobody can answer (a script) the question is reported and taken as no.
+int ask_yes_no(const char *question);
+
+// The sheet cannot go on safely: reports the message, offers to save unsaved work and ends the
+// program.
+[[noreturn]] void fatal_error(const char *message);
+
+// A program that may use the terminal is about to run: the screen gives it up.
+void lend_terminal();
+// The program has finished: the screen comes back, drawn afresh. With wait_for_return the
+// user first reads what the program left and presses RETURN. Nothing happens without a screen.
+void take_back_terminal(bool wait_for_return);
+// A program ran while the screen stayed up and may have written over it: the next update
+// draws the whole screen again.
+void repaint_after_program();
+
+// The size of the screen, in lines and columns (a usual terminal's size when there is none).
+int screen_lines();
+int screen_cols();

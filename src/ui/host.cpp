@@ -1,0 +1,35 @@
+// The engine's host on the screen: the terminal lent to a program and taken back, the repaint
+// after a program that wrote over the screen, and the screen size. Messages and questions live
+// in message.cpp and prompt.cpp, the fatal exit in startup.cpp.
+#include <cstdio>
+
+#include "model/host.h"
+#include "ui/keyloop.h"
+#include "ui/startup.h"
+#include "ui/term.h"
+
+void lend_terminal() {
+    leave_screen_mode();
+}
+
+void take_back_terminal(bool wait_for_return) {
+    if (!term_active()) return;
+    if (wait_for_return) {
+        fputs("Press RETURN to continue ", stdout);
+        fflush(stdout);
+        read_key();
+    }
+    enter_screen_mode();
+}
+
+void repaint_after_program() {
+    if (term_active()) term_repaint_all();
+}
+
+int screen_lines() {
+    return term_lines();
+}
+
+int screen_cols() {
+    return term_cols();
+}

@@ -1,0 +1,116 @@
+// The recording host of the engine's tests.
+#include "support/recording_host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "model/host.h"
+
+namespace {
+
+struct record {
+    char last[1024] = "";
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::deque<int> answers;
+    std::vector<std::string> terminal;
+    int lines = 25, cols = 80;
+};
+
+record &host() {
+    static record r;
+    return r;
+}
+
+} // namespace
+
+void show_message(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(host().last, sizeof host().last, format, args);
+    va_end(args);
+    host().messages.emplace_back(host().last);
+}
+
+void show_status(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(host().last, sizeof host().last, format, args);
+    va_end(args);
+    host().messages.emplace_back(host().last);
+}
+
+void clear_message() {
+    host().last[0] = '\0';
+}
+
+const char *last_message() {
+    return host().last;
+}
+
+int ask_yes_no(const char *question) {
+    host().questions.emplace_back(question);
+    if (host().answers.empty()) return 0;
+    int answer = host().answers.front();
+    host().answers.pop_front();
+    return answer;
+}
+
+void fatal_error(const char *message) {
+    fprintf(stderr, "%s\n", message);
+    exit(1);
+}
+
+void lend_terminal() {
+    host().terminal.emplace_back("lend");
+}
+
+void take_back_terminal(bool wait_for_return) {
+    host().terminal.emplace_back(wait_for_return ? "take back after RETURN" : "take back");
+}
+
+void repaint_after_program() {
+    host().terminal.emplace_back("repaint");
+}
+
+int screen_lines() {
+    return host().lines;
+}
+
+int screen_cols() {
+    return host().cols;
+}
+
+const std::vector<std::string> &messages_shown() {
+    return host().messages;
+}
+
+const std::vector<std::string> &questions_asked() {
+    return host().questions;
+}
+
+void queue_answer(int answer) {
+    host().answers.push_back(answer);
+}
+
+int answers_left() {
+    return static_cast<int>(host().answers.size());
+}
+
+const std::vector<std::string> &terminal_events() {
+    return host().terminal;
+}
+
+void forget_host_record() {
+    host().messages.clear();
+    host().questions.clear();
+    host().answers.clear();
+    host().terminal.clear();
+}
+
+void set_host_screen(int lines, int cols) {
+    host().lines = lines;
+    host().cols = cols;
+}

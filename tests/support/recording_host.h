@@ -1,0 +1,21 @@
+// The host that the engine's tests run under: it keeps every message and question, answers
+// questions from a queue (no when the queue is empty, as a script is answered) and records
+// the terminal being lent and taken back. It has no screen; its size is settable.
+#pragma once
+#include <string>
+#include <vector>
+
+// Every message shown since the last forget_host_record, oldest first.
+const std::vector<std::string> &messages_shown();
+// Every question asked since the last forget_host_record, oldest first.
+const std::vector<std::string> &questions_asked();
+// The next question is answered so: 1 yes, 0 no, -1 cancelled.
+void queue_answer(int answer);
+int answers_left();
+// What happened to the terminal, in order: "lend", "take back", "take back after RETURN",
+// "repaint".
+const std::vector<std::string> &terminal_events();
+// Forgets the messages, questions, unused answers and terminal events.
+void forget_host_record();
+// The screen size the engine is told (80 x 25 until set).
+void set_host_screen(int lines, int cols);
