@@ -48,7 +48,9 @@ const option_def *option_for_key(int key) {
 // A toggle turns over; a number steps through the values its row names, back to 0.
 void toggle_option(const option_def &o) {
     if (o.menu_cycle != nullptr) {
-        int next = (static_cast<int>(option_value(o)) + 1) % o.menu_cycle_length;
+        // A value set out of the cycle's range (set craction = -5) steps to a value within it.
+        int n = o.menu_cycle_length;
+        int next = ((static_cast<int>(option_value(o)) + 1) % n + n) % n;
         set_option_value(o, next);
         show_message("%s", o.menu_cycle[next]);
         return;

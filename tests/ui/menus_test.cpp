@@ -111,6 +111,15 @@ TEST_F(Menus, CraftionCyclesThroughItsThreeValues) {
         EXPECT_STREQ(last_message(), messages[i]);
     }
     EXPECT_EQ(sheet_modified, 3);
+    // A value outside the cycle, as set may leave it, still steps to one of the three.
+    for (int start : {-5, -1, 7}) {
+        craction = start;
+        vterm_push_key('r');
+        toggle_menu();
+        EXPECT_GE(craction, 0) << start;
+        EXPECT_LT(craction, 3) << start;
+    }
+    craction = 0;
 }
 
 TEST_F(Menus, PrescaleLimitsAndEncryption) {
