@@ -203,7 +203,8 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
     }
     write_data(out, first_row, first_col, last_row, last_col);
     if (close_output(out, pipe_flag) != 0) {
-        show_message("Can't write file \"%s\": %s", expand_home(given), strerror(errno));
+        show_message("Can't write file \"%s\": %s%s", expand_home(given), strerror(errno),
+                     close_failure_note());
         return -1;
     }
     // A put of a file being read saves a copy: the sheet keeps the name it is saved under.

@@ -335,8 +335,11 @@ FILE *open_output_file(const char *path, bool backed_up) {
     return out;
 }
 
+// Where the old text of the last failed write in place is, when it could not be put back.
+char lost_text_note[PATH_SIZE + 40];
+
 // After a failed write in place the old text is copied back from the backup; when even that
-// fails the user is told where the old text is.
+// fails the failure's message says where the old text is.
 void restore_from_backup(const output_record &record) {
     if (record.backup[0] == '\0') return;
     int from = open(record.backup, O_RDONLY | O_CLOEXEC);
@@ -345,13 +348,14 @@ void restore_from_backup(const output_record &record) {
     if (to >= 0 && close(to) != 0) restored = false;
     if (from >= 0) close(from);
     if (!restored)
-        show_message("Writing \"%s\" failed; the old text is in \"%s\"", record.target,
-                     record.backup);
+        snprintf(lost_text_note, sizeof lost_text_note, "; the old text is in \"%s\"",
+                 record.backup);
 }
 
 // Closes a file output. A replacement takes the target's place only when every byte reached
 // the disk; a failed write in place puts the old text back.
 int close_output_file(FILE *out) {
+    lost_text_note[0] = '\0';
     output_record *record = output_record_of(out);
     output_kind kind = record != nullptr ? record->kind : OUT_DIRECT;
     bool failed = fflush(out) != 0;
@@ -566,4 +570,8 @@ char *append_suffix(char *path, size_t size, const char *suffix) {
     if (length < size) snprintf(path + length, size - length, "%s", suffix);
     if (suffix[0] != '\0') make_short_name(path, size);
     return path;
+}
+
+const char *close_failure_note() {
+    return lost_text_note;
 }

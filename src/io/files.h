@@ -26,6 +26,9 @@ FILE *open_output(const char *name, int *pipe_flag);
 // the screen) asks for RETURN and restores the screen. 0 when everything was written, -1
 // otherwise (errno tells why; the target file is left as it was).
 int close_output(FILE *out, int pipe_flag);
+// After close_output failed on a file written in place whose old text could not be put back:
+// "; the old text is in "#name~"", for the failure's message. Empty otherwise.
+const char *close_failure_note();
 
 // Copies an existing file (a link: the file it names) to "#name~" beside the name, with the
 // same permission bits and, where we may give them, its owner and group. The copy is written

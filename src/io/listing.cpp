@@ -67,7 +67,8 @@ FILE *open_listing_output(const char *name, const char *suffix, char *path, int 
 
 void finish_output(FILE *out, int pipe_flag, const char *path) {
     if (close_output(out, pipe_flag) != 0)
-        show_message("Can't write file \"%s\": %s", expand_home(path), strerror(errno));
+        show_message("Can't write file \"%s\": %s%s", expand_home(path), strerror(errno),
+                     close_failure_note());
 }
 
 // The listing's line: one buffer for the whole run, grown in steps of 1024 and never shrunk.
