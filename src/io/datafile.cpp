@@ -36,7 +36,8 @@ struct read_permission {
 };
 read_permission permission = {0, 0, ""};
 
-const char *const table_style_names[] = {"0", "tbl", "latex", "tex", "slatex", "frame"};
+const char *const table_style_names[] = {"0",      "tbl",   "latex", "tex",
+                                         "slatex", "frame", "csv",   "tsv"};
 
 // The first cell of the last write whose line filled the command line and may have been cut
 // (a formula can print longer than it was typed); -1 when none.
@@ -92,14 +93,6 @@ bool read_path(const char *name, char *path, size_t size) {
     return length < static_cast<int>(size) - 1;
 }
 
-// Feeds every line of the file to the parser; comment lines are skipped.
-void parse_lines(FILE *in) {
-    while (fgets(input_line, INPUT_LINE_SIZE, in) != nullptr) {
-        edit_pos = 0;
-        if (input_line[0] != '#') parse_line();
-    }
-}
-
 // The locked cells of the used sheet, in table order.
 std::vector<cell *> locked_cells() {
     std::vector<cell *> found;
@@ -130,6 +123,13 @@ void recalc_after_read(const std::vector<cell *> &locked_before) {
 
 } // namespace
 
+void read_data_lines(FILE *in) {
+    while (fgets(input_line, INPUT_LINE_SIZE, in) != nullptr) {
+        edit_pos = 0;
+        if (input_line[0] != '#') parse_line();
+    }
+}
+
 void write_options_line(FILE *out) {
     char line[256];
     size_t n = 0;
@@ -145,7 +145,7 @@ void write_options_line(FILE *out) {
     if (!cellcur) add(" !cellcur");
     if (!toprow) add(" !toprow");
     if (tblstyle != 0)
-        add(" tblstyle = %s", tblstyle > 0 && tblstyle <= 5 ? table_style_names[tblstyle] : "0");
+        add(" tblstyle = %s", tblstyle > 0 && tblstyle <= 7 ? table_style_names[tblstyle] : "0");
     if (craction != 0) add(" craction = %d", craction);
     if (rowlimit >= 0) add(" rowlimit = %d", rowlimit);
     if (collimit >= 0) add(" collimit = %d", collimit);
@@ -179,6 +179,11 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
 }
 
 int write_data_file(const char *name, int first_row, int first_col, int last_row, int last_col) {
+    return write_sheet_file(name, first_row, first_col, last_row, last_col, write_data);
+}
+
+int write_sheet_file(const char *name, int first_row, int first_col, int last_row, int last_col,
+                     sheet_writer write_body) {
     char given[PATH_SIZE];
     snprintf(given, sizeof given, "%s", name[0] == '\0' ? current_file : name);
     if (!allowed_while_reading()) return -1;
@@ -193,7 +198,8 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
     char saved_line[INPUT_LINE_SIZE];
     memcpy(saved_line, input_line, sizeof saved_line);
     int saved_pos = edit_pos;
-    write_data(out, first_row, first_col, last_row, last_col);
+    cut_row = cut_col = -1;
+    write_body(out, first_row, first_col, last_row, last_col);
     memcpy(input_line, saved_line, sizeof saved_line);
     edit_pos = saved_pos;
     if (close_output(out, pipe_flag) != 0) {
@@ -215,7 +221,7 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
 namespace {
 
 // The read itself; autolabel is off throughout.
-void read_sheet(const char *name, int mode) {
+void read_sheet(const char *name, int mode, sheet_reader read_body) {
     char path[PATH_SIZE];
     bool fits = read_path(name, path, sizeof path);
     char expanded[PATH_SIZE];
@@ -252,7 +258,7 @@ void read_sheet(const char *name, int mode) {
     if (!permission.decided) permission.allowed = 0;
     snprintf(permission.file, sizeof permission.file, "%s", expanded);
     reading_file++;
-    parse_lines(in);
+    read_body(in);
     reading_file--;
     permission = enclosing;
     fclose(in);
@@ -268,10 +274,14 @@ void read_sheet(const char *name, int mode) {
 } // namespace
 
 void read_data_file(const char *name, int mode) {
+    read_sheet_file(name, mode, read_data_lines);
+}
+
+void read_sheet_file(const char *name, int mode, sheet_reader read_body) {
     // Lines that define names must not label the cells beside them a second time.
     int saved_autolabel = autolabel;
     autolabel = 0;
-    read_sheet(name, mode);
+    read_sheet(name, mode, read_body);
     autolabel = saved_autolabel;
 }
 

@@ -1,5 +1,5 @@
 // The plain listing, which lays a rectangle out as the screen shows it, and table output in
-// the six styles of the tblstyle option. Both open their output through the file plumbing,
+// the styles of the tblstyle option. Both open their output through the file plumbing,
 // which handles pipes to programs and the backup of an existing file.
 #include "io/listing.h"
 
@@ -8,6 +8,7 @@
 
 #include "edit/decompile.h"
 #include "io/datafile.h"
+#include "io/delimited.h"
 #include "io/files.h"
 #include "io/numfmt.h"
 #include "model/alloc.h"
@@ -21,6 +22,8 @@ namespace {
 
 // Table styles of the tblstyle option.
 enum { STYLE_NONE = 0, STYLE_TBL, STYLE_LATEX, STYLE_TEX, STYLE_SLATEX, STYLE_FRAME };
+// The delimited styles write the values only, as CSV and TSV files hold them.
+enum { STYLE_CSV = 6, STYLE_TSV = 7 };
 
 const int NUMBER_AREA = 1024;
 
@@ -193,6 +196,8 @@ const char *table_suffix(int style) {
     case STYLE_TEX: return ".tex";
     case STYLE_SLATEX: return ".stx";
     case STYLE_FRAME: return "";
+    case STYLE_CSV: return ".csv";
+    case STYLE_TSV: return ".tsv";
     default: return ".cln";
     }
 }
@@ -358,10 +363,15 @@ void write_table(const char *name, int first_row, int first_col, int last_row, i
     if (out == nullptr) return;
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
-    write_table_header(out, style, expand_home(path), first_col, last_col);
-    for (int r = first_row; r <= last_row; r++)
-        write_table_row(out, style, r, first_col, last_col, r == last_row);
-    write_table_trailer(out, style);
+    if (style == STYLE_CSV || style == STYLE_TSV) {
+        write_delimited(out, style == STYLE_CSV ? ',' : '\t', first_row, first_col, last_row,
+                        last_col);
+    } else {
+        write_table_header(out, style, expand_home(path), first_col, last_col);
+        for (int r = first_row; r <= last_row; r++)
+            write_table_row(out, style, r, first_col, last_col, r == last_row);
+        write_table_trailer(out, style);
+    }
     finish_output(out, pipe_flag, path);
 }
 

@@ -77,6 +77,8 @@ const keyword expression_words[] = {
     {"SLATEX", K_SLATEX},
     {"TEX", K_TEX},
     {"FRAME", K_FRAME},
+    {"CSV", K_CSV},
+    {"TSV", K_TSV},
 };
 
 // Bytes above 0x7F are neither letters, digits nor blanks: they come back as single tokens.

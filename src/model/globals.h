@@ -24,7 +24,7 @@ extern int extfun;       // external functions may run
 extern int craction;     // cursor action after a line is entered: 0 none, 1 down, 2 right
 extern int rowlimit;     // last row for craction, -1 none
 extern int collimit;     // last column for craction, -1 none
-extern int tblstyle;     // 0 none, 1 tbl, 2 latex, 3 tex, 4 slatex, 5 frame
+extern int tblstyle;     // 0 none, 1 tbl, 2 latex, 3 tex, 4 slatex, 5 frame, 6 csv, 7 tsv
 extern int calc_order;   // 1 by columns, 2 by rows
 extern int rndinfinity;  // @rnd rounds halves away from zero
 extern int autolabel;    // define labels the cell to the left

@@ -288,6 +288,8 @@ const char *table_suffix() {
     case 2: return ".lat";
     case 3: return ".tex";
     case 4: return ".stx";
+    case 6: return ".csv";
+    case 7: return ".tsv";
     default: return nullptr; // frame documents have no default name
     }
 }
