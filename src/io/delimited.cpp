@@ -92,7 +92,8 @@ char csv_delimiter(input &in) {
 
 // One field into text; returns what ended it: the delimiter, '\n' (for LF or CRLF) or EOF.
 // Inside quotes a doubled quote is one quote, and a line break (LF, or CRLF as one) becomes
-// one space and is counted. Text after a closing quote belongs to the field as it stands.
+// one space and is counted. Text after a closing quote belongs to the field as it stands. NUL
+// bytes are dropped: a label cannot hold them.
 int read_field(input &in, int delimiter, std::string &text, long &breaks) {
     int ch = in.get();
     if (ch == '"') {
@@ -107,7 +108,7 @@ int read_field(input &in, int delimiter, std::string &text, long &breaks) {
                 ch = ' ';
                 breaks++;
             }
-            text += static_cast<char>(ch);
+            if (ch != '\0') text += static_cast<char>(ch);
         }
         ch = in.get();
     }
@@ -117,7 +118,7 @@ int read_field(input &in, int delimiter, std::string &text, long &breaks) {
             in.get();
             return '\n';
         }
-        text += static_cast<char>(ch);
+        if (ch != '\0') text += static_cast<char>(ch);
     }
 }
 
@@ -251,12 +252,14 @@ void read_records(FILE *file, char delimiter) {
 }
 
 // One field of a written line. It is quoted, with its quotes doubled, when it holds the
-// delimiter, a quote or a line break, or begins or ends with a blank.
-void append_field(std::string &line, const char *text, char delimiter) {
+// delimiter, a quote or a line break, or begins or ends with a blank; also, when asked, when it
+// holds a semicolon.
+void append_field(std::string &line, const char *text, char delimiter, bool quote_semicolons) {
     size_t n = strlen(text);
     bool quote = n > 0 && (is_blank(text[0]) || is_blank(text[n - 1]));
     for (size_t i = 0; i < n && !quote; i++)
-        quote = text[i] == delimiter || text[i] == '"' || text[i] == '\n' || text[i] == '\r';
+        quote = text[i] == delimiter || text[i] == '"' || text[i] == '\n' || text[i] == '\r' ||
+                (quote_semicolons && text[i] == ';');
     if (!quote) {
         line.append(text, n);
         return;
@@ -270,7 +273,7 @@ void append_field(std::string &line, const char *text, char delimiter) {
 }
 
 // A cell's field: its number (or error state) when it has one, else its text.
-void append_cell(std::string &line, const cell *p, char delimiter) {
+void append_cell(std::string &line, const cell *p, char delimiter, bool quote_semicolons) {
     if (p == nullptr) return;
     if (p->flags & HAS_VALUE) {
         char number[64];
@@ -278,9 +281,9 @@ void append_cell(std::string &line, const cell *p, char delimiter) {
             snprintf(number, sizeof number, "%s", p->error_kind == 1 ? "ERROR" : "INVALID");
         else
             exact_number_text(number, sizeof number, p->value);
-        append_field(line, number, delimiter);
+        append_field(line, number, delimiter, quote_semicolons);
     } else if (p->label != nullptr) {
-        append_field(line, p->label, delimiter);
+        append_field(line, p->label, delimiter, quote_semicolons);
     }
 }
 
@@ -298,6 +301,12 @@ void write_delimited(FILE *out, char delimiter, int first_row, int first_col, in
                      int last_col) {
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
+    // A first line of CSV with no comma outside quotes would be read back split on its
+    // semicolons: with one column, its semicolons go inside quotes.
+    int shown_columns = 0;
+    for (int c = first_col; c <= last_col && shown_columns < 2; c++)
+        shown_columns += !(c < table_cols && column_hidden[c]);
+    bool quote_semicolons = delimiter == ',' && shown_columns == 1;
     std::string line;
     for (int r = first_row; r <= last_row; r++) {
         if (r < table_rows && row_hidden[r]) continue;
@@ -307,10 +316,11 @@ void write_delimited(FILE *out, char delimiter, int first_row, int first_col, in
             if (c < table_cols && column_hidden[c]) continue;
             if (!first) line += delimiter;
             first = false;
-            append_cell(line, cell_if_any(r, c), delimiter);
+            append_cell(line, cell_if_any(r, c), delimiter, quote_semicolons);
         }
         line += '\n';
         fwrite(line.data(), 1, line.size(), out);
+        quote_semicolons = false;
     }
 }
 

@@ -73,7 +73,7 @@ TEST(ReadDelimited, CornerCasesReadAndWrittenBack) {
         {"blank-fields.csv", "a,,  ,\" \",b\n", "A0<a E0<b", "a,,,,b\n"},
         {"semicolons.csv", "a;b\n1;\"x;y\"\n", "A0<a B0<b A1=1 B1<x;y", "a,b\n1,x;y\n"},
         {"semicolon-and-comma.csv", "a;b,c\n", "A0<a;b B0<c", ""},
-        {"semicolon-only-in-quotes.csv", "\"a;b\"\nc;d\n", "A0<a;b A1<c;d", "a;b\nc;d\n"},
+        {"semicolon-only-in-quotes.csv", "\"a;b\"\nc;d\n", "A0<a;b A1<c;d", ""},
         {"formulas-stay-text.csv", "=A1+1,@sum(A0:A1),+1+2\n", "A0<=A1+1 B0<@sum(A0:A1) C0<+1+2",
          ""},
         {"numbers.csv", "1,-2.5,.5,5.,1e3,+7, 8 ,\"9\",-0,2E-2\n",
