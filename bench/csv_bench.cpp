@@ -71,12 +71,14 @@ const std::string &csv_file() {
 }
 
 struct run_figures {
-    double seconds = -1;
+    double seconds = -1;     // wall time
+    double cpu_seconds = -1; // user and system time, steadier on a loaded machine
     double megabytes = -1;
 };
 
 // Runs the program with the text as its standard input and its output thrown away; the wall
-// time and the peak resident memory of the process. Negative figures when it could not run.
+// time, the processor time and the peak resident memory of the process. Negative figures when it
+// could not run.
 run_figures run_program(const char *const argv[], const char *input) {
     run_figures figures;
     std::string input_path = scratch_path("input.txt");
@@ -102,6 +104,8 @@ run_figures run_program(const char *const argv[], const char *input) {
         return figures;
     figures.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     figures.megabytes = usage.ru_maxrss / 1024.0;
     return figures;
 }
@@ -134,12 +138,15 @@ void BM_csv_convert_vs_ssconvert(benchmark::State &state) {
     }
     state.counters["fields"] = static_cast<double>(csv_rows) * csv_fields_per_row;
     state.counters["vela_s"] = ours.seconds;
+    state.counters["vela_cpu_s"] = ours.cpu_seconds;
     state.counters["vela_MB"] = ours.megabytes;
     // Without ssconvert only our own figures are shown.
     if (other.seconds < 0) return;
     state.counters["ssconvert_s"] = other.seconds;
+    state.counters["ssconvert_cpu_s"] = other.cpu_seconds;
     state.counters["ssconvert_MB"] = other.megabytes;
     state.counters["times_faster"] = other.seconds / ours.seconds;
+    state.counters["times_faster_cpu"] = other.cpu_seconds / ours.cpu_seconds;
     state.counters["memory_share"] = ours.megabytes / other.megabytes;
 }
 
