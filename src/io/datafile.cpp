@@ -93,6 +93,14 @@ bool read_path(const char *name, char *path, size_t size) {
     return length < static_cast<int>(size) - 1;
 }
 
+// Feeds every line of the file to the parser; comment lines are skipped.
+void parse_lines(FILE *in) {
+    while (fgets(input_line, INPUT_LINE_SIZE, in) != nullptr) {
+        edit_pos = 0;
+        if (input_line[0] != '#') parse_line();
+    }
+}
+
 // The locked cells of the used sheet, in table order.
 std::vector<cell *> locked_cells() {
     std::vector<cell *> found;
@@ -124,10 +132,7 @@ void recalc_after_read(const std::vector<cell *> &locked_before) {
 } // namespace
 
 void read_data_lines(FILE *in) {
-    while (fgets(input_line, INPUT_LINE_SIZE, in) != nullptr) {
-        edit_pos = 0;
-        if (input_line[0] != '#') parse_line();
-    }
+    parse_lines(in);
 }
 
 void write_options_line(FILE *out) {
