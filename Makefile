@@ -37,7 +37,7 @@ test: test-plain test-asan
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELA_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vela_bench
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vela_bench vela
 	./$(BENCH_BUILD)/vela_bench
 
 # Builds every fuzz target with clang and runs each for FUZZ_SECONDS, starting from the seeds in

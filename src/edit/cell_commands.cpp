@@ -133,6 +133,26 @@ void value_area(int first_row, int first_col, int last_row, int last_col) {
         }
 }
 
+void assign_value(cell *c, double value) {
+    c->value = value;
+    if (!(c->flags & STRING_FORMULA)) {
+        free_expression(c->expression);
+        c->expression = nullptr;
+    }
+    recalc_pending++;
+    sheet_modified++;
+    c->flags |= HAS_VALUE | CHANGED;
+}
+
+void assign_label(cell *c, const char *text, int alignment) {
+    set_label(c, text, alignment);
+    if (c->flags & STRING_FORMULA) {
+        free_expression(c->expression);
+        c->expression = nullptr;
+        c->flags &= ~STRING_FORMULA;
+    }
+}
+
 void assign_number(cell *c, expr_node *tree) {
     if (c == nullptr) {
         free_expression(tree);
@@ -152,19 +172,14 @@ void assign_number(cell *c, expr_node *tree) {
         if (c->error_kind != 0) constant = false;
         if (constant) {
             if (reading_file == 0 && prescale < 0.9999999 && v - std::floor(v) == 0) v *= prescale;
-            c->value = v;
-            if (!(c->flags & STRING_FORMULA)) {
-                free_expression(c->expression);
-                c->expression = nullptr;
-            }
             free_expression(tree);
+            assign_value(c, v);
+            return;
         }
     }
-    if (!constant) {
-        free_expression(c->expression);
-        c->expression = tree;
-        c->flags &= ~STRING_FORMULA;
-    }
+    free_expression(c->expression);
+    c->expression = tree;
+    c->flags &= ~STRING_FORMULA;
     recalc_pending++;
     sheet_modified++;
     c->flags |= HAS_VALUE | CHANGED;
@@ -192,13 +207,8 @@ void assign_text(cell *c, expr_node *tree, int alignment) {
         recalc_pending++;
         sheet_modified++;
     } else {
-        set_label(c, text, alignment);
         free_expression(tree);
-        if (c->flags & STRING_FORMULA) {
-            free_expression(c->expression);
-            c->expression = nullptr;
-            c->flags &= ~STRING_FORMULA;
-        }
+        assign_label(c, text, alignment);
     }
     if (text != nullptr) velaxfree(text);
 }

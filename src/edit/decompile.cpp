@@ -3,6 +3,7 @@
 // Text that would not fit input_line is cut at its end and the line always stays terminated.
 #include "edit/decompile.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -203,10 +204,24 @@ void exact_number_text(char *buf, size_t size, double value) {
         snprintf(buf, size, "(1e308*10-1e308*10)");
         return;
     }
-    for (int digits = 15; digits <= 17; digits++) {
-        snprintf(buf, size, "%.*g", digits, value);
-        if (digits == 17 || strtod(buf, nullptr) == value) return;
-    }
+    // The shortest digits that read back as the value tell how many are needed: up to 15 always
+    // print back exactly at 15 (two numbers of 15 digits cannot both round to one double), 16
+    // only sometimes, and 17 always do.
+    char text[64];
+    char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+    int shortest = 0;
+    for (char *p = text; p < end && *p != 'e'; p++)
+        shortest += *p >= '0' && *p <= '9';
+    int digits = shortest <= 15 ? 15 : shortest;
+    end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
+    double back = 0;
+    if (digits == 16 && (std::from_chars(text, end, back).ptr != end || back != value))
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17).ptr;
+    size_t length = static_cast<size_t>(end - text);
+    if (size == 0) return;
+    if (length >= size) length = size - 1;
+    memcpy(buf, text, length);
+    buf[length] = '\0';
 }
 
 void append_reference(int fixed, const cell *c) {

@@ -7,7 +7,8 @@
 struct cell;
 struct expr_node;
 
-// Writes the shortest of "%.15g", "%.16g", "%.17g" that reads back as the same double.
+// Writes the shortest of "%.15g", "%.16g", "%.17g" that reads back as the same double, with a
+// decimal point whatever the locale.
 void exact_number_text(char *buf, size_t size, double value);
 
 // Appends the tree's text; callers start with outer level 0. A null tree is written "?".

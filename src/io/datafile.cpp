@@ -11,6 +11,7 @@
 
 #include "edit/decompile.h"
 #include "eval/recalc.h"
+#include "io/filekind.h"
 #include "io/files.h"
 #include "io/lines.h"
 #include "lang/lexer.h"
@@ -131,6 +132,10 @@ void recalc_after_read(const std::vector<cell *> &locked_before) {
 
 } // namespace
 
+void read_data_lines(FILE *in) {
+    parse_lines(in);
+}
+
 void write_options_line(FILE *out) {
     char line[256];
     size_t n = 0;
@@ -192,6 +197,11 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
 }
 
 int write_data_file(const char *name, int first_row, int first_col, int last_row, int last_col) {
+    return write_sheet_file(name, first_row, first_col, last_row, last_col, write_data);
+}
+
+int write_sheet_file(const char *name, int first_row, int first_col, int last_row, int last_col,
+                     sheet_writer write_body) {
     char given[PATH_SIZE];
     snprintf(given, sizeof given, "%s", name[0] == '\0' ? current_file : name);
     if (!allowed_while_reading()) return -1;
@@ -201,7 +211,7 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
         show_message("Can't create file \"%s\"", expand_home(given));
         return -1;
     }
-    write_data(out, first_row, first_col, last_row, last_col);
+    write_body(out, first_row, first_col, last_row, last_col);
     if (close_output(out, pipe_flag) != 0) {
         show_message("Can't write file \"%s\": %s%s", expand_home(given), strerror(errno),
                      close_failure_note());
@@ -223,7 +233,7 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
 namespace {
 
 // The read itself; autolabel is off throughout.
-void read_sheet(const char *name, int mode) {
+void read_sheet(const char *name, int mode, sheet_reader read_body) {
     char path[PATH_SIZE];
     bool fits = read_path(name, path, sizeof path);
     char expanded[PATH_SIZE];
@@ -260,7 +270,7 @@ void read_sheet(const char *name, int mode) {
     if (!permission.decided) permission.allowed = 0;
     snprintf(permission.file, sizeof permission.file, "%s", expanded);
     reading_file++;
-    parse_lines(in);
+    read_body(in);
     reading_file--;
     permission = enclosing;
     fclose(in);
@@ -277,10 +287,14 @@ void read_sheet(const char *name, int mode) {
 } // namespace
 
 void read_data_file(const char *name, int mode) {
+    read_sheet_file(name, mode, read_data_lines);
+}
+
+void read_sheet_file(const char *name, int mode, sheet_reader read_body) {
     // Lines that define names must not label the cells beside them a second time.
     int saved_autolabel = autolabel;
     autolabel = 0;
-    read_sheet(name, mode);
+    read_sheet(name, mode, read_body);
     autolabel = saved_autolabel;
 }
 
@@ -337,7 +351,7 @@ int check_modified(const char *suffix) {
                  suffix);
         switch (ask_yes_no(question)) {
         case 0: return 0;
-        case 1: return write_data_file(current_file, 0, 0, max_used_row, max_used_col) < 0 ? 1 : 0;
+        case 1: return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0 ? 1 : 0;
         default: return 1;
         }
     }

@@ -15,6 +15,17 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
 void write_options_line(FILE *out);
 // mode 1 replaces the sheet (get), mode 0 adds to it (merge, the start-up file).
 void read_data_file(const char *name, int mode);
+// The lines of a data file, each performed as a command.
+void read_data_lines(FILE *in);
+
+// What is common to reading and writing a sheet in any form of file: the name rules, the
+// questions, the messages, the current file and the change counter. The body reads the opened
+// file into the sheet, or writes the rectangle into the opened output.
+using sheet_reader = void (*)(FILE *in);
+using sheet_writer = void (*)(FILE *out, int first_row, int first_col, int last_row, int last_col);
+void read_sheet_file(const char *name, int mode, sheet_reader read_body);
+int write_sheet_file(const char *name, int first_row, int first_col, int last_row, int last_col,
+                     sheet_writer write_body);
 // Empties the sheet: cells, names, column formats, hidden rows and columns. The options and
 // the macro directory stay.
 void erase_sheet();

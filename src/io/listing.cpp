@@ -1,5 +1,5 @@
 // The plain listing, which lays a rectangle out as the screen shows it, and table output in
-// the six styles of the tblstyle option. Both open their output through the file plumbing,
+// the styles of the tblstyle option. Both open their output through the file plumbing,
 // which handles pipes to programs and the backup of an existing file.
 #include "io/listing.h"
 
@@ -8,6 +8,7 @@
 
 #include "edit/decompile.h"
 #include "io/datafile.h"
+#include "io/delimited.h"
 #include "io/files.h"
 #include "io/numfmt.h"
 #include "model/alloc.h"
@@ -350,10 +351,15 @@ void write_table(const char *name, int first_row, int first_col, int last_row, i
     if (out == nullptr) return;
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
-    write_table_header(out, style, expand_home(path), first_col, last_col);
-    for (int r = first_row; r <= last_row; r++)
-        write_table_row(out, style, r, first_col, last_col, r == last_row);
-    write_table_trailer(out, style);
+    const table_style_def *def = find_table_style(style);
+    if (def != nullptr && def->delimiter != 0) {
+        write_delimited(out, def->delimiter, first_row, first_col, last_row, last_col);
+    } else {
+        write_table_header(out, style, expand_home(path), first_col, last_col);
+        for (int r = first_row; r <= last_row; r++)
+            write_table_row(out, style, r, first_col, last_col, r == last_row);
+        write_table_trailer(out, style);
+    }
     finish_output(out, pipe_flag, path);
 }
 

@@ -10,6 +10,7 @@
 #include "eval/dates.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
+#include "io/filekind.h"
 #include "io/files.h"
 #include "io/listing.h"
 #include "lang/functions_table.h"
@@ -130,9 +131,9 @@ command:
                                             { set_column_format($2, $4, $5, $6, 0); }
     | S_FORMAT COLUMN ':' COLUMN INTEGER INTEGER INTEGER
                                             { set_column_format($2, $4, $5, $6, $7); }
-    | S_GET name_arg                        { END_LINE_HERE(); read_data_file($2, 1);
+    | S_GET name_arg                        { END_LINE_HERE(); read_file($2, 1);
                                               velaxfree($2); AFTER_NESTED_READ(); }
-    | S_MERGE name_arg                      { END_LINE_HERE(); read_data_file($2, 0);
+    | S_MERGE name_arg                      { END_LINE_HERE(); read_file($2, 0);
                                               velaxfree($2); AFTER_NESTED_READ(); }
     | S_MDIR name_arg                       { set_macro_dir($2); }
     | S_PUT name_arg                        { END_LINE_HERE(); output(S_PUT, $2, nullptr); }
@@ -378,7 +379,7 @@ static void output(int command, char *name, const range_ref *range) {
         c2 = a->column < b->column ? b->column : a->column;
     }
     if (allowed_while_reading()) {
-        if (command == S_PUT) write_data_file(name, r1, c1, r2, c2);
+        if (command == S_PUT) write_file(name, r1, c1, r2, c2);
         else if (command == S_WRITE) printfile(name, r1, c1, r2, c2);
         else write_table(name, r1, c1, r2, c2);
     }

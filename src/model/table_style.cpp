@@ -4,16 +4,18 @@
 namespace {
 
 const table_style_def table_styles[] = {
-    {"0", ".cln", false},     // STYLE_NONE
-    {"tbl", ".tbl", false},   // STYLE_TBL
-    {"latex", ".lat", true},  // STYLE_LATEX
-    {"tex", ".tex", true},    // STYLE_TEX
-    {"slatex", ".stx", true}, // STYLE_SLATEX
-    {"frame", "", false},     // STYLE_FRAME: a document has no default name
+    {"0", ".cln", false, 0},      // STYLE_NONE
+    {"tbl", ".tbl", false, 0},    // STYLE_TBL
+    {"latex", ".lat", true, 0},   // STYLE_LATEX
+    {"tex", ".tex", true, 0},     // STYLE_TEX
+    {"slatex", ".stx", true, 0},  // STYLE_SLATEX
+    {"frame", "", false, 0},      // STYLE_FRAME: a document has no default name
+    {"csv", ".csv", false, ','},  // STYLE_CSV
+    {"tsv", ".tsv", false, '\t'}, // STYLE_TSV
 };
 
 constexpr int STYLE_COUNT = sizeof table_styles / sizeof table_styles[0];
-static_assert(STYLE_COUNT == STYLE_FRAME + 1, "one row per table_style value");
+static_assert(STYLE_COUNT == STYLE_TSV + 1, "one row per table_style value");
 
 } // namespace
 

@@ -4,7 +4,8 @@
 //
 // To add a style: append its value to table_style (the values are saved in data files, so
 // never renumber), add its row to table_styles in table_style.cpp, and give the table output
-// in io/listing.cpp its header, row and trailer. The lexer, the set command, the options line
+// in io/listing.cpp its header, row and trailer (a delimited style needs none: its row names
+// the separator). The lexer, the set command, the options line
 // and the default file names learn it from the row; the S key's hint (ui/prompt_keys.cpp)
 // and the help screen list the words in their own text.
 #pragma once
@@ -16,12 +17,15 @@ enum table_style {
     STYLE_TEX,    // plain TeX alignment
     STYLE_SLATEX, // LaTeX with the special characters of SLaTeX
     STYLE_FRAME,  // FrameMaker interchange document
+    STYLE_CSV,    // comma-separated values only
+    STYLE_TSV,    // tab-separated values only
 };
 
 struct table_style_def {
     const char *word;   // "0" for the style without a word
     const char *suffix; // of the default output file; empty when the style has no default name
     bool tex_family;    // cells are separated by & and TeX's special characters are escaped
+    char delimiter;     // a delimited file of values (io/delimited.h) with this separator; 0 else
 };
 
 // The row of a style value; null for a number that names no style (the option accepts any).

@@ -68,7 +68,7 @@ const char *const set_options[] = {
     "     byrows        Recalculate row by row (the default).",
     "     bycols        Recalculate column by column.",
     "     iterations=n  Recalculate up to n times until values settle.",
-    "     tblstyle=xx   Style of T output: 0, tbl, latex, slatex, tex, frame.",
+    "     tblstyle=xx   Style of T: 0, tbl, latex, slatex, tex, frame, csv, tsv.",
     "     rndinfinity   @rnd and @round round halves up instead of to even.",
     "     rowlimit=n    Last row for the down-a-row motion after RETURN.",
     "     collimit=n    Last column for the right-a-column motion.",

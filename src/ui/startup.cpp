@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "io/datafile.h"
+#include "io/filekind.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -33,7 +34,7 @@ void set_program_name(const char *arg0) {
 }
 
 int write_whole_sheet(const char *name) {
-    return write_data_file(name, 0, 0, max_used_row, max_used_col);
+    return write_file(name, 0, 0, max_used_row, max_used_col);
 }
 
 // The question about a modified sheet: 1 save, 0 do not, -1 cancelled. Without a file name

@@ -8,6 +8,7 @@
 
 #include "eval/recalc.h"
 #include "io/datafile.h"
+#include "io/filekind.h"
 #include "io/lines.h"
 #include "lang/parse.h"
 #include "model/cell_table.h"
@@ -45,7 +46,7 @@ void load_first_sheet(int argc, char **argv, int first_file, const start_options
     build_welcome_message();
     if (first_file < argc) {
         snprintf(current_file, sizeof current_file, "%s", argv[first_file]);
-        read_data_file(argv[first_file], 0);
+        read_file(argv[first_file], 0);
     }
     apply_remembered_options(remembered);
     sheet_modified = 0;

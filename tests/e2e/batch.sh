@@ -52,6 +52,16 @@ printf 'let A0 = \n' > bad.dat
 "$vela" -b bad.dat </dev/null >/dev/null 2>"$work/err"
 expect_same "one line per message" 1 "$(wc -l <"$work/err" | tr -d ' ')"
 
+# A CSV file as the file argument, converted by put; saving it back over formulas is refused.
+printf '\357\273\277name;amount\r\n"Smith; J";12.50\r\n' > in.csv
+echo 'put "out.tsv"' | "$vela" -b in.csv 2>/dev/null
+expect_same "CSV converted to TSV" "$(printf 'name\tamount\nSmith; J\t12.5')" "$(cat out.tsv)"
+printf 'let C0 = B1*2\nput ""\n' | "$vela" -b in.csv 2>"$work/err"
+expect_same "saving formulas into the CSV file is asked and refused" \
+    'vela: line 2: "in.csv" keeps only values: formulas and formats will be lost. Save it anyway? (y,n)
+vela: line 2: Not saved: put "in.dat" keeps everything' "$(cat "$work/err")"
+expect_same "the refused CSV file is untouched" 2 "$(wc -l <in.csv | tr -d ' ')"
+
 # A question is reported and answered no: "save first?" answered no reads the other file over
 # the unsaved changes, as a user answering n would.
 cp sheet.dat other.dat

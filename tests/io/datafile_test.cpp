@@ -88,7 +88,7 @@ TEST(WriteData, OptionsLine) {
         {[] { toprow = 0; }, "set !toprow\n"},
         {[] { tblstyle = 2; }, "set tblstyle = latex\n"},
         {[] { tblstyle = 5; }, "set tblstyle = frame\n"},
-        {[] { tblstyle = 7; }, "set tblstyle = 0\n"},
+        {[] { tblstyle = 8; }, "set tblstyle = 0\n"},
         {[] { tblstyle = -1; }, "set tblstyle = 0\n"},
         {[] { craction = 2; }, "set craction = 2\n"},
         {[] { rowlimit = 0; }, "set rowlimit = 0\n"},

@@ -208,7 +208,7 @@ TEST_F(Listing, TableStyles) {
             "      1.00&      2.00!!\n"
             "      3.00&      4.00\n"
             "!end<tabular>\n% ** end of vela spreadsheet output\n"},
-        {7, "      1.00:      2.00\n"
+        {8, "      1.00:      2.00\n"
             "      3.00:      4.00\n"},
     };
     for (const auto &c : cases)

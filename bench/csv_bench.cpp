@@ -1,0 +1,187 @@
+// CSV speed and memory: the conversion of one generated CSV file of values by the vela program
+// (vela -b in.csv, then put "out.csv") beside the same conversion by ssconvert when it is
+// installed, each in a process of its own so that its peak memory is its own; and the reading
+// and writing alone, in this process, per field.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "io/datafile.h"
+#include "io/delimited.h"
+#include "io/filekind.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "workload.h"
+
+namespace {
+
+const int csv_fields_per_row = 10;
+// A million fields, or as many whole rows of them as the table holds.
+const int csv_rows = MAX_ROWS < 100000 ? MAX_ROWS : 100000;
+
+// Values as exports hold them: integers, doubles at full precision, exponents, empty fields,
+// and words that need quotes, hold CJK text, look like formulas or almost like numbers.
+const std::string &csv_file() {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch_path("values.csv");
+    FILE *out = fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        perror(path.c_str());
+        exit(1);
+    }
+    const char *words[] = {"alpha",
+                           "\"beta, gamma\"",
+                           "\"say \"\"hi\"\"\"",
+                           "naïve café",
+                           "中文",
+                           "x;y",
+                           "=SUM(A1:A2)",
+                           "@abs(1)",
+                           "\"tab\there\"",
+                           "a  b",
+                           "100 apples",
+                           "-",
+                           "1e",
+                           "0x10"};
+    std::mt19937 random(7);
+    for (int r = 0; r < csv_rows; r++)
+        for (int c = 0; c < csv_fields_per_row; c++) {
+            unsigned k = random() % 10;
+            if (k < 4)
+                fprintf(out, "%ld", static_cast<long>(random() % 2000000) - 1000000);
+            else if (k < 6)
+                fprintf(out, "%.17g", (random() / 4294967296.0 - 0.5) * 2e6);
+            else if (k == 6)
+                fprintf(out, "%.3e", random() / 4294967296.0 * 1e300);
+            else if (k > 7)
+                fputs(words[random() % (sizeof words / sizeof words[0])], out);
+            fputc(c + 1 < csv_fields_per_row ? ',' : '\n', out);
+        }
+    fclose(out);
+    return path;
+}
+
+struct run_figures {
+    double seconds = -1;     // wall time
+    double cpu_seconds = -1; // user and system time, steadier on a loaded machine
+    double megabytes = -1;
+};
+
+// Runs the program with the text as its standard input and its output thrown away; the wall
+// time, the processor time and the peak resident memory of the process. Negative figures when it
+// could not run.
+run_figures run_program(const char *const argv[], const char *input) {
+    run_figures figures;
+    std::string input_path = scratch_path("input.txt");
+    FILE *in = fopen(input_path.c_str(), "w");
+    if (in == nullptr) return figures;
+    fputs(input, in);
+    fclose(in);
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child < 0) return figures;
+    if (child == 0) {
+        int stdin_fd = open(input_path.c_str(), O_RDONLY);
+        int null_fd = open("/dev/null", O_WRONLY);
+        dup2(stdin_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        execvp(argv[0], const_cast<char *const *>(argv));
+        _exit(127);
+    }
+    int status;
+    struct rusage usage;
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return figures;
+    figures.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    figures.megabytes = usage.ru_maxrss / 1024.0;
+    return figures;
+}
+
+// The vela program built beside this one.
+std::string vela_program() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "vela";
+    self[n] = '\0';
+    std::string path(self);
+    return path.substr(0, path.rfind('/') + 1) + "vela";
+}
+
+void BM_csv_convert_vs_ssconvert(benchmark::State &state) {
+    const std::string &in = csv_file();
+    std::string vela = vela_program(), out = scratch_path("vela-out.csv"),
+                theirs = scratch_path("ssconvert-out.csv");
+    std::string put = "put \"" + out + "\"\n";
+    run_figures ours, other;
+    for (auto _ : state) {
+        const char *vela_argv[] = {vela.c_str(), "-b", in.c_str(), nullptr};
+        ours = run_program(vela_argv, put.c_str());
+        const char *ssconvert_argv[] = {"ssconvert", in.c_str(), theirs.c_str(), nullptr};
+        other = run_program(ssconvert_argv, "");
+    }
+    if (ours.seconds < 0) {
+        state.SkipWithError(("could not run " + vela).c_str());
+        return;
+    }
+    state.counters["fields"] = static_cast<double>(csv_rows) * csv_fields_per_row;
+    state.counters["vela_s"] = ours.seconds;
+    state.counters["vela_cpu_s"] = ours.cpu_seconds;
+    state.counters["vela_MB"] = ours.megabytes;
+    // Without ssconvert only our own figures are shown.
+    if (other.seconds < 0) return;
+    state.counters["ssconvert_s"] = other.seconds;
+    state.counters["ssconvert_cpu_s"] = other.cpu_seconds;
+    state.counters["ssconvert_MB"] = other.megabytes;
+    state.counters["times_faster"] = other.seconds / ours.seconds;
+    state.counters["times_faster_cpu"] = other.cpu_seconds / ours.cpu_seconds;
+    state.counters["memory_share"] = ours.megabytes / other.megabytes;
+}
+
+void per_field(benchmark::State &state) {
+    double fields = static_cast<double>(csv_rows) * csv_fields_per_row;
+    state.counters["fields"] = fields;
+    state.counters["per_field"] = benchmark::Counter(
+        fields, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_csv_read(benchmark::State &state) {
+    const std::string &in = csv_file();
+    for (auto _ : state) {
+        erase_sheet();
+        sheet_modified = 0;
+        read_file(in.c_str(), 0);
+    }
+    per_field(state);
+}
+
+void BM_csv_write(benchmark::State &state) {
+    const std::string &in = csv_file();
+    erase_sheet();
+    read_file(in.c_str(), 0);
+    std::string out = scratch_path("written.csv");
+    for (auto _ : state) {
+        FILE *f = fopen(out.c_str(), "w");
+        write_csv(f, 0, 0, max_used_row, max_used_col);
+        fclose(f);
+    }
+    per_field(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_csv_read)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_csv_write)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_csv_convert_vs_ssconvert)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -1,0 +1,106 @@
+// The table of file kinds, and the choice of reader and writer that get, merge, put, the
+// start-up file and the save on quit make from it.
+#include "io/filekind.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "io/delimited.h"
+#include "io/files.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "model/names.h"
+#include "model/host.h"
+
+namespace {
+
+const file_kind kinds[] = {
+    {".csv", read_csv, write_csv, 1},
+    {".tsv", read_tsv, write_tsv, 1},
+    {nullptr, read_data_lines, write_data, 0},
+};
+
+bool ends_with(const char *name, const char *suffix) {
+    size_t n = strlen(name), k = strlen(suffix);
+    return n >= k && strcasecmp(name + n - k, suffix) == 0;
+}
+
+bool options_differ() {
+    char text[256];
+    FILE *out = fmemopen(text, sizeof text, "w");
+    if (out == nullptr) return true;
+    write_options_line(out);
+    long length = ftell(out);
+    fclose(out);
+    return length != 0;
+}
+
+bool column_formats_or_hidden() {
+    for (int c = 0; c < table_cols; c++)
+        if (column_width[c] != DEFAULT_COLUMN_WIDTH ||
+            column_precision[c] != DEFAULT_COLUMN_PRECISION ||
+            column_format_kind[c] != DEFAULT_COLUMN_KIND || column_hidden[c])
+            return true;
+    for (int r = 0; r < table_rows; r++)
+        if (row_hidden[r]) return true;
+    return false;
+}
+
+// A formula, a picture format, a lock, or a label beside a number.
+bool cells_beyond_values() {
+    for (int r = 0; r <= max_used_row && r < table_rows; r++)
+        for (int c = 0; c <= max_used_col && c < table_cols; c++) {
+            const cell *p = cell_table[r][c];
+            if (p == nullptr) continue;
+            if (p->expression != nullptr || p->format != nullptr || (p->flags & LOCKED) ||
+                (p->label != nullptr && (p->flags & HAS_VALUE)))
+                return true;
+        }
+    return false;
+}
+
+// What the sheet holds that a file of values alone cannot keep.
+bool sheet_beyond_values() {
+    return any_names() || macro_dir != nullptr || options_differ() || column_formats_or_hidden() ||
+           cells_beyond_values();
+}
+
+// Before the current file is saved as values only, over what it would lose: true to go on.
+bool confirm_values_only(const char *path) {
+    if (!sheet_beyond_values()) return true;
+    char question[PATH_SIZE + 100];
+    snprintf(question, sizeof question,
+             "\"%s\" keeps only values: formulas and formats will be lost. Save it anyway? (y,n)",
+             path);
+    if (ask_yes_no(question) == 1) return true;
+    // The name to save everything under: the suffix becomes ".dat".
+    char data_name[PATH_SIZE];
+    snprintf(data_name, sizeof data_name, "%s", path);
+    char *dot = strrchr(data_name, '.');
+    if (dot != nullptr) *dot = '\0';
+    show_message("Not saved: put \"%s.dat\" keeps everything", data_name);
+    return false;
+}
+
+} // namespace
+
+const file_kind &file_kind_of(const char *name) {
+    if (name[0] == '\0') name = current_file;
+    for (const file_kind &k : kinds)
+        if (k.suffix == nullptr || ends_with(name, k.suffix)) return k;
+    return kinds[sizeof kinds / sizeof kinds[0] - 1];
+}
+
+void read_file(const char *name, int mode) {
+    read_sheet_file(name, mode, file_kind_of(name).read);
+}
+
+int write_file(const char *name, int first_row, int first_col, int last_row, int last_col) {
+    const file_kind &kind = file_kind_of(name);
+    const char *path = name[0] == '\0' ? current_file : name;
+    if (kind.values_only && current_file[0] != '\0' && strcmp(path, current_file) == 0 &&
+        !confirm_values_only(path))
+        return -1;
+    return write_sheet_file(name, first_row, first_col, last_row, last_col, kind.write);
+}

@@ -1,0 +1,22 @@
+// Kinds of file by the suffix of their name: which reader get, merge and the file named at
+// start-up use, and which writer put and the save on quit use.
+#pragma once
+
+#include "io/datafile.h"
+
+struct file_kind {
+    const char *suffix; // matched in any case at the end of the name; null for data files
+    sheet_reader read;
+    sheet_writer write;
+    int values_only; // the form keeps the values of cells and nothing else of a sheet
+};
+
+// The kind of the named file; an empty name stands for the current file.
+const file_kind &file_kind_of(const char *name);
+
+// get (mode 1) and merge or the start-up file (mode 0), by the kind of the name.
+void read_file(const char *name, int mode);
+// put and the save on quit, by the kind of the name. Saving the current file in a form that
+// keeps only values first asks whether to drop what the sheet holds beyond them; 0 when
+// written, -1 when nothing was written.
+int write_file(const char *name, int first_row, int first_col, int last_row, int last_col);
