@@ -87,6 +87,10 @@ bool confirm_values_only(const char *path) {
 
 const file_kind &file_kind_of(const char *name) {
     if (name[0] == '\0') name = current_file;
+    // A pipe's text is a command line, not a file name: what it ends with says nothing of the
+    // form, and a pipe carries data files as it always has (tbl sends values to a program).
+    const char *start = name + strspn(name, " \t");
+    if (*start == '|') return kinds[sizeof kinds / sizeof kinds[0] - 1];
     for (const file_kind &k : kinds)
         if (k.suffix == nullptr || ends_with(name, k.suffix)) return k;
     return kinds[sizeof kinds / sizeof kinds[0] - 1];

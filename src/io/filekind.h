@@ -11,7 +11,8 @@ struct file_kind {
     int values_only; // the form keeps the values of cells and nothing else of a sheet
 };
 
-// The kind of the named file; an empty name stands for the current file.
+// The kind of the named file, by its suffix; an empty name stands for the current file. A pipe
+// ("|command") is always a data file.
 const file_kind &file_kind_of(const char *name);
 
 // get (mode 1) and merge or the start-up file (mode 0), by the kind of the name.

@@ -320,3 +320,14 @@ TEST(SaveBack, NamedCsvOutputAsksNothing) {
     EXPECT_EQ(sheet_modified, 0);
     EXPECT_NE(slurp(dir / "data.dat").find("let C0 = A0+B0\n"), std::string::npos);
 }
+
+// A pipe's command line may end in ".csv", but the pipe carries a data file as it always has:
+// values go to a program through tbl.
+TEST(SaveBack, PipesCarryDataFilesWhateverTheCommandEndsWith) {
+    fresh_sheet();
+    scratch_dir dir;
+    run_line("let A0 = 2");
+    run_line("put \"| cat > " + dir / "piped.csv" + "\"");
+    EXPECT_NE(slurp(dir / "piped.csv").find("let A0 = 2\n"), std::string::npos);
+    EXPECT_EQ(current_file, std::string());
+}
