@@ -95,13 +95,18 @@ double dts_seconds(int month, int day, int year) {
                             days_since_epoch(year, month, day);
         t -= day_error * 86400 + l.tm_hour * 3600 + l.tm_min * 60 + l.tm_sec;
     }
+    int64_t days = days_since_epoch(year, month, day);
     if (!local_fields(t, &l) || !is_local_midnight_of(l, month, day, year)) {
         // A zone whose clocks skip midnight on that date has no local midnight to give: the
         // day starts at its first instant instead.
         show_message("Dts broke down");
         eval_error = ERROR;
-        t = first_instant_of(days_since_epoch(year, month, day));
+        return static_cast<double>(first_instant_of(days));
     }
+    // Clocks set back across midnight show it twice; the day starts at the first.
+    if (local_fields(t - 1, &l) &&
+        days_since_epoch(l.tm_year + 1900LL, l.tm_mon + 1, l.tm_mday) == days)
+        t = first_instant_of(days);
     return static_cast<double>(t);
 }
 

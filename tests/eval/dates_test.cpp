@@ -117,6 +117,16 @@ TEST_F(DatesTest, DtsWhereMidnightDoesNotExist) {
     EXPECT_EQ(eval_error, 0);
 }
 
+TEST_F(DatesTest, DtsWhereMidnightComesTwice) {
+    // Tehran's clocks went from 01:00 back to 00:00 on 5 August 1978: the day began at the
+    // first of its two midnights.
+    if (!zone_installed("Asia/Tehran")) GTEST_SKIP() << "Asia/Tehran is not installed";
+    use_zone("Asia/Tehran");
+    EXPECT_EQ(dts_seconds(8, 5, 1978), 271105200);
+    EXPECT_EQ(dts_seconds(8, 6, 1978), 271195200);
+    EXPECT_EQ(eval_error, 0);
+}
+
 TEST_F(DatesTest, DateConstantCompletesTheCentury) {
     EXPECT_EQ(date_constant(4, 7, 24), dts_seconds(7, 4, 2024));
     EXPECT_EQ(date_constant(1, 1, 70), 0);
