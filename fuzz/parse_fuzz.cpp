@@ -17,10 +17,11 @@
 
 namespace {
 
-// Whether a file that a get or merge may read holds any file command at all, read in the pieces
-// that the data-file reader takes (a line, or INPUT_LINE_SIZE - 1 bytes of a longer one). Files
-// are written only by the sheet's own commands, and a listing holds labels as they were typed,
-// so a file may hold lines no filter has seen; reading one that names another file is refused.
+// Whether a file that a get or merge may read holds a file command (other than an mdir inside),
+// read in the pieces that the data-file reader takes (a line, or INPUT_LINE_SIZE - 1 bytes of a
+// longer one). Files are written only by the sheet's own commands, and a listing holds labels as
+// they were typed, so a file may hold lines no filter has seen; reading one that names another file
+// is refused.
 bool holds_file_commands(const char *path) {
     FILE *in = fopen(path, "rb");
     if (in == nullptr) return false;
@@ -29,7 +30,9 @@ bool holds_file_commands(const char *path) {
     while (!found && fgets(piece, sizeof piece, in) != nullptr) {
         snprintf(input_line, sizeof input_line, "%s", piece);
         bool inside;
-        found = file_command(inside) != 0;
+        int command = file_command(inside);
+        // The macro directory that a saved sheet names is harmless when it stays inside.
+        found = command != 0 && !(command == S_MDIR && inside);
     }
     fclose(in);
     return found;
