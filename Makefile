@@ -42,14 +42,16 @@ bench: deps
 
 # Builds every fuzz target with clang and runs each for FUZZ_SECONDS, starting from the seeds in
 # fuzz/corpus/<target>/ (and fuzz/<target>.dict when there is one). New inputs and crashing
-# inputs stay in the build directory; a crash worth keeping goes into the seeds by hand.
+# inputs stay in the build directory; a crash worth keeping goes into the seeds by hand. The
+# targets work in a scratch directory of their own, so every path given to them is absolute.
 fuzz:
 	@scripts/deps --fuzz
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELA_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@for src in fuzz/*.cpp; do t=$$(basename $$src .cpp); mkdir -p $(FUZZ_BUILD)/corpus-$$t; \
 		dict=; [ -f fuzz/$$t.dict ] && dict=-dict=$(CURDIR)/fuzz/$$t.dict; \
-		(cd $(FUZZ_BUILD) && ./$$t -max_total_time=$(FUZZ_SECONDS) $$dict corpus-$$t $(CURDIR)/fuzz/corpus/$$t) || exit 1; done
+		(cd $(FUZZ_BUILD) && ./$$t -max_total_time=$(FUZZ_SECONDS) $$dict -artifact_prefix=$$PWD/ \
+			$$PWD/corpus-$$t $(CURDIR)/fuzz/corpus/$$t) || exit 1; done
 
 # The release program goes to $(DESTDIR)$(PREFIX)/bin, the manual page to share/man/man1.
 install: deps

@@ -1,7 +1,11 @@
-// Line filters shared by the fuzz targets: they keep a fuzzer away from the file system and
-// from cells so far away that the table would grow to its limit and slow every later input.
+// Line filters shared by the fuzz targets. File commands run inside the scratch directory that
+// fuzz_reset.h makes the working directory, so a line that names a file must keep to it: the
+// name must be written out as a string (a cell's text could be anything), relative, without
+// "..", "~" (a home directory) or "|" (a program run by the shell). Every other line passes.
 #pragma once
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "grammar.hpp"
 #include "lang/lexer.h"
@@ -11,38 +15,52 @@
 
 namespace {
 
-// Commands that read or write files (or run programs through "|" names) are left out: a fuzzer
-// must not touch the file system.
-bool touches_files(const char *line) {
-    static const char *const words[] = {"get", "put", "merge", "write", "tbl"};
-    const char *p = line;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
-        p++;
-    size_t n = 0;
-    while ((p[n] >= 'A' && p[n] <= 'Z') || (p[n] >= 'a' && p[n] <= 'z'))
-        n++;
-    for (const char *w : words) {
-        if (strlen(w) != n) continue;
-        size_t i = 0;
-        while (i < n && ((p[i] ^ w[i]) & ~0x20) == 0)
-            i++;
-        if (i == n) return true;
-    }
-    return false;
+bool is_file_command(int token) {
+    return token == S_GET || token == S_MERGE || token == S_PUT || token == S_WRITE ||
+           token == S_TBL || token == S_MDIR;
 }
 
-// Whether the line in input_line has a number above 1000, which may name a far-away cell: the
-// table would grow to the limit and stay that size, and every later input would run slowly.
-// The lexer still sees such lines.
-bool names_far_cells() {
-    bool far = false;
+// A file name that stays inside the working directory and runs nothing. An empty name means
+// the current file, which only a read of a name like these can have set.
+bool stays_inside(const char *name) {
+    return name[0] != '/' && strstr(name, "..") == nullptr && strchr(name, '~') == nullptr &&
+           strchr(name, '|') == nullptr;
+}
+
+// The command of the line in input_line when it is a file command (S_GET ...), else 0; inside
+// tells whether its name stays inside the working directory.
+int file_command(bool &inside) {
+    int saved_line_ended = line_ended;
+    line_ended = 0;
     edit_pos = 0;
-    for (int kind = lexer(); kind >= 0; kind = lexer()) {
-        if (kind == STRING_LIT) velaxfree(token_value.sval);
-        if (kind == INTEGER && token_value.ival > 1000) far = true;
+    int first = lexer();
+    int command = is_file_command(first) ? first : 0;
+    inside = true;
+    if (command != 0) {
+        int name = lexer();
+        inside = name == STRING_LIT && stays_inside(token_value.sval);
+        if (name == STRING_LIT) velaxfree(token_value.sval);
+    } else if (first == STRING_LIT) {
+        velaxfree(token_value.sval);
     }
+    // The rest of the line is read only to leave the lexer at its end.
+    for (int token = lexer(); token >= 0; token = lexer())
+        if (token == STRING_LIT) velaxfree(token_value.sval);
+    edit_pos = -1;
+    line_ended = saved_line_ended;
     parse_error_shown = 0;
-    return far;
+    return command;
+}
+
+// Copies the text into input_line (cut as a typed line would be) and returns its file command
+// as file_command does, or -1 when it names a file outside the working directory.
+int copy_line(const char *text, size_t length) {
+    if (length > INPUT_LINE_SIZE - 1) length = INPUT_LINE_SIZE - 1;
+    memcpy(input_line, text, length);
+    input_line[length] = '\0';
+    bool inside;
+    int command = file_command(inside);
+    return inside ? command : -1;
 }
 
 } // namespace

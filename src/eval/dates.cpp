@@ -44,6 +44,23 @@ bool is_local_midnight_of(const struct tm &l, int month, int day, int year) {
            l.tm_hour == 0 && l.tm_min == 0 && l.tm_sec == 0;
 }
 
+// The first second whose local date is the given day (days since 1970), found by halving the
+// span from two days before that day's midnight UTC, which is locally an earlier day in any
+// zone, to two days after it, which is locally that day or later.
+int64_t first_instant_of(int64_t days) {
+    int64_t before = (days - 2) * 86400, after = (days + 2) * 86400;
+    struct tm l;
+    while (after - before > 1) {
+        int64_t middle = before + (after - before) / 2;
+        if (!local_fields(middle, &l)) return after;
+        if (days_since_epoch(l.tm_year + 1900LL, l.tm_mon + 1, l.tm_mday) < days)
+            before = middle;
+        else
+            after = middle;
+    }
+    return after;
+}
+
 // The time-part cache: the last time value converted and its local fields, with the zone
 // offset in force then, so that a change of zone is not answered from the cache.
 struct {
@@ -78,11 +95,18 @@ double dts_seconds(int month, int day, int year) {
                             days_since_epoch(year, month, day);
         t -= day_error * 86400 + l.tm_hour * 3600 + l.tm_min * 60 + l.tm_sec;
     }
+    int64_t days = days_since_epoch(year, month, day);
     if (!local_fields(t, &l) || !is_local_midnight_of(l, month, day, year)) {
-        // A zone whose clocks skip midnight on that date has no local midnight to give.
+        // A zone whose clocks skip midnight on that date has no local midnight to give: the
+        // day starts at its first instant instead.
         show_message("Dts broke down");
         eval_error = ERROR;
+        return static_cast<double>(first_instant_of(days));
     }
+    // Clocks set back across midnight show it twice; the day starts at the first.
+    if (local_fields(t - 1, &l) &&
+        days_since_epoch(l.tm_year + 1900LL, l.tm_mon + 1, l.tm_mday) == days)
+        t = first_instant_of(days);
     return static_cast<double>(t);
 }
 

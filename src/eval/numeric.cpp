@@ -138,15 +138,57 @@ namespace {
 
 // ---- range reductions ----
 
+// The sample standard deviation of the numbers in the rectangle, in two passes: the mean, then
+// the squared deviations from it. Every value is first scaled by the same power of two so that
+// the largest has a magnitude below 1: neither the sum nor the squares can overflow, and the
+// result is scaled back only at the end, so that it is exact wherever a double can hold it.
+// The deviations from the rounded mean are corrected by their own sum, which cancels the
+// rounding of the mean. Equal values give exactly 0; an infinite or not-a-number value gives
+// not-a-number.
+double sample_deviation(int first_row, int first_col, int last_row, int last_col) {
+    int count = 0, exponent = INT_MIN;
+    double lowest = 0, highest = 0;
+    for (int r = first_row; r <= last_row; r++)
+        for (int c = first_col; c <= last_col; c++) {
+            const cell *p = cell_table[r][c];
+            if (p == nullptr || !(p->flags & HAS_VALUE)) continue;
+            double x = p->value;
+            if (!std::isfinite(x)) return NAN;
+            if (count == 0 || x < lowest) lowest = x;
+            if (count == 0 || x > highest) highest = x;
+            int e;
+            frexp(x, &e);
+            if (x != 0 && e > exponent) exponent = e;
+            count++;
+        }
+    if (count < 2 || lowest == highest) return 0;
+    double scaled_sum = 0;
+    for (int r = first_row; r <= last_row; r++)
+        for (int c = first_col; c <= last_col; c++) {
+            const cell *p = cell_table[r][c];
+            if (p != nullptr && (p->flags & HAS_VALUE)) scaled_sum += ldexp(p->value, -exponent);
+        }
+    double n = count;
+    double mean = scaled_sum / n;
+    double deviations = 0, squares = 0;
+    for (int r = first_row; r <= last_row; r++)
+        for (int c = first_col; c <= last_col; c++) {
+            const cell *p = cell_table[r][c];
+            if (p == nullptr || !(p->flags & HAS_VALUE)) continue;
+            double d = ldexp(p->value, -exponent) - mean;
+            deviations += d;
+            squares += d * d;
+        }
+    double variance = (squares - deviations * deviations / n) / (n - 1);
+    return variance > 0 ? ldexp(sqrt(variance), exponent) : 0;
+}
+
 double reduce_range(int op, const expr_node *range) {
     bounds box = range_bounds(range);
     int last_row = box.r2 < table_rows ? box.r2 : table_rows - 1;
     int last_col = box.c2 < table_cols ? box.c2 : table_cols - 1;
     int count = 0;
     double sum = 0, product = 1, extreme = 0;
-    // The deviation is summed about the first value so that large values close together do
-    // not cancel away in the squares.
-    double shift = 0, shifted_sum = 0, shifted_squares = 0;
     for (int r = box.r1; r <= last_row; r++) {
         for (int c = box.c1; c <= last_col; c++) {
             const cell *p = cell_table[r][c];
@@ -155,16 +197,12 @@ double reduce_range(int op, const expr_node *range) {
             double x = p->value;
             if (count == 0) {
                 extreme = x;
-                shift = x;
             } else if ((op == OP_RMAX && x > extreme) || (op == OP_RMIN && x < extreme)) {
                 extreme = x;
             }
             count++;
             sum += x;
             product *= x;
-            double d = x - shift;
-            shifted_sum += d;
-            shifted_squares += d * d;
         }
     }
     switch (op) {
@@ -174,13 +212,7 @@ double reduce_range(int op, const expr_node *range) {
     case OP_AVG: return count == 0 ? 0 : sum / count;
     case OP_RMAX:
     case OP_RMIN: return extreme;
-    case OP_STDDEV: {
-        if (count < 2) return 0;
-        double n = count;
-        double variance = (n * shifted_squares - shifted_sum * shifted_sum) / (n * (n - 1));
-        // Rounding can leave a hair below zero for equal values; the deviation is then 0.
-        return variance > 0 ? sqrt(variance) : 0;
-    }
+    case OP_STDDEV: return sample_deviation(box.r1, box.c1, last_row, last_col);
     }
     return 0;
 }

@@ -39,14 +39,15 @@ bool is_word_char(char c) {
     return is_lower(c) || is_upper(c) || (c >= '0' && c <= '9');
 }
 
-// Reads the digits of a width or precision; false when there are too many to be meant.
+// Reads the digits of a width or precision; false when the count alone would overflow the work
+// area, so that the result could never be shown whole.
 bool skip_count(const char *&p) {
-    int digits = 0;
+    int count = 0;
     while (*p >= '0' && *p <= '9') {
+        if (count < work_size) count = count * 10 + (*p - '0');
         p++;
-        digits++;
     }
-    return digits <= 3;
+    return count < work_size;
 }
 
 // A format that printf may safely be given one double: literal text, "%%" anywhere, and

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 
 #include "eval/dates.h"
 #include "eval/eval.h"
@@ -24,6 +25,10 @@ const char *const east = "<+10>-10"; // ten hours ahead
 void use_zone(const char *zone) {
     setenv("TZ", zone, 1);
     tzset();
+}
+
+bool zone_installed(const char *zone) {
+    return access((std::string("/usr/share/zoneinfo/") + zone).c_str(), R_OK) == 0;
 }
 
 std::string date_text(int64_t t) {
@@ -86,14 +91,39 @@ TEST_F(DatesTest, DtsRefusesDatesOffTheCalendar) {
 }
 
 TEST_F(DatesTest, DtsWhereMidnightDoesNotExist) {
-    // Sao Paulo's clocks went from 00:00 to 01:00 on 4 November 2018.
+    // Clocks that went from 00:00 to 01:00: the day begins at 01:00, its first instant.
+    struct {
+        const char *zone;
+        int month, day, year;
+        double first_instant;
+    } cases[] = {
+        {"America/Sao_Paulo", 11, 4, 2018, 1541300400},
+        {"America/Sao_Paulo", 10, 18, 2015, 1445137200},
+        {"America/Havana", 3, 20, 2011, 1300597200},
+        {"Asia/Tehran", 3, 21, 2000, 953584200},
+    };
+    for (auto &k : cases) {
+        if (!zone_installed(k.zone)) GTEST_SKIP() << k.zone << " is not installed";
+        use_zone(k.zone);
+        clear_message();
+        eval_error = 0;
+        EXPECT_EQ(dts_seconds(k.month, k.day, k.year), k.first_instant) << k.zone;
+        EXPECT_EQ(eval_error, ERROR) << k.zone;
+        EXPECT_STREQ(last_message(), "Dts broke down") << k.zone;
+    }
     use_zone("America/Sao_Paulo");
-    double t = dts_seconds(11, 4, 2018);
-    EXPECT_EQ(eval_error, ERROR);
-    EXPECT_STREQ(last_message(), "Dts broke down");
-    EXPECT_NEAR(t, 1541300400, 86400);
     eval_error = 0;
     EXPECT_EQ(dts_seconds(11, 5, 2018), 1541383200); // the next day is ordinary
+    EXPECT_EQ(eval_error, 0);
+}
+
+TEST_F(DatesTest, DtsWhereMidnightComesTwice) {
+    // Tehran's clocks went from 01:00 back to 00:00 on 5 August 1978: the day began at the
+    // first of its two midnights.
+    if (!zone_installed("Asia/Tehran")) GTEST_SKIP() << "Asia/Tehran is not installed";
+    use_zone("Asia/Tehran");
+    EXPECT_EQ(dts_seconds(8, 5, 1978), 271105200);
+    EXPECT_EQ(dts_seconds(8, 6, 1978), 271195200);
     EXPECT_EQ(eval_error, 0);
 }
 

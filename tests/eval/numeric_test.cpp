@@ -265,6 +265,36 @@ TEST_F(RangeTest, StddevOfCloseLargeValues) {
     EXPECT_EQ(evaluate(range(OP_STDDEV, "D0", "D2")).value, 0);
 }
 
+TEST_F(RangeTest, StddevAtTheEdgesOfTheDoubles) {
+    struct {
+        double a, b;
+        double deviation; // of the pair in E0 and E1
+    } cases[] = {
+        {1e308, 0, 7.0710678118654752e307},
+        {-1e308, 1e308, 1.4142135623730951e308},
+        {1e-310, 3e-310, 1.4142135623730951e-310},
+        {1e308, 1e308, 0},
+        {inf, 0, nan_value},
+        {-inf, inf, nan_value},
+        {nan_value, 1, nan_value},
+    };
+    for (auto &k : cases) {
+        put("E0", k.a);
+        put("E1", k.b);
+        outcome got = evaluate(range(OP_STDDEV, "E0", "E1"));
+        if (std::isnan(k.deviation))
+            EXPECT_TRUE(std::isnan(got.value)) << k.a << " " << k.b;
+        else
+            EXPECT_DOUBLE_EQ(got.value, k.deviation) << k.a << " " << k.b;
+        EXPECT_EQ(got.error, 0) << k.a << " " << k.b;
+    }
+    // A cell in error still makes the result INVALID.
+    put("E1", nan_value, INVALID);
+    outcome got = evaluate(range(OP_STDDEV, "E0", "E1"));
+    EXPECT_TRUE(std::isnan(got.value));
+    EXPECT_EQ(got.error, INVALID);
+}
+
 TEST_F(RangeTest, MaxKeepsTheFirstOfEqualValues) {
     put("A0", nan_value);
     // Not-a-number as the first value is never replaced, since nothing compares greater.

@@ -167,8 +167,13 @@ TEST_F(StringsTest, FormatAppliesOneNumberConversion) {
         {"%f and %f", 1, "%f and %f"},
         {"%*f", 1, "%*f"},
         {"%Lf", 1, "%Lf"},
+        // A width or precision of any number of digits, as long as the text can fit.
+        {"%0001.1f", 2, "2.0"},
+        {"%.0000000002f", 2, "2.00"},
         {"%5000f", 1, "%5000f"},
         {"%.5000f", 1, "%.5000f"},
+        {"%.1024f", 1, "%.1024f"},
+        {"%99999999999999999999f", 1, "%99999999999999999999f"},
         {"plain", 1, "plain"},
         {"%", 1, "%"},
         {"%%", 1, "%%"},
@@ -182,6 +187,10 @@ TEST_F(StringsTest, FormatOutputIsBoundedToItsBuffer) {
     std::string wide = text_of(op(OP_FMT, text("%.999f"), num(1e300)));
     EXPECT_EQ(wide.size(), 1023u);
     EXPECT_EQ(wide.substr(0, 4), "1000");
+    std::string one = text_of(op(OP_FMT, text("%.1000f"), num(1)));
+    EXPECT_EQ(one, "1." + std::string(1000, '0'));
+    std::string padded = text_of(op(OP_FMT, text("[%1020.0f]"), num(7)));
+    EXPECT_EQ(padded, "[" + std::string(1019, ' ') + "7]");
     std::string long_text(3000, 'x');
     EXPECT_EQ(text_of(op(OP_FMT, text(long_text.c_str()), num(1))).size(), 1023u);
 }
