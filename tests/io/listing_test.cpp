@@ -153,6 +153,9 @@ TEST_F(Listing, LabelsAreMeasuredInColumns) {
 }
 
 TEST_F(Listing, RepeatLabelsFillTheColumn) {
+    text("A1", "\\\xcc\x81"); // a pattern of a mark alone takes no room: blanks
+    number("B1", 7);
+    EXPECT_EQ(listing(1, 0, 1, 1), "                7.00\n");
     text("A0", "\\-");
     text("B0", "\\ab", FLUSH_LEFT);
     column_width[1] = 5;

@@ -208,6 +208,26 @@ TEST(Screen, LabelsAreMeasuredInColumns) {
     EXPECT_NE(screen_line(0).find("\"ab?-\""), std::string::npos) << screen_line(0);
 }
 
+// The top line is cut at the screen's next-to-last column like any text: a wide character that
+// would cross it is left out. A repeated pattern of marks alone, which takes no room, fills its
+// column with blanks.
+TEST(Screen, TopLineAndPatternsOfNoWidth) {
+    fresh_screen();
+    std::string han = "\xe6\xbc\xa2", long_label, shown;
+    for (int i = 0; i < 40; i++)
+        long_label += han;
+    for (int i = 0; i < 32; i++)
+        shown += han;
+    label_at("A0", long_label.c_str(), FLUSH_LEFT);
+    label_at("A1", "\\\xcc\x81");
+    number_at("B1", 7);
+    full_redraw++;
+    update_screen(0);
+    // "A0 (10 2 0) <\"" takes 14 columns; 32 ideographs fill 64 of the 65 left.
+    EXPECT_EQ(screen_line(0), "A0 (10 2 0) <\"" + shown);
+    EXPECT_EQ(screen_line(4), "1" + std::string(19, ' ') + "7.00");
+}
+
 // The "<" marker that would cover half of a wide character leaves a blank in its place; the
 // character comes back once the cursor moves on.
 TEST(Screen, MarkerOverAWideCharacter) {
