@@ -80,36 +80,43 @@ struct column_slot {
     bool right_half = false;
 };
 std::vector<column_slot> line_slots;
+size_t line_end = 0; // the columns in use; the slots past it keep their room for later rows
+
+void set_slot(size_t at, const char *bytes, size_t length, bool right_half) {
+    line_slots[at].text.assign(bytes, length);
+    line_slots[at].right_half = right_half;
+}
 
 // A wide character that loses one of its halves leaves a blank in the other.
 void free_column(size_t at) {
-    if (at >= line_slots.size()) return;
-    if (line_slots[at].right_half && at > 0) line_slots[at - 1] = column_slot{" ", false};
-    if (at + 1 < line_slots.size() && line_slots[at + 1].right_half)
-        line_slots[at + 1] = column_slot{" ", false};
+    if (at >= line_end) return;
+    if (line_slots[at].right_half && at > 0) set_slot(at - 1, " ", 1, false);
+    if (at + 1 < line_end && line_slots[at + 1].right_half) set_slot(at + 1, " ", 1, false);
 }
 
 // Ends the line after `columns` columns.
 void cut_line(size_t columns) {
-    if (columns < line_slots.size()) {
+    if (columns < line_end) {
         free_column(columns);
-        line_slots.resize(columns);
+        line_end = columns;
     }
 }
 
 void put_char(size_t at, const char *bytes, size_t length, int width) {
-    if (width == 0 && at > 0 && at <= line_slots.size()) {
+    if (width == 0 && at > 0 && at <= line_end) {
         // A mark stays with the character before it.
         size_t base = line_slots[at - 1].right_half && at > 1 ? at - 2 : at - 1;
         line_slots[base].text.append(bytes, length);
         return;
     }
     size_t end = at + (width == 2 ? 2 : 1);
-    if (line_slots.size() < end) line_slots.resize(end, column_slot{" ", false});
+    if (line_slots.size() < end) line_slots.resize(end);
+    for (; line_end < end; line_end++)
+        set_slot(line_end, " ", 1, false);
     free_column(at);
     if (width == 2) free_column(at + 1);
-    line_slots[at] = column_slot{std::string(bytes, length), false};
-    if (width == 2) line_slots[at + 1] = column_slot{std::string(), true};
+    set_slot(at, bytes, length, false);
+    if (width == 2) set_slot(at + 1, "", 0, true);
 }
 
 void put_blanks(size_t from, size_t to) {
@@ -199,7 +206,7 @@ size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t
 size_t list_row(int r, int first_col, int last_col) {
     char number[NUMBER_AREA];
     size_t field = 0, length = 0;
-    line_slots.clear();
+    line_end = 0;
     for (int c = first_col; c <= last_col;) {
         if (column_is_hidden(c)) {
             c++;
@@ -210,7 +217,7 @@ size_t list_row(int r, int first_col, int last_col) {
         const cell *p = cell_if_any(r, c);
         if (p != nullptr) {
             cut_line(field);
-            put_blanks(line_slots.size(), field);
+            put_blanks(line_end, field);
             length = field;
             if (p->flags & HAS_VALUE) {
                 if (p->error_kind == 0)
@@ -389,9 +396,11 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
     for (int r = first_row; r <= last_row; r++) {
         if (row_is_hidden(r)) continue;
         cut_line(list_row(r, first_col, last_col));
-        for (const column_slot &slot : line_slots)
-            fwrite(slot.text.data(), 1, slot.text.size(), out);
-        fputc('\n', out);
+        std::string bytes;
+        for (size_t at = 0; at < line_end; at++)
+            bytes += line_slots[at].text;
+        bytes += '\n';
+        fwrite(bytes.data(), 1, bytes.size(), out);
     }
     finish_output(out, pipe_flag, path);
 }
