@@ -150,11 +150,9 @@ void put_repeated(size_t at, const char *pattern, size_t columns) {
         put_blanks(at, at + columns);
         return;
     }
-    for (size_t used = 0, i = 0; used < columns;) {
-        size_t bytes = static_cast<size_t>(next_char(pattern + i, length - i).bytes);
-        used += put_text(at + used, pattern + i, bytes, columns - used);
-        i += bytes;
-        if (i >= length) i = 0;
+    for (size_t used = 0, i = 0, one = 0; used < columns; i = (i + one) % length) {
+        one = static_cast<size_t>(next_char(pattern + i, length - i).bytes);
+        used += put_text(at + used, pattern + i, one, columns - used);
     }
 }
 

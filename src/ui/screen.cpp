@@ -45,6 +45,20 @@ std::string shown_text(const char *text) {
     return out;
 }
 
+// Appends a pattern repeated character by character until `columns` columns are full. A
+// pattern of marks alone takes no room: the columns stay blank.
+void append_repeated(std::string &out, const char *pattern, int columns) {
+    size_t bytes = strlen(pattern);
+    if (text_columns(pattern, bytes) == 0) {
+        out.append(static_cast<size_t>(columns), ' ');
+        return;
+    }
+    for (size_t i = 0, one = 0; columns > 0; i = (i + one) % bytes) {
+        one = static_cast<size_t>(next_char(pattern + i, bytes - i).bytes);
+        columns -= append_shown(out, pattern + i, one, columns);
+    }
+}
+
 // Writes text at (line, column), cut at the next-to-last screen column so that nothing
 // wraps onto the next line or scrolls the screen.
 void put_clipped(int line, int column, const char *text, int length) {
@@ -210,18 +224,7 @@ void draw_label(const char *text, int flags, int has_value, int row, int column,
         start = field_width - length;
     std::string field(start, ' ');
     if (fill) {
-        // The pattern repeats character by character until the column is full.
-        const char *pattern = text + 1;
-        size_t bytes = strlen(pattern);
-        int used = 0;
-        if (text_columns(pattern, bytes) == 0)
-            field.append(length, ' ');
-        else
-            for (size_t i = 0; used < length; i = i < bytes ? i : 0) {
-                size_t one = static_cast<size_t>(next_char(pattern + i, bytes - i).bytes);
-                used += append_shown(field, pattern + i, one, length - used);
-                i += one;
-            }
+        append_repeated(field, text + 1, length);
     } else {
         append_shown(field, text, strlen(text), length);
     }
