@@ -30,9 +30,10 @@ int last_cursor_col_seen = -1, last_cursor_row_seen = -1;
 // Where the cell cursor was drawn, for taking its highlight and marker away next time.
 int cursor_line = -1, cursor_screen_col = -1, cursor_drawn_col = -1;
 int saved_under_marker = ' ';
-// The terminal gives back only part of a character of several bytes, so the cell cursor's
-// highlight and marker cannot be taken off such text by writing back what the screen shows.
-// Set when they lie over such text: the next update then draws the sheet afresh.
+// The marker is taken off by writing back the character it hid, which only works for ASCII: a
+// character of several bytes, with its marks, or a wide one whose half the marker blanked is
+// not given back whole. Set when the marker lies over such text: the next update then draws
+// the sheet afresh.
 bool cursor_over_non_ascii = false;
 // Cells drawn in standout by the last update; they must all be drawn plainly again.
 int standout_drawn = 0;
@@ -473,8 +474,8 @@ void place_cursor() {
 int draw_cell_cursor() {
     int line = cursor_line, x = cursor_screen_col;
     int width = column_width[cursor_col];
-    // The marker hides the character under it, which the terminal gives back only as its low
-    // byte when it is not ASCII; such a character is restored by drawing the sheet again.
+    // The marker hides the character under it; one that is not ASCII is restored by drawing
+    // the sheet again.
     cursor_over_non_ascii =
         x + width < term_cols() - 1 && term_char_at(line, x + width, nullptr) >= 128;
     if (cellcur && !show_value_cells && !show_formulas) {
