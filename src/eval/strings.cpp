@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 
 #include "eval/dates.h"
 #include "eval/eval.h"
@@ -16,6 +17,7 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/host.h"
+#include "model/text_width.h"
 
 namespace {
 
@@ -29,14 +31,88 @@ int64_t whole_part(double x) {
     return static_cast<int64_t>(x);
 }
 
-bool is_lower(char c) {
-    return c >= 'a' && c <= 'z';
+// Letter case for any script. ASCII keeps its own rules so that ASCII text reads exactly as it
+// always has; other letters go by the C library in a UTF-8 locale and by the built-in pairs
+// (Latin-1, Latin Extended-A, Greek, Cyrillic) otherwise.
+struct case_span {
+    uint32_t first, last; // lower-case letters
+    int32_t shift;        // upper = lower + shift
+    bool alternating;     // pairs upper, lower, upper, ...: only every other code is lower
+};
+
+const case_span case_spans[] = {
+    {0x00e0, 0x00f6, -32, false}, {0x00f8, 0x00fe, -32, false}, {0x00ff, 0x00ff, 0x79, false},
+    {0x0101, 0x012f, -1, true},   {0x0133, 0x0137, -1, true},   {0x013a, 0x0148, -1, true},
+    {0x014b, 0x0177, -1, true},   {0x017a, 0x017e, -1, true},   {0x03ac, 0x03ac, -38, false},
+    {0x03ad, 0x03af, -37, false}, {0x03b1, 0x03c1, -32, false}, {0x03c3, 0x03cb, -32, false},
+    {0x03cc, 0x03cc, -64, false}, {0x03cd, 0x03ce, -63, false}, {0x0430, 0x044f, -32, false},
+    {0x0450, 0x045f, -80, false}, {0x0461, 0x0481, -1, true},   {0x048b, 0x04bf, -1, true},
+};
+
+uint32_t builtin_upper(uint32_t code) {
+    if (code == 0x03c2) return 0x03a3; // final sigma
+    for (const case_span &s : case_spans)
+        if (code >= s.first && code <= s.last && (!s.alternating || (code - s.first) % 2 == 0))
+            return static_cast<uint32_t>(static_cast<int32_t>(code) + s.shift);
+    return code;
 }
-bool is_upper(char c) {
-    return c >= 'A' && c <= 'Z';
+
+uint32_t builtin_lower(uint32_t code) {
+    for (const case_span &s : case_spans) {
+        uint32_t lower = static_cast<uint32_t>(static_cast<int32_t>(code) - s.shift);
+        if (lower >= s.first && lower <= s.last && (!s.alternating || (lower - s.first) % 2 == 0))
+            return lower;
+    }
+    return code;
 }
-bool is_word_char(char c) {
-    return is_lower(c) || is_upper(c) || (c >= '0' && c <= '9');
+
+uint32_t upper_of(uint32_t code) {
+    if (code < 0x80) return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    if (locale_tables_in_use()) {
+        return static_cast<uint32_t>(towupper(static_cast<wint_t>(code)));
+    }
+    return builtin_upper(code);
+}
+
+uint32_t lower_of(uint32_t code) {
+    if (code < 0x80) return code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code;
+    if (locale_tables_in_use()) {
+        return static_cast<uint32_t>(towlower(static_cast<wint_t>(code)));
+    }
+    return builtin_lower(code);
+}
+
+bool is_lower(uint32_t c) {
+    return upper_of(c) != c;
+}
+bool is_upper(uint32_t c) {
+    return lower_of(c) != c;
+}
+bool is_word_char(uint32_t c) {
+    if (c < 0x80) return is_lower(c) || is_upper(c) || (c >= '0' && c <= '9');
+    if (locale_tables_in_use()) return iswalnum(static_cast<wint_t>(c)) != 0;
+    return is_lower(c) || is_upper(c);
+}
+
+// Rewrites text character by character: change(code, index) gives the new code point of each
+// well-formed character; bytes that are not UTF-8 stay as they are. Takes ownership of text.
+template <typename F> char *recased(char *text, F change) {
+    if (text == nullptr) return nullptr;
+    size_t length = strlen(text);
+    // A case change can take a character from two bytes to three, never more.
+    char *out = static_cast<char *>(velaxmalloc(length * 2 + 1));
+    size_t o = 0;
+    for (size_t i = 0; i < length;) {
+        text_char c = next_char(text + i, length - i);
+        if (c.valid)
+            o += static_cast<size_t>(encode_char(change(c.code), out + o));
+        else
+            out[o++] = text[i];
+        i += static_cast<size_t>(c.bytes);
+    }
+    out[o] = '\0';
+    velaxfree(text);
+    return out;
 }
 
 // Reads the digits of a width or precision; false when the count alone would overflow the work
@@ -108,11 +184,28 @@ char *string_concat(char *a, char *b) {
     return joined;
 }
 
+namespace {
+
+// The byte offset of the character at 0-based position `index`, or the text's length when it
+// has fewer characters. An invalid byte counts as one character.
+size_t offset_of_char(const char *text, size_t length, int64_t index) {
+    size_t i = 0;
+    for (; i < length && index > 0; index--)
+        i += static_cast<size_t>(next_char(text + i, length - i).bytes);
+    return i;
+}
+
+} // namespace
+
 char *substring_of(char *text, double first, double last) {
     if (text == nullptr) return nullptr;
-    int64_t length = static_cast<int64_t>(strlen(text));
+    size_t bytes = strlen(text);
+    int64_t length = 0;
+    for (size_t i = 0; i < bytes; length++)
+        i += static_cast<size_t>(next_char(text + i, bytes - i).bytes);
     int64_t a = whole_part(first), b = whole_part(last);
-    // Positions are 1-based; the guards keep the subtraction from overflowing.
+    // Positions are 1-based and count characters; the guards keep the subtraction from
+    // overflowing.
     a = a == INT64_MIN ? -1 : a - 1;
     b = b == INT64_MIN ? -1 : b - 1;
     if (b >= length || b < 0) b = length - 1;
@@ -120,9 +213,11 @@ char *substring_of(char *text, double first, double last) {
     if (a < 0 || b < a) {
         part = velaxstrdup("");
     } else {
-        part = static_cast<char *>(velaxmalloc(b - a + 2));
-        memcpy(part, text + a, b - a + 1);
-        part[b - a + 1] = '\0';
+        size_t from = offset_of_char(text, bytes, a);
+        size_t to = from + offset_of_char(text + from, bytes - from, b - a + 1);
+        part = static_cast<char *>(velaxmalloc(to - from + 1));
+        memcpy(part, text + from, to - from);
+        part[to - from] = '\0';
     }
     velaxfree(text);
     return part;
@@ -144,35 +239,35 @@ char *format_number_text(char *format, double number) {
 }
 
 char *upper_text(char *text) {
-    for (char *p = text; p != nullptr && *p != '\0'; p++)
-        if (is_lower(*p)) *p = static_cast<char>(*p - 'a' + 'A');
-    return text;
+    return recased(text, [](uint32_t c) { return upper_of(c); });
 }
 
 char *lower_text(char *text) {
-    for (char *p = text; p != nullptr && *p != '\0'; p++)
-        if (is_upper(*p)) *p = static_cast<char>(*p - 'A' + 'a');
-    return text;
+    return recased(text, [](uint32_t c) { return lower_of(c); });
 }
 
 char *capitalise_text(char *text) {
     if (text == nullptr) return nullptr;
     bool any_lower = false;
-    for (const char *p = text; *p != '\0'; p++)
-        if (is_lower(*p)) any_lower = true;
+    size_t length = strlen(text);
+    for (size_t i = 0; i < length;) {
+        text_char c = next_char(text + i, length - i);
+        if (c.valid && is_lower(c.code)) any_lower = true;
+        i += static_cast<size_t>(c.bytes);
+    }
     bool word_start = true;
-    for (char *p = text; *p != '\0'; p++) {
-        if (!is_word_char(*p)) {
+    return recased(text, [&](uint32_t c) {
+        if (!is_word_char(c)) {
             word_start = true;
         } else if (word_start) {
             word_start = false;
-            if (is_lower(*p)) *p = static_cast<char>(*p - 'a' + 'A');
-        } else if (is_upper(*p) && !any_lower) {
+            return upper_of(c);
+        } else if (!any_lower) {
             // Only an all-capitals text is lowered: mixed case is taken as meant.
-            *p = static_cast<char>(*p - 'A' + 'a');
+            return lower_of(c);
         }
-    }
-    return text;
+        return c;
+    });
 }
 
 char *column_letters_text(double column) {

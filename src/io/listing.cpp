@@ -5,17 +5,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "edit/decompile.h"
 #include "io/datafile.h"
 #include "io/delimited.h"
 #include "io/files.h"
 #include "io/numfmt.h"
-#include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/table_style.h"
+#include "model/text_width.h"
 
 namespace {
 
@@ -72,26 +74,88 @@ void finish_output(FILE *out, int pipe_flag, const char *path) {
                      close_failure_note());
 }
 
-// The listing's line: one buffer for the whole run, grown in steps of 1024 and never shrunk.
-char *line_text = nullptr;
-size_t line_size = 0;
+// The listing's line, one slot per column: the bytes of the character that starts there (with
+// any marks that follow it), or the right half of a wide character. One line for the whole
+// run, its room kept from row to row.
+struct column_slot {
+    std::string text;
+    bool right_half = false;
+};
+std::vector<column_slot> line_slots;
+size_t line_end = 0; // the columns in use; the slots past it keep their room for later rows
 
-void make_room(size_t length) {
-    if (length + 2 <= line_size) return; // the text, "\n" and a terminating zero
-    while (line_size < length + 2)
-        line_size += 1024;
-    line_text = static_cast<char *>(velaxrealloc(line_text, line_size));
+void set_slot(size_t at, const char *bytes, size_t length, bool right_half) {
+    line_slots[at].text.assign(bytes, length);
+    line_slots[at].right_half = right_half;
+}
+
+// A wide character that loses one of its halves leaves a blank in the other.
+void free_column(size_t at) {
+    if (at >= line_end) return;
+    if (line_slots[at].right_half && at > 0) set_slot(at - 1, " ", 1, false);
+    if (at + 1 < line_end && line_slots[at + 1].right_half) set_slot(at + 1, " ", 1, false);
+}
+
+// Ends the line after `columns` columns.
+void cut_line(size_t columns) {
+    if (columns < line_end) {
+        free_column(columns);
+        line_end = columns;
+    }
+}
+
+void put_char(size_t at, const char *bytes, size_t length, int width) {
+    if (width == 0 && at > 0 && at <= line_end) {
+        // A mark stays with the character before it.
+        size_t base = line_slots[at - 1].right_half && at > 1 ? at - 2 : at - 1;
+        line_slots[base].text.append(bytes, length);
+        return;
+    }
+    size_t end = at + (width == 2 ? 2 : 1);
+    if (line_slots.size() < end) line_slots.resize(end);
+    for (; line_end < end; line_end++)
+        set_slot(line_end, " ", 1, false);
+    free_column(at);
+    if (width == 2) free_column(at + 1);
+    set_slot(at, bytes, length, false);
+    if (width == 2) set_slot(at + 1, "", 0, true);
 }
 
 void put_blanks(size_t from, size_t to) {
-    if (to <= from) return;
-    make_room(to);
-    memset(line_text + from, ' ', to - from);
+    for (size_t at = from; at < to; at++)
+        put_char(at, " ", 1, 1);
 }
 
-void put_text(size_t at, const char *text, size_t length) {
-    make_room(at + length);
-    memcpy(line_text + at, text, length);
+// Writes text from column `at`, at most `room` columns of it: a wide character that would
+// cross that edge becomes a blank. Bytes that are not UTF-8 are kept, one column each.
+// Returns the columns written.
+size_t put_text(size_t at, const char *text, size_t length, size_t room) {
+    size_t used = 0;
+    for (size_t i = 0; i < length;) {
+        text_char c = next_char(text + i, length - i);
+        size_t width = static_cast<size_t>(char_width(c));
+        if (used + width > room) {
+            put_blanks(at + used, at + room);
+            return room;
+        }
+        put_char(at + used, text + i, static_cast<size_t>(c.bytes), static_cast<int>(width));
+        used += width;
+        i += static_cast<size_t>(c.bytes);
+    }
+    return used;
+}
+
+// Repeats a pattern character by character until `columns` columns are full.
+void put_repeated(size_t at, const char *pattern, size_t columns) {
+    size_t length = strlen(pattern);
+    if (text_columns(pattern, length) == 0) {
+        put_blanks(at, at + columns);
+        return;
+    }
+    for (size_t used = 0, i = 0, one = 0; used < columns; i = (i + one) % length) {
+        one = static_cast<size_t>(next_char(pattern + i, length - i).bytes);
+        used += put_text(at + used, pattern + i, one, columns - used);
+    }
 }
 
 // Writes a cell's label into the line at the field starting at field. The label runs over
@@ -101,7 +165,7 @@ size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t
                  int *next) {
     const char *label = p->label;
     size_t own_width = (size_t)width_of(c);
-    size_t label_length = strlen(label);
+    size_t label_length = static_cast<size_t>(text_columns(label));
     bool repeat = label[0] == '\\' && label[1] != '\0';
     if (repeat) label_length = own_width;
 
@@ -125,15 +189,10 @@ size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t
     if (p->flags & CENTRED)
         start = label_length < own_width ? field + (own_width - label_length) / 2 : field;
     put_blanks(length < field ? length : field, start);
-    make_room(start + label_length);
-    if (repeat) {
-        const char *pattern = label + 1;
-        size_t pattern_length = strlen(pattern);
-        for (size_t i = 0; i < label_length; i++)
-            line_text[start + i] = pattern[i % pattern_length];
-    } else {
-        put_text(start, label, label_length);
-    }
+    if (repeat)
+        put_repeated(start, label + 1, label_length);
+    else
+        put_text(start, label, strlen(label), label_length);
     size_t end = start + label_length;
     if (!(p->flags & HAS_VALUE) || w != own_width) {
         put_blanks(end, field + w);
@@ -147,7 +206,7 @@ size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t
 size_t list_row(int r, int first_col, int last_col) {
     char number[NUMBER_AREA];
     size_t field = 0, length = 0;
-    make_room(0);
+    line_end = 0;
     for (int c = first_col; c <= last_col;) {
         if (column_is_hidden(c)) {
             c++;
@@ -157,7 +216,8 @@ size_t list_row(int r, int first_col, int last_col) {
         int next = c + 1;
         const cell *p = cell_if_any(r, c);
         if (p != nullptr) {
-            put_blanks(length, field);
+            cut_line(field);
+            put_blanks(line_end, field);
             length = field;
             if (p->flags & HAS_VALUE) {
                 if (p->error_kind == 0)
@@ -168,7 +228,7 @@ size_t list_row(int r, int first_col, int last_col) {
                     size_t n = strlen(number);
                     size_t shown = n < w ? w : n;
                     put_blanks(field, field + shown - n);
-                    put_text(field + shown - n, number, n);
+                    put_text(field + shown - n, number, n, n);
                     length = field + shown;
                 }
             }
@@ -335,10 +395,12 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
     if (first_col < 0) first_col = 0;
     for (int r = first_row; r <= last_row; r++) {
         if (row_is_hidden(r)) continue;
-        size_t length = list_row(r, first_col, last_col);
-        make_room(length);
-        line_text[length] = '\n';
-        fwrite(line_text, 1, length + 1, out);
+        cut_line(list_row(r, first_col, last_col));
+        std::string bytes;
+        for (size_t at = 0; at < line_end; at++)
+            bytes += line_slots[at].text;
+        bytes += '\n';
+        fwrite(bytes.data(), 1, bytes.size(), out);
     }
     finish_output(out, pipe_flag, path);
 }

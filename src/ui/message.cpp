@@ -4,8 +4,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "model/globals.h"
+#include "ui/screen.h"
 #include "ui/startup.h"
 #include "ui/term.h"
 
@@ -21,9 +23,12 @@ void show_last() {
         term_move(message_row, 0);
         term_clrtoeol();
         // A message ends at the edge of the screen rather than spilling onto the sheet.
-        int width = term_cols() - 1;
-        for (int i = 0; last[i] != '\0' && i < width; i++)
-            if (last[i] != '\n') term_addch(static_cast<unsigned char>(last[i]));
+        std::string text;
+        for (const char *p = last; *p != '\0'; p++)
+            if (*p != '\n') text += *p;
+        std::string shown;
+        append_shown(shown, text.data(), text.size(), term_cols() - 1);
+        term_addstr(shown.c_str());
         term_move(row, col);
         term_refresh();
     } else {

@@ -13,6 +13,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "model/text_width.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
 #include "ui/startup.h"
@@ -29,32 +30,34 @@ int last_cursor_col_seen = -1, last_cursor_row_seen = -1;
 // Where the cell cursor was drawn, for taking its highlight and marker away next time.
 int cursor_line = -1, cursor_screen_col = -1, cursor_drawn_col = -1;
 int saved_under_marker = ' ';
-// The terminal gives back only part of a character of several bytes, so the cell cursor's
-// highlight and marker cannot be taken off such text by writing back what the screen shows.
-// Set when they lie over such text: the next update then draws the sheet afresh.
+// The marker is taken off by writing back the character it hid, which only works for ASCII: a
+// character of several bytes, with its marks, or a wide one whose half the marker blanked is
+// not given back whole. Set when the marker lies over such text: the next update then draws
+// the sheet afresh.
 bool cursor_over_non_ascii = false;
 // Cells drawn in standout by the last update; they must all be drawn plainly again.
 int standout_drawn = 0;
 
-// Labels may hold UTF-8 text: a character takes one screen column however many bytes it
-// has, so widths count the bytes that start a character.
-bool starts_character(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+// The whole of text as the screen shows it.
+std::string shown_text(const char *text) {
+    std::string out;
+    size_t bytes = strlen(text);
+    append_shown(out, text, bytes, text_columns(text, bytes));
+    return out;
 }
 
-int text_width(const char *text, size_t bytes) {
-    int width = 0;
-    for (size_t i = 0; i < bytes; i++)
-        if (starts_character(text[i])) width++;
-    return width;
-}
-
-// The number of bytes that hold the first `characters` characters of text.
-size_t bytes_for(const char *text, int characters) {
-    size_t i = 0;
-    for (; text[i] != '\0'; i++)
-        if (starts_character(text[i]) && characters-- == 0) break;
-    return i;
+// Appends a pattern repeated character by character until `columns` columns are full. A
+// pattern of marks alone takes no room: the columns stay blank.
+void append_repeated(std::string &out, const char *pattern, int columns) {
+    size_t bytes = strlen(pattern);
+    if (text_columns(pattern, bytes) == 0) {
+        out.append(static_cast<size_t>(columns), ' ');
+        return;
+    }
+    for (size_t i = 0, one = 0; columns > 0; i = (i + one) % bytes) {
+        one = static_cast<size_t>(next_char(pattern + i, bytes - i).bytes);
+        columns -= append_shown(out, pattern + i, one, columns);
+    }
 }
 
 // Writes text at (line, column), cut at the next-to-last screen column so that nothing
@@ -62,11 +65,10 @@ size_t bytes_for(const char *text, int characters) {
 void put_clipped(int line, int column, const char *text, int length) {
     int room = term_cols() - 1 - column;
     if (line < 0 || line >= term_lines() || room <= 0) return;
+    std::string shown;
+    append_shown(shown, text, static_cast<size_t>(length), room);
     term_move(line, column);
-    for (int i = 0; i < length; i++) {
-        if (starts_character(text[i]) && room-- == 0) break;
-        term_addch(static_cast<unsigned char>(text[i]));
-    }
+    term_addstr(shown.c_str());
 }
 
 void put_clipped(int line, int column, const std::string &text) {
@@ -203,7 +205,7 @@ void draw_label(const char *text, int flags, int has_value, int row, int column,
                 int last_shown_col, int &field_width, int line, int screen_column) {
     int own_width = column_width[column];
     bool fill = text[0] == '\\' && text[1] != '\0';
-    int length = fill ? own_width : text_width(text, strlen(text));
+    int length = fill ? own_width : text_columns(text);
     field_width = own_width;
     next_column = column + 1;
     while (length > field_width) {
@@ -223,15 +225,9 @@ void draw_label(const char *text, int flags, int has_value, int row, int column,
         start = field_width - length;
     std::string field(start, ' ');
     if (fill) {
-        // The pattern repeats character by character until the column is full.
-        const char *pattern = text + 1;
-        int pattern_length = text_width(pattern, strlen(pattern));
-        for (int i = 0; i < length; i++) {
-            const char *from = pattern + bytes_for(pattern, i % pattern_length);
-            field.append(from, bytes_for(from, 1));
-        }
+        append_repeated(field, text + 1, length);
     } else {
-        field.append(text, bytes_for(text, length));
+        append_shown(field, text, strlen(text), length);
     }
     int shown = start + length;
     if (!(has_value && field_width == own_width) && shown < field_width)
@@ -262,7 +258,7 @@ void draw_cell(cell *p, int row, int col, int last_col, int line, int x, bool st
     if (p->flags & HAS_VALUE) {
         char buf[1024];
         const char *text = formatted_value(p, col, buf, sizeof buf);
-        int length = text ? static_cast<int>(strlen(text)) : width + 1;
+        int length = text ? text_columns(text) : width + 1;
         std::string shown =
             length > width ? std::string(width, '*') : std::string(width - length, ' ') + text;
         put_clipped(line, x, shown);
@@ -428,9 +424,9 @@ void draw_top_line(int marker_line, int marker_col) {
         int cols = term_cols();
         char mode[4] = {editor_mode_char(), '>', ' ', '\0'};
         term_addstr(mode);
-        term_addstr(input_line);
-        if (text_width(input_line, strlen(input_line)) + 3 >= cols) top_line_overflowed = true;
-        int at = 3 + text_width(input_line, static_cast<size_t>(edit_pos));
+        term_addstr(shown_text(input_line).c_str());
+        if (text_columns(input_line) + 3 >= cols) top_line_overflowed = true;
+        int at = 3 + text_columns(input_line, static_cast<size_t>(edit_pos));
         term_move(at / cols, at % cols);
     } else if (toprow) {
         put_clipped(0, 0, cell_summary());
@@ -478,8 +474,8 @@ void place_cursor() {
 int draw_cell_cursor() {
     int line = cursor_line, x = cursor_screen_col;
     int width = column_width[cursor_col];
-    // The marker hides the character under it, which the terminal gives back only as its low
-    // byte when it is not ASCII; such a character is restored by drawing the sheet again.
+    // The marker hides the character under it; one that is not ASCII is restored by drawing
+    // the sheet again.
     cursor_over_non_ascii =
         x + width < term_cols() - 1 && term_char_at(line, x + width, nullptr) >= 128;
     if (cellcur && !show_value_cells && !show_formulas) {
@@ -496,6 +492,25 @@ int draw_cell_cursor() {
 }
 
 } // namespace
+
+int append_shown(std::string &out, const char *text, size_t bytes, int columns) {
+    int used = 0;
+    for (size_t i = 0; i < bytes;) {
+        text_char c = next_char(text + i, bytes - i);
+        int width = char_width(c);
+        if (used + width > columns) {
+            out.append(static_cast<size_t>(columns - used), ' ');
+            return columns;
+        }
+        if (c.valid)
+            out.append(text + i, static_cast<size_t>(c.bytes));
+        else
+            out += '?';
+        used += width;
+        i += static_cast<size_t>(c.bytes);
+    }
+    return used;
+}
 
 std::string formula_text(int row, int col) {
     char saved_line[INPUT_LINE_SIZE];

@@ -2,6 +2,7 @@
 // column names, the cells, the cell cursor, and the top line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // values_changed: a recalculation changed values or the user asked for one.
@@ -11,6 +12,12 @@ void update_screen(int values_changed);
 std::string formula_text(int row, int col);
 // Takes the highlight off the cell cursor where the last update drew it.
 void remove_cursor_highlight();
+
+// Appends to out at most `columns` columns of text as the screen shows it: a byte that is not
+// UTF-8 as "?", and a wide character that would cross the edge as a blank, so the text never
+// takes more than its room. A mark stays with the character before it. Returns the columns
+// appended.
+int append_shown(std::string &out, const char *text, size_t bytes, int columns);
 
 // Table columns and rows in the screen window (hidden ones included) at the last update.
 extern int shown_cols, shown_rows;

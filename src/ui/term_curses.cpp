@@ -1,4 +1,5 @@
 // The terminal seam on ncursesw: the only file that includes curses.
+#define NCURSES_WIDECHAR 1
 #include <clocale>
 #include <curses.h>
 #include <unistd.h>
@@ -35,6 +36,21 @@ int decode(int ch) {
     if (ch >= KEY_F0 && ch <= KEY_F(63)) return TERM_KEY_F0 + (ch - KEY_F0);
     if (ch == ERR) return TERM_KEY_NONE;
     return ch;
+}
+
+// ncursesw marks the right half of a wide character by a count in the character bits of its
+// attributes. A character written there would leave the left half standing in curses' picture
+// of the screen but not on the terminal, so the left half is blanked first, as a terminal does.
+void free_right_half() {
+    int y, x;
+    getyx(stdscr, y, x);
+    cchar_t cell;
+    if (x == 0 || win_wch(stdscr, &cell) == ERR) return;
+    attr_t count = cell.attr & A_CHARTEXT;
+    if (count > 1 && count < 32) {
+        mvaddch(y, x - 1, ' ');
+        move(y, x);
+    }
 }
 
 } // namespace
@@ -117,9 +133,11 @@ void term_move(int row, int col) {
     move(row, col);
 }
 void term_addch(int ch) {
+    free_right_half();
     addch(static_cast<chtype>(static_cast<unsigned char>(ch)));
 }
 void term_addstr(const char *text) {
+    free_right_half();
     addstr(text);
 }
 void term_clrtoeol() {
@@ -160,8 +178,13 @@ void term_get_cursor(int &row, int &col) {
 int term_char_at(int row, int col, bool *standout) {
     int y, x;
     getyx(stdscr, y, x);
-    chtype ch = mvinch(row, col);
+    cchar_t cell;
+    wchar_t text[CCHARW_MAX + 1] = {};
+    attr_t attrs = 0;
+    short pair = 0;
+    if (mvin_wch(row, col, &cell) == ERR || getcchar(&cell, text, &attrs, &pair, nullptr) == ERR)
+        text[0] = L' ';
     move(y, x);
-    if (standout) *standout = (ch & A_STANDOUT) != 0;
-    return static_cast<int>(ch & A_CHARTEXT);
+    if (standout) *standout = (attrs & A_STANDOUT) != 0;
+    return static_cast<int>(text[0]);
 }

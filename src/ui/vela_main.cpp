@@ -1,5 +1,6 @@
 // The life of the program: options, the screen, the first sheet, then the key loop until the
 // user quits and the sheet is safe; or, in batch mode, the lines of standard input.
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,9 @@ void load_first_sheet(int argc, char **argv, int first_file, const start_options
 } // namespace
 
 void vela_main(int argc, char **argv) {
+    // Text is measured by the locale's character tables when it has them, in batch mode too,
+    // so a listing lays out the same with or without a screen.
+    setlocale(LC_CTYPE, "");
     start_options remembered;
     int first_file = read_options(argc, argv, remembered);
     current_file[0] = '\0';

@@ -104,10 +104,41 @@ TEST_F(StringsTest, SubstringPositions) {
     EXPECT_EQ(text_of(op(OP_SUBSTR, ref("Z9"), op(OP_PAIR, num(1), num(2)))), "<none>");
 }
 
+// Positions and lengths count characters, so a part never holds half of one; a byte that is
+// not UTF-8 counts as a character of its own.
+TEST_F(StringsTest, SubstringCountsCharacters) {
+    struct {
+        const char *text;
+        double first, last;
+        const char *want;
+    } cases[] = {
+        {"\xc3\xa9t\xc3\xa9", 2, 3, "t\xc3\xa9"},
+        {"\xc3\xa9t\xc3\xa9", 1, 1, "\xc3\xa9"},
+        {"\xe6\xbc\xa2\xe5\xad\x97"
+         "ab",
+         2, 3,
+         "\xe5\xad\x97"
+         "a"},
+        {"\xf0\x9f\x98\x80!", 1, 99, "\xf0\x9f\x98\x80!"},
+        {"\xf0\x9f\x98\x80!", 2, 2, "!"},
+        {"\xf0\x9f\x98\x80!", 3, 3, ""},
+        {"a\xff"
+         "b",
+         2, 2, "\xff"},
+        {"a\xff"
+         "b",
+         3, 3, "b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text_of(op(OP_SUBSTR, text(c.text), op(OP_PAIR, num(c.first), num(c.last)))),
+                  c.want)
+            << c.text << " " << c.first << " " << c.last;
+}
+
 TEST_F(StringsTest, CaseFunctions) {
     EXPECT_EQ(applied(upper_text, "a1b"), "A1B");
     EXPECT_EQ(applied(lower_text, "ABC def"), "abc def");
-    EXPECT_EQ(applied(upper_text, "\xe9t\xe9"), "\xe9T\xe9"); // letters are ASCII only
+    EXPECT_EQ(applied(upper_text, "\xe9t\xe9"), "\xe9T\xe9"); // bytes not UTF-8 stay as they are
     EXPECT_EQ(applied(upper_text, nullptr), "<none>");
     struct {
         const char *text, *want;
@@ -124,6 +155,40 @@ TEST_F(StringsTest, CaseFunctions) {
         EXPECT_EQ(applied(capitalise_text, c.text), c.want) << c.text;
     EXPECT_EQ(applied(capitalise_text, nullptr), "<none>");
     EXPECT_EQ(text_of(fn(OP_CAPITAL, fn(OP_LOWER, text("MIXED case")))), "Mixed Case");
+}
+
+// Letters of other scripts change case too, by the built-in pairs here (the tests run without
+// the locale's tables); characters without case stay as they are.
+TEST_F(StringsTest, CaseFunctionsBeyondAscii) {
+    struct {
+        char *(*function)(char *);
+        const char *text, *want;
+    } cases[] = {
+        {upper_text, "caf\xc3\xa9 \xc3\xbf", "CAF\xc3\x89 \xc5\xb8"}, // é ÿ -> É Ÿ
+        {lower_text, "CAF\xc3\x89 \xc5\xb8", "caf\xc3\xa9 \xc3\xbf"},
+        {upper_text,
+         "\xc5\x82\xc3\xb3"
+         "d\xc5\xba",
+         "\xc5\x81\xc3\x93"
+         "D\xc5\xb9"},                                                        // łódź
+        {lower_text, "\xc4\x9e\xc4\xb0", "\xc4\x9f\xc4\xb0"},                 // Ğ İ: İ stays
+        {upper_text, "\xce\xb1\xce\xb2\xcf\x82", "\xce\x91\xce\x92\xce\xa3"}, // αβς
+        {lower_text, "\xce\x86\xce\xa9", "\xce\xac\xcf\x89"},                 // Ά Ω
+        {upper_text, "\xd0\xbc\xd0\xb8\xd1\x80 \xd1\x91", "\xd0\x9c\xd0\x98\xd0\xa0 \xd0\x81"},
+        {upper_text, "\xe6\xbc\xa2\xc3\x9f!", "\xe6\xbc\xa2\xc3\x9f!"}, // 漢ß!
+        {capitalise_text,
+         "\xc3\x89"
+         "COLE \xc3\x89T\xc3\x89",
+         "\xc3\x89"
+         "cole \xc3\x89t\xc3\xa9"},
+        {capitalise_text,
+         "\xc3\xa9"
+         "cole d'\xc3\xa9T\xc3\xa9",
+         "\xc3\x89"
+         "cole D'\xc3\x89T\xc3\xa9"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(applied(c.function, c.text), c.want) << c.text;
 }
 
 TEST_F(StringsTest, ColumnLetters) {

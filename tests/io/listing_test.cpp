@@ -119,7 +119,43 @@ TEST_F(Listing, RunningOverSkipsTheWidthOfHiddenColumns) {
     EXPECT_EQ(listing(0, 0, 0, 3), "ABCDEFGHIJKLMNO           1.00\n");
 }
 
+// Fields are measured in terminal columns: a CJK ideograph or an emoji takes two, a combining
+// mark none. A cut never splits a character, and one that would cross the field's edge is
+// left out for a blank, so the next column's number stays where it belongs.
+TEST_F(Listing, LabelsAreMeasuredInColumns) {
+    const char *han = "\xe6\xbc\xa2", *ji = "\xe5\xad\x97"; // 漢 字
+    std::string kanji = std::string(han) + ji;              // 4 columns
+    text("A0", kanji.c_str());
+    text("A1", (kanji + kanji + kanji).c_str(), FLUSH_LEFT);     // 12 columns, cut to 10
+    text("A2", ("a" + kanji + kanji + han).c_str(), FLUSH_LEFT); // 漢 would cross the edge
+    text("A3", kanji.c_str(), CENTRED);
+    text("A4", "\xf0\x9f\x98\x80 emoji label", FLUSH_LEFT); // 14 columns, runs over B4
+    text("A5", "Cafe\xcc\x81");                             // 4 columns: the mark takes none
+    text("A6", "ab\xff-");                                  // the byte is kept, one column
+    text("A7", (std::string("\\") + han + "x").c_str());    // a repeated pattern
+    for (const char *name : {"B0", "B1", "B2", "B3", "B5", "B6", "B7"})
+        number(name, 7);
+    std::string seven = "      7.00", hx = std::string(han) + "x";
+    const std::string rows[] = {
+        "      " + kanji + seven,
+        kanji + kanji + han + seven,
+        "a" + kanji + kanji + " " + seven,
+        "   " + kanji + "   " + seven,
+        "\xf0\x9f\x98\x80 emoji label      ",
+        "      Cafe\xcc\x81" + seven,
+        "      ab\xff-" + seven,
+        hx + hx + hx + " " + seven,
+    };
+    std::string want;
+    for (const std::string &row : rows)
+        want += row + "\n";
+    EXPECT_EQ(listing(0, 0, 7, 1), want);
+}
+
 TEST_F(Listing, RepeatLabelsFillTheColumn) {
+    text("A1", "\\\xcc\x81"); // a pattern of a mark alone takes no room: blanks
+    number("B1", 7);
+    EXPECT_EQ(listing(1, 0, 1, 1), "                7.00\n");
     text("A0", "\\-");
     text("B0", "\\ab", FLUSH_LEFT);
     column_width[1] = 5;

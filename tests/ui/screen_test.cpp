@@ -164,12 +164,83 @@ TEST(Screen, NonAsciiLabelsAreMeasuredInCharacters) {
     cursor_away();
     full_redraw++;
     update_screen(0);
-    // Each byte takes a cell of the in-memory screen; a terminal shows one column per character.
     EXPECT_EQ(screen_line(3).substr(14), std::string(9, ' ') + "\xc3\xbc");
     EXPECT_EQ(screen_line(4).substr(14), text);
     // Cut at the window's edge after ten characters, never inside one.
     EXPECT_EQ(screen_line(5).substr(64), "\xc3\xa9t\xc3\xa9 \xc3\xa0 l'\xc3\xa9"
                                          "c");
+}
+
+// Labels are measured in terminal columns: an ideograph or an emoji takes two, a combining
+// mark none. A cut never splits a character, and one that would cross the field's edge shows
+// as a blank, so the number in the next column stays in place. A byte that is not UTF-8 shows
+// as "?" in one column.
+TEST(Screen, LabelsAreMeasuredInColumns) {
+    fresh_screen();
+    const std::string han = "\xe6\xbc\xa2", kanji = han + "\xe5\xad\x97"; // 漢字
+    label_at("A0", (kanji + kanji + kanji).c_str(), FLUSH_LEFT);
+    label_at("A1", ("a" + kanji + kanji + han).c_str(), FLUSH_LEFT);
+    label_at("A2", kanji.c_str(), CENTRED);
+    label_at("A3", "\xf0\x9f\x98\x80 emoji label", FLUSH_LEFT);
+    label_at("A4", "ab\xff-");
+    label_at("A5", "Cafe\xcc\x81");
+    label_at("A6", ("\\" + han + "x").c_str());
+    for (const char *name : {"B0", "B1", "B2", "B4", "B5", "B6"})
+        number_at(name, 7);
+    cursor_away();
+    full_redraw++;
+    update_screen(0);
+    const std::string seven = "      7.00", hx = han + "x";
+    const std::string lines[] = {
+        "0   " + kanji + kanji + han + seven,
+        "1   a" + kanji + kanji + " " + seven,
+        "2      " + kanji + "   " + seven,
+        "3   \xf0\x9f\x98\x80 emoji label",
+        "4" + std::string(9, ' ') + "ab?-" + seven,
+        "5" + std::string(9, ' ') + "Cafe\xcc\x81" + seven,
+        "6   " + hx + hx + hx + " " + seven,
+    };
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(screen_line(3 + i), lines[i]) << i;
+    // The top line shows the label the same way.
+    cursor_row = 4;
+    update_screen(0);
+    EXPECT_NE(screen_line(0).find("\"ab?-\""), std::string::npos) << screen_line(0);
+}
+
+// The top line is cut at the screen's next-to-last column like any text: a wide character that
+// would cross it is left out. A repeated pattern of marks alone, which takes no room, fills its
+// column with blanks.
+TEST(Screen, TopLineAndPatternsOfNoWidth) {
+    fresh_screen();
+    std::string han = "\xe6\xbc\xa2", long_label, shown;
+    for (int i = 0; i < 40; i++)
+        long_label += han;
+    for (int i = 0; i < 32; i++)
+        shown += han;
+    label_at("A0", long_label.c_str(), FLUSH_LEFT);
+    label_at("A1", "\\\xcc\x81");
+    number_at("B1", 7);
+    full_redraw++;
+    update_screen(0);
+    // "A0 (10 2 0) <\"" takes 14 columns; 32 ideographs fill 64 of the 65 left.
+    EXPECT_EQ(screen_line(0), "A0 (10 2 0) <\"" + shown);
+    EXPECT_EQ(screen_line(4), "1" + std::string(19, ' ') + "7.00");
+}
+
+// The "<" marker that would cover half of a wide character leaves a blank in its place; the
+// character comes back once the cursor moves on.
+TEST(Screen, MarkerOverAWideCharacter) {
+    fresh_screen();
+    const std::string text = "abcdefghi\xe6\xbc\xa2xyz"; // 漢 takes the 10th and 11th columns
+    label_at("A0", text.c_str(), FLUSH_LEFT);
+    full_redraw++;
+    update_screen(0);
+    EXPECT_EQ(screen_line(3), "0   abcdefghi <xyz");
+    EXPECT_EQ(cells_mask(3), std::string(10, '#'));
+    cursor_row = 5;
+    update_screen(0);
+    EXPECT_EQ(screen_line(3), "0   " + text);
 }
 
 // A string formula whose text gets shorter takes back what it spilled over its empty
@@ -394,6 +465,12 @@ TEST(Screen, CommandLineWithModeCharacter) {
     update_screen(0);
     term_get_cursor(row, col);
     EXPECT_EQ(col, 3 + 13);
+    // and takes two columns for a wide character.
+    snprintf(input_line, INPUT_LINE_SIZE, "label A0 = \"\xe6\xbc\xa2\xe5\xad\x97!");
+    edit_pos = static_cast<int>(strlen(input_line)) - 1;
+    update_screen(0);
+    term_get_cursor(row, col);
+    EXPECT_EQ(col, 3 + 12 + 4);
     edit_pos = -1;
     toprow = 0;
     update_screen(0);

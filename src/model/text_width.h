@@ -1,0 +1,44 @@
+// Text as the terminal shows it: UTF-8 decoded one character at a time, and each character's
+// width in terminal columns. The screen, the line editor, listings and the string functions
+// all measure text here, so they never disagree on where a character ends.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// One character at the start of some text: its code point and how many bytes it takes. A byte
+// that does not begin a well-formed UTF-8 sequence is a character of its own, one byte long,
+// with valid false.
+struct text_char {
+    uint32_t code;
+    int bytes;
+    bool valid;
+};
+
+// The character at text (at most `available` bytes of it are read; available > 0).
+text_char next_char(const char *text, size_t available);
+
+// The columns a character takes: 2 for CJK ideographs, fullwidth forms and most emoji, 0 for
+// combining marks and other zero-width characters, 1 otherwise. The C library's wcwidth()
+// answers while the locale is a UTF-8 one; otherwise, and for characters the library does not
+// know, the built-in table does. An invalid byte takes one column.
+int char_width(text_char c);
+// The built-in table alone.
+int fallback_code_width(uint32_t code);
+
+// Whether the C library's character tables are used (the locale is a UTF-8 one and the
+// built-in tables are not forced).
+bool locale_tables_in_use();
+// With true the built-in tables answer whatever the locale: tests measure text that way.
+void force_builtin_text_tables(bool on);
+
+// The columns the first `bytes` bytes of text take.
+int text_columns(const char *text, size_t bytes);
+int text_columns(const char *text);
+
+// How many of the first `bytes` bytes of text fit in `columns` columns, cut between whole
+// characters: a zero-width mark goes with the character before it. *used, when given, is set
+// to the columns those bytes take.
+size_t bytes_in_columns(const char *text, size_t bytes, int columns, int *used);
+
+// Writes a character's code point as UTF-8 into out (room for 4 bytes); returns the bytes.
+int encode_char(uint32_t code, char *out);
