@@ -12,14 +12,8 @@ start_vela() {
     start_session "cd '$work' && TERM=xterm-256color '$vela' $*; echo \$? > exit_status; stty -a > modes; sleep 600"
 }
 
-finished() {
-    for _ in $(seq 1 100); do
-        [ -s "$work/modes" ] && return 0
-        sleep 0.1
-    done
-    fail "vela did not exit"
-    return 1
-}
+# The terminal modes are written once vela has ended.
+finished() { wait_for_file "$work/modes"; }
 
 check_exit_and_modes() {
     local status

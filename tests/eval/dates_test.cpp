@@ -10,9 +10,9 @@
 
 #include "eval/dates.h"
 #include "eval/eval.h"
-#include "model/alloc.h"
 #include "model/expr.h"
 #include "model/host.h"
+#include "support/sheet.h"
 
 namespace {
 
@@ -27,10 +27,7 @@ void use_zone(const char *zone) {
 }
 
 std::string date_text(int64_t t) {
-    char *s = date_string(t);
-    std::string out = s;
-    velaxfree(s);
-    return out;
+    return taken_text(date_string(t));
 }
 
 class DatesTest : public ::testing::Test {
