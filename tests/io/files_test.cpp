@@ -21,32 +21,12 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/pipes.h"
+#include "support/env.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
 
 namespace {
-
-struct env_var {
-    std::string name;
-    std::string saved;
-    bool had;
-    env_var(const char *n, const char *value) : name(n) {
-        const char *old = getenv(n);
-        had = old != nullptr;
-        if (had) saved = old;
-        if (value)
-            setenv(n, value, 1);
-        else
-            unsetenv(n);
-    }
-    ~env_var() {
-        if (had)
-            setenv(name.c_str(), saved.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
 
 // An ordinary user, and a group of which that user is a member, for the tests that need
 // permission checks: the tests run as root, and a child drops to this user to save.

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -24,41 +22,27 @@ namespace {
 
 class Listing : public testing::Test {
   protected:
-    std::string dir;
+    scratch_dir dir;
 
     void SetUp() override {
         fresh_sheet();
         snprintf(program_name, sizeof program_name, "vela");
-        char pattern[] = "/tmp/vela_listing_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
     }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-        fresh_sheet();
-    }
+    void TearDown() override { fresh_sheet(); }
 
-    std::string path(const char *name) const { return dir + "/" + name; }
-
-    static std::string contents(const std::string &file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string path(const char *name) const { return dir / name; }
 
     std::string listing(int first_row, int first_col, int last_row, int last_col) {
         std::string file = path("out.asc");
         printfile(file.c_str(), first_row, first_col, last_row, last_col);
-        return contents(file);
+        return slurp(file);
     }
 
     std::string table(int style, int first_row, int first_col, int last_row, int last_col) {
         tblstyle = style;
         std::string file = path("out.tbl");
         write_table(file.c_str(), first_row, first_col, last_row, last_col);
-        return contents(file);
+        return slurp(file);
     }
 };
 
@@ -294,18 +278,18 @@ TEST_F(Listing, FrameDocument) {
                 ">>\n";
     tblstyle = 5;
     write_table(file.c_str(), 0, 1, 0, 2);
-    EXPECT_EQ(contents(file), expected);
+    EXPECT_EQ(slurp(file), expected);
 
     // Columns past Z are headed by their letters.
     write_table(file.c_str(), 0, 27, 0, 27);
-    EXPECT_NE(contents(file).find("<ParaLine <String `AB'>>\n"), std::string::npos);
+    EXPECT_NE(slurp(file).find("<ParaLine <String `AB'>>\n"), std::string::npos);
 }
 
 TEST_F(Listing, DefaultNamesFollowTheCurrentFile) {
     store_value("A0", 1);
     snprintf(current_file, sizeof current_file, "%s", path("sheet").c_str());
     printfile("", 0, 0, 0, 0);
-    EXPECT_EQ(contents(path("sheet.asc")), "      1.00\n");
+    EXPECT_EQ(slurp(path("sheet.asc")), "      1.00\n");
     const struct {
         int style;
         const char *suffix;
@@ -313,16 +297,14 @@ TEST_F(Listing, DefaultNamesFollowTheCurrentFile) {
     for (const auto &c : cases) {
         tblstyle = c.style;
         write_table("", 0, 0, 0, 0);
-        EXPECT_NE(contents(path("sheet") + c.suffix), "") << c.suffix;
+        EXPECT_NE(slurp(path("sheet") + c.suffix), "") << c.suffix;
     }
 }
 
 TEST_F(Listing, OverwritingTheDataFileAsksFirst) {
     store_value("A0", 1);
     std::string sheet = path("sheet.vela");
-    FILE *f = fopen(sheet.c_str(), "w");
-    fputs("let A0 = 1\n", f);
-    fclose(f);
+    spit(sheet, "let A0 = 1\n");
     snprintf(current_file, sizeof current_file, "%s", sheet.c_str());
     forget_host_record();
     for (int answer : {0, -1}) {
@@ -331,11 +313,11 @@ TEST_F(Listing, OverwritingTheDataFileAsksFirst) {
         tblstyle = 5;
         queue_answer(answer);
         write_table("", 0, 0, 0, 0); // the frame style adds no suffix
-        EXPECT_EQ(contents(sheet), "let A0 = 1\n") << "answer " << answer;
+        EXPECT_EQ(slurp(sheet), "let A0 = 1\n") << "answer " << answer;
     }
     queue_answer(1);
     printfile(sheet.c_str(), 0, 0, 0, 0);
-    EXPECT_EQ(contents(sheet), "      1.00\n");
+    EXPECT_EQ(slurp(sheet), "      1.00\n");
 }
 
 TEST_F(Listing, OutputThatCannotBeOpened) {
@@ -358,7 +340,7 @@ TEST_F(Listing, OutputToAProgram) {
     text("B0", "x");
     std::string command = "| tr x y > '" + path("piped") + "'";
     printfile(command.c_str(), 0, 0, 0, 1);
-    EXPECT_EQ(contents(path("piped")), "      1.00         y\n");
+    EXPECT_EQ(slurp(path("piped")), "      1.00         y\n");
 }
 
 TEST_F(Listing, WriteAndTblCommands) {
@@ -366,17 +348,17 @@ TEST_F(Listing, WriteAndTblCommands) {
     run_line("leftstring B1 = \"50% off\"");
     run_line("let C2 = 3");
     run_line("write \"" + path("all.asc") + "\"");
-    EXPECT_EQ(contents(path("all.asc")), "      1.00\n"
-                                         "          50% off   \n"
-                                         "                          3.00\n");
+    EXPECT_EQ(slurp(path("all.asc")), "      1.00\n"
+                                      "          50% off   \n"
+                                      "                          3.00\n");
     run_line("write \"" + path("part.asc") + "\" A1:B1");
-    EXPECT_EQ(contents(path("part.asc")), "          50% off   \n");
+    EXPECT_EQ(slurp(path("part.asc")), "          50% off   \n");
     run_line("set tblstyle = latex");
     run_line("tbl \"" + path("part.lat") + "\" A0:B1");
-    EXPECT_EQ(contents(path("part.lat")), "% ** vela spreadsheet output\n\\begin{tabular}{cc}\n"
-                                          "      1.00&\\\\\n"
-                                          "&50\\% off\n"
-                                          "\\end{tabular}\n% ** end of vela spreadsheet output\n");
+    EXPECT_EQ(slurp(path("part.lat")), "% ** vela spreadsheet output\n\\begin{tabular}{cc}\n"
+                                       "      1.00&\\\\\n"
+                                       "&50\\% off\n"
+                                       "\\end{tabular}\n% ** end of vela spreadsheet output\n");
 }
 
 // A display kind no command offers can still come from a hand-edited file: such numbers show
