@@ -14,6 +14,7 @@
 #include "eval/eval.h"
 #include "eval/recalc.h"
 #include "model/alloc.h"
+#include "model/area.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -23,19 +24,9 @@ search_memory last_search = {0, 0.0, 0, nullptr, 0, 0};
 
 namespace {
 
-// A rectangle with its corners in order.
-struct area {
-    int r1, c1, r2, c2;
-};
-
-area ordered(int r1, int c1, int r2, int c2) {
-    area a{r1 < r2 ? r1 : r2, c1 < c2 ? c1 : c2, r1 < r2 ? r2 : r1, c1 < c2 ? c2 : c1};
-    return a;
-}
-
-// Ordered, with the far corner inside the table (grown if need be) and the near one at 0 or more.
+// Sorted, with the far corner inside the table (grown if need be) and the near one at 0 or more.
 area bounded(int r1, int c1, int r2, int c2) {
-    area a = ordered(r1, c1, r2, c2);
+    area a = sorted_area(r1, c1, r2, c2);
     ensure_in_table(a.r2, a.c2);
     if (a.r1 < 0) a.r1 = 0;
     if (a.c1 < 0) a.c1 = 0;
@@ -214,7 +205,7 @@ void assign_text(cell *c, expr_node *tree, int alignment) {
 }
 
 void erase_range(cell *a, cell *b) {
-    area r = ordered(a->row, a->column, b->row, b->column);
+    area r = sorted_area(a, b);
     full_redraw++;
     recycle_deleted_cells();
     erase_area(r.r1, r.c1, r.r2, r.c2);
@@ -288,8 +279,8 @@ void write_block(const source_block &b, int dest_row, int dest_col) {
 } // namespace
 
 void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
-    area d = ordered(dest_a->row, dest_a->column, dest_b->row, dest_b->column);
-    area s = ordered(src_a->row, src_a->column, src_b->row, src_b->column);
+    area d = sorted_area(dest_a, dest_b);
+    area s = sorted_area(src_a, src_b);
     ensure_in_table(d.r2, d.c2);
     // The source is taken before the destination is erased: a source that lies inside the
     // destination (copying a cell down a column that starts with it, moving a block by a row)

@@ -1,6 +1,7 @@
 // The decompiler: expression trees back to text the parser reads into an equal tree, and the
-// let, label and fmt lines of a cell, built in input_line or, for a file, whole in a string.
-// Text that would not fit input_line is cut at its end and the line always stays terminated.
+// let, label and fmt lines of a cell, built in input_line, in a caller's buffer or, for a file,
+// whole in a string. Text that would not fit its buffer is cut at its end and the line always
+// stays terminated.
 #include "edit/decompile.h"
 
 #include <charconv>
@@ -19,8 +20,19 @@
 
 namespace {
 
-// Where the text goes: the command line at edit_pos, where text that does not fit is cut and
-// noted, or, while a line of a file is built, a buffer that grows to hold all of it.
+// A fixed buffer the text is written into at *pos; text that does not fit is cut and noted.
+struct fixed_line {
+    char *text;
+    size_t size;
+    int *pos;
+};
+
+// Where the text goes: the command line at edit_pos unless a caller lends its own buffer, or,
+// while a line of a file is built, a string that grows to hold all of it.
+fixed_line command_line() {
+    return {input_line, INPUT_LINE_SIZE, &edit_pos};
+}
+fixed_line line = command_line();
 std::string *whole_line = nullptr;
 bool line_cut = false;
 
@@ -29,17 +41,19 @@ void append_text(const char *text) {
         whole_line->append(text);
         return;
     }
-    if (edit_pos < 0) edit_pos = 0;
-    if (edit_pos > INPUT_LINE_SIZE - 1) edit_pos = INPUT_LINE_SIZE - 1;
-    size_t room = INPUT_LINE_SIZE - 1 - static_cast<size_t>(edit_pos);
+    int &pos = *line.pos;
+    int last = static_cast<int>(line.size) - 1;
+    if (pos < 0) pos = 0;
+    if (pos > last) pos = last;
+    size_t room = static_cast<size_t>(last - pos);
     size_t n = strlen(text);
     if (n > room) {
         n = room;
         line_cut = true;
     }
-    memcpy(input_line + edit_pos, text, n);
-    edit_pos += static_cast<int>(n);
-    input_line[edit_pos] = '\0';
+    memcpy(line.text + pos, text, n);
+    pos += static_cast<int>(n);
+    line.text[pos] = '\0';
 }
 
 void append_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -281,6 +295,14 @@ void append_expression(const expr_node *e, int outer) {
 void append_cell_formula(int row, int column) {
     cell *c = cell_at(row, column);
     append_expression(c->expression, 0);
+}
+
+void cell_formula_into(char *buf, size_t size, int row, int column) {
+    int pos = 0;
+    buf[0] = '\0';
+    line = {buf, size, &pos};
+    append_cell_formula(row, column);
+    line = command_line();
 }
 
 bool edit_value_line(int row, int column) {

@@ -1,5 +1,6 @@
 // Formulas and cells back to command-language text: expressions, references, and the let,
-// label and fmt lines that describe a cell. Text is appended to input_line at edit_pos.
+// label and fmt lines that describe a cell. Text is appended to input_line at edit_pos unless
+// the caller gives a buffer of its own.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -17,6 +18,9 @@ void append_expression(const expr_node *e, int outer);
 void append_reference(int fixed, const cell *c);
 // Appends the formula of the cell at (row, column) and terminates the text.
 void append_cell_formula(int row, int column);
+// Writes the formula of the cell at (row, column) into the caller's buffer of size bytes, cut
+// to fit and terminated; input_line and edit_pos are left alone.
+void cell_formula_into(char *buf, size_t size, int row, int column);
 
 // Replace input_line by the cell's let, label and fmt lines; edit_pos goes to the end. False
 // when the line did not fit input_line and was cut.

@@ -100,28 +100,155 @@ bool plain_number(const cell *c) {
     return c != nullptr && (c->flags & HAS_VALUE) && c->expression == nullptr;
 }
 
-// The table's last row and column always stay shown: row r (column c) may be hidden when it
-// is not the last one, or when the table can grow past it.
-bool row_may_hide(long r) {
-    return r < table_rows - 1 || (r + 1 < MAX_ROWS && grow_table(2, static_cast<int>(r) + 1, 0));
+// What an operation written once for rows and columns needs to know of the axis it works
+// along: the coordinate that moves, the table's size and limit along it, its hidden flags and
+// the words its messages use. A line is a row of the rows axis, a column of the columns axis.
+struct axis {
+    bool is_rows;
+    int *cursor;        // the cursor's coordinate along the axis
+    int *cursor_across; // and across it
+    int *table_size;    // table_rows or table_cols; grows with the table
+    int limit;          // MAX_ROWS or MAX_COLS
+    int grow_kind;      // the grow_table kind that lengthens the axis
+    char **hidden;      // row_hidden or column_hidden; moves when the table grows
+    const char *word;   // "row", "col"
+    const char *plural; // "rows", "columns"
+};
+
+const axis rows_axis{.is_rows = true,
+                     .cursor = &cursor_row,
+                     .cursor_across = &cursor_col,
+                     .table_size = &table_rows,
+                     .limit = MAX_ROWS,
+                     .grow_kind = 2,
+                     .hidden = &row_hidden,
+                     .word = "row",
+                     .plural = "rows"};
+const axis columns_axis{.is_rows = false,
+                        .cursor = &cursor_col,
+                        .cursor_across = &cursor_row,
+                        .table_size = &table_cols,
+                        .limit = MAX_COLS,
+                        .grow_kind = 3,
+                        .hidden = &column_hidden,
+                        .word = "col",
+                        .plural = "columns"};
+
+// The record of line at, across position j, or null.
+cell *record_of(const axis &a, int at, int j) {
+    return a.is_rows ? cell_table[at][j] : cell_table[j][at];
 }
 
-bool column_may_hide(long c) {
-    return c < table_cols - 1 || (c + 1 < MAX_COLS && grow_table(3, 0, static_cast<int>(c) + 1));
+cell *record_at(const axis &a, int at, int j) {
+    return a.is_rows ? cell_at(at, j) : cell_at(j, at);
 }
 
-// Shows the rows (columns) first .. last of hidden, a flag array of size entries; places past
-// its end are not hidden anyway.
-void unhide(char *hidden, int size, int first, int last) {
+// The last position across a line that may hold a record.
+int last_across(const axis &a) {
+    return a.is_rows ? last_record_col() : max_used_row;
+}
+
+// A line's position as a show command writes it: a row number or column letters.
+void write_position(const axis &a, int at, char *buf, size_t size) {
+    if (a.is_rows)
+        snprintf(buf, size, "%d", at);
+    else
+        snprintf(buf, size, "%s", column_name(at));
+}
+
+// The table's last row and column always stay shown: a line may be hidden when it is not the
+// last one, or when the table can grow past it.
+bool may_hide(const axis &a, long at) {
+    if (at < *a.table_size - 1) return true;
+    if (at + 1 >= a.limit) return false;
+    int next = static_cast<int>(at) + 1;
+    return a.is_rows ? grow_table(a.grow_kind, next, 0) : grow_table(a.grow_kind, 0, next);
+}
+
+// A copy of the cursor's line is inserted after it; the cursor goes to the first plain number
+// of the copy, or to its start.
+void duplicate_line(const axis &a) {
+    int inserted = a.is_rows ? insert_row(*a.cursor + 1) : insert_columns(*a.cursor + 1, 1);
+    if (!inserted) return;
+    sheet_modified++;
+    int to = ++*a.cursor, from = to - 1;
+    for (int j = 0; j <= last_across(a); j++) {
+        cell *src = record_of(a, from, j);
+        if (src != nullptr)
+            copy_cell(record_at(a, to, j), src, a.is_rows ? 1 : 0, a.is_rows ? 0 : 1);
+    }
+    *a.cursor_across = 0;
+    for (int j = 0; j <= last_across(a); j++)
+        if (plain_number(record_of(a, to, j))) {
+            *a.cursor_across = j;
+            break;
+        }
+}
+
+// count lines from the cursor's are hidden.
+void hide_lines(const axis &a, int count) {
+    int first = *a.cursor;
+    long last = static_cast<long>(first) + count - 1;
+    if (first < 0 || last < first) {
+        show_message("Invalid range");
+        return;
+    }
+    if (!may_hide(a, last)) {
+        show_message("You can't hide the last %s", a.word);
+        return;
+    }
+    for (int i = first; i <= last; i++)
+        (*a.hidden)[i] = 1;
+    full_redraw++;
+    sheet_modified++;
+}
+
+// hide with a row or column does not mark the sheet modified: data files replay it on reading.
+void hide_line(const axis &a, int at) {
+    if (at < 0) {
+        show_message("Invalid Range");
+        return;
+    }
+    if (!may_hide(a, at)) {
+        show_message("You can't hide the last %s", a.word);
+        return;
+    }
+    full_redraw++;
+    (*a.hidden)[at] = 1;
+}
+
+// Shows the lines first .. last; places past the table's end are not hidden anyway.
+void unhide(const axis &a, int first, int last) {
     if (first < 0 || first > last) {
         show_message("Invalid range");
         return;
     }
-    if (last > size - 1) last = size - 1;
+    if (last > *a.table_size - 1) last = *a.table_size - 1;
     full_redraw++;
     sheet_modified++;
     for (int i = first; i <= last; i++)
-        hidden[i] = 0;
+        (*a.hidden)[i] = 0;
+}
+
+// Puts a show command for the first run of hidden lines on the command line.
+void offer_show(const axis &a) {
+    const char *hidden = *a.hidden;
+    int size = *a.table_size;
+    int first = 0;
+    while (first < size && !hidden[first])
+        first++;
+    if (first >= size) {
+        show_message("No hidden %s to show", a.plural);
+        return;
+    }
+    int last = first;
+    while (last + 1 < size && hidden[last + 1])
+        last++;
+    char first_text[16], last_text[16];
+    write_position(a, first, first_text, sizeof first_text);
+    write_position(a, last, last_text, sizeof last_text);
+    snprintf(input_line, sizeof input_line, "show %s:%s", first_text, last_text);
+    edit_pos = static_cast<int>(strlen(input_line));
 }
 
 } // namespace
@@ -232,37 +359,11 @@ void delete_columns(int c, int n) {
 }
 
 void duplicate_row() {
-    if (!insert_row(cursor_row + 1)) return;
-    sheet_modified++;
-    cursor_row++;
-    int from = cursor_row - 1;
-    for (int c = 0; c <= last_record_col(); c++) {
-        cell *src = cell_table[from][c];
-        if (src != nullptr) copy_cell(cell_at(cursor_row, c), src, 1, 0);
-    }
-    cursor_col = 0;
-    for (int c = 0; c <= last_record_col(); c++)
-        if (plain_number(cell_table[cursor_row][c])) {
-            cursor_col = c;
-            break;
-        }
+    duplicate_line(rows_axis);
 }
 
 void duplicate_column() {
-    if (!insert_columns(cursor_col + 1, 1)) return;
-    sheet_modified++;
-    cursor_col++;
-    int from = cursor_col - 1;
-    for (int r = 0; r <= max_used_row; r++) {
-        cell *src = cell_table[r][from];
-        if (src != nullptr) copy_cell(cell_at(r, cursor_col), src, 0, 1);
-    }
-    cursor_row = 0;
-    for (int r = 0; r <= max_used_row; r++)
-        if (plain_number(cell_table[r][cursor_col])) {
-            cursor_row = r;
-            break;
-        }
+    duplicate_line(columns_axis);
 }
 
 void pull_cells(int kind) {
@@ -300,104 +401,35 @@ void pull_cells(int kind) {
 }
 
 void hide_rows(int count) {
-    int first = cursor_row;
-    long last = static_cast<long>(first) + count - 1;
-    if (first < 0 || last < first) {
-        show_message("Invalid range");
-        return;
-    }
-    if (row_may_hide(last)) {
-        for (int r = first; r <= last; r++)
-            row_hidden[r] = 1;
-        full_redraw++;
-        sheet_modified++;
-    } else {
-        show_message("You can't hide the last row");
-    }
+    hide_lines(rows_axis, count);
 }
 
 void hide_columns(int count) {
-    int first = cursor_col;
-    long last = static_cast<long>(first) + count - 1;
-    if (first < 0 || last < first) {
-        show_message("Invalid range");
-        return;
-    }
-    if (column_may_hide(last)) {
-        for (int c = first; c <= last; c++)
-            column_hidden[c] = 1;
-        full_redraw++;
-        sheet_modified++;
-    } else {
-        show_message("You can't hide the last col");
-    }
+    hide_lines(columns_axis, count);
 }
 
 void show_rows(int first, int last) {
-    unhide(row_hidden, table_rows, first, last);
+    unhide(rows_axis, first, last);
 }
 
 void show_columns(int first, int last) {
-    unhide(column_hidden, table_cols, first, last);
+    unhide(columns_axis, first, last);
 }
 
-// hide with a row or column does not mark the sheet modified: data files replay it on reading.
 void hide_row(int r) {
-    if (r < 0) {
-        show_message("Invalid Range");
-        return;
-    }
-    if (!row_may_hide(r)) {
-        show_message("You can't hide the last row");
-        return;
-    }
-    full_redraw++;
-    row_hidden[r] = 1;
+    hide_line(rows_axis, r);
 }
 
 void hide_column(int c) {
-    if (c < 0) {
-        show_message("Invalid Range");
-        return;
-    }
-    if (column_may_hide(c)) {
-        full_redraw++;
-        column_hidden[c] = 1;
-    } else {
-        show_message("You can't hide the last col");
-    }
+    hide_line(columns_axis, c);
 }
 
 void offer_show_rows() {
-    int first = 0;
-    while (first < table_rows && !row_hidden[first])
-        first++;
-    if (first >= table_rows) {
-        show_message("No hidden rows to show");
-        return;
-    }
-    int last = first;
-    while (last + 1 < table_rows && row_hidden[last + 1])
-        last++;
-    snprintf(input_line, sizeof input_line, "show %d:%d", first, last);
-    edit_pos = static_cast<int>(strlen(input_line));
+    offer_show(rows_axis);
 }
 
 void offer_show_columns() {
-    int first = 0;
-    while (first < table_cols && !column_hidden[first])
-        first++;
-    if (first >= table_cols) {
-        show_message("No hidden columns to show");
-        return;
-    }
-    int last = first;
-    while (last + 1 < table_cols && column_hidden[last + 1])
-        last++;
-    char first_name[3];
-    snprintf(first_name, sizeof first_name, "%s", column_name(first));
-    snprintf(input_line, sizeof input_line, "show %s:%s", first_name, column_name(last));
-    edit_pos = static_cast<int>(strlen(input_line));
+    offer_show(columns_axis);
 }
 
 void set_column_format(int first, int last, int width, int precision, int kind) {

@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <csignal>
 
+#include "model/area.h"
+
 struct cell;
 struct expr_node;
 
@@ -51,10 +53,7 @@ cell *cell_by_name(char *letters, double row);
 
 // The rectangle of a range node with its corners sorted, whichever two opposite corners the
 // formula names.
-struct bounds {
-    int r1, c1, r2, c2;
-};
-bounds range_bounds(const expr_node *range);
+area range_bounds(const expr_node *range);
 
 // The two operands of a pair node (the branches of a conditional, the last two arguments of a
 // three-argument function); a missing pair gives missing operands.

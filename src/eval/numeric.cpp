@@ -116,15 +116,8 @@ cell *cell_by_name(char *letters, double row) {
     return found;
 }
 
-bounds range_bounds(const expr_node *range) {
-    const cell *a = range->range.from.target;
-    const cell *b = range->range.to.target;
-    bounds box;
-    box.r1 = a->row < b->row ? a->row : b->row;
-    box.r2 = a->row < b->row ? b->row : a->row;
-    box.c1 = a->column < b->column ? a->column : b->column;
-    box.c2 = a->column < b->column ? b->column : a->column;
-    return box;
+area range_bounds(const expr_node *range) {
+    return sorted_area(range->range.from.target, range->range.to.target);
 }
 
 expr_node *first_of(const expr_node *pair) {
@@ -184,7 +177,7 @@ double sample_deviation(int first_row, int first_col, int last_row, int last_col
 }
 
 double reduce_range(int op, const expr_node *range) {
-    bounds box = range_bounds(range);
+    area box = range_bounds(range);
     int last_row = box.r2 < table_rows ? box.r2 : table_rows - 1;
     int last_col = box.c2 < table_cols ? box.c2 : table_cols - 1;
     int count = 0;
@@ -338,7 +331,7 @@ double date_or_time(const expr_node *e) {
 }
 
 double lookup(const expr_node *e) {
-    bounds box = range_bounds(e->right);
+    area box = range_bounds(e->right);
     switch (e->op) {
     case OP_LOOKUP:
         return lookup_in_range(e->left, box.r1, box.c1, box.r2, box.c2, box.r1 == box.r2 ? 1 : 0,

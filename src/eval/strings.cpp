@@ -154,7 +154,7 @@ char *string_of_range(expr_node *index, expr_node *range) {
         eval_error = INVALID;
         return nullptr;
     }
-    bounds box = range_bounds(range);
+    area box = range_bounds(range);
     return stindex_in_range(k, box.r1, box.c1, box.r2, box.c2);
 }
 

@@ -18,6 +18,7 @@
 #include "lang/parse.h"
 #include "lang/set_command.h"
 #include "model/alloc.h"
+#include "model/area.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -370,18 +371,12 @@ static void define(char *name, cell_ref first, cell_ref second, int is_range) {
  * was written, or the whole used sheet. Nothing is written while a file is being read unless
  * the user allows it. The name is released. */
 static void output(int command, char *name, const range_ref *range) {
-    int r1 = 0, c1 = 0, r2 = max_used_row, c2 = max_used_col;
-    if (range != nullptr) {
-        const cell *a = range->from.target, *b = range->to.target;
-        r1 = a->row < b->row ? a->row : b->row;
-        r2 = a->row < b->row ? b->row : a->row;
-        c1 = a->column < b->column ? a->column : b->column;
-        c2 = a->column < b->column ? b->column : a->column;
-    }
+    area box{0, 0, max_used_row, max_used_col};
+    if (range != nullptr) box = sorted_area(range->from.target, range->to.target);
     if (allowed_while_reading()) {
-        if (command == S_PUT) write_file(name, r1, c1, r2, c2);
-        else if (command == S_WRITE) printfile(name, r1, c1, r2, c2);
-        else write_table(name, r1, c1, r2, c2);
+        if (command == S_PUT) write_file(name, box.r1, box.c1, box.r2, box.c2);
+        else if (command == S_WRITE) printfile(name, box.r1, box.c1, box.r2, box.c2);
+        else write_table(name, box.r1, box.c1, box.r2, box.c2);
     }
     velaxfree(name);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/alloc.h"
+#include "model/area.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -111,10 +112,9 @@ named_range *define_name(char *name, cell_ref first, cell_ref second, int is_ran
 }
 
 void undefine_name(cell *a, cell *b) {
-    int r1 = a->row < b->row ? a->row : b->row, r2 = a->row < b->row ? b->row : a->row;
-    int c1 = a->column < b->column ? a->column : b->column;
-    int c2 = a->column < b->column ? b->column : a->column;
-    if (named_range *n = name_on_cells(cell_at(r1, c1), cell_at(r2, c2), any_kind, false))
+    area box = sorted_area(a, b);
+    if (named_range *n =
+            name_on_cells(cell_at(box.r1, box.c1), cell_at(box.r2, box.c2), any_kind, false))
         unlink_name(n);
 }
 

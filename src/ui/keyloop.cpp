@@ -3,7 +3,6 @@
 // line editor completes; a count typed first repeats or scales the next command.
 #include "ui/keyloop.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "eval/recalc.h"
 #include "io/files.h"
 #include "lang/parse.h"
+#include "model/area.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -517,10 +517,11 @@ void start_range_pointing() {
 }
 
 void pointed_range(int &row1, int &col1, int &row2, int &col2) {
-    row1 = std::min(range_anchor_row, cursor_row);
-    row2 = std::max(range_anchor_row, cursor_row);
-    col1 = std::min(range_anchor_col, cursor_col);
-    col2 = std::max(range_anchor_col, cursor_col);
+    area box = sorted_area(range_anchor_row, range_anchor_col, cursor_row, cursor_col);
+    row1 = box.r1;
+    col1 = box.c1;
+    row2 = box.r2;
+    col2 = box.c2;
 }
 
 void insert_pointed_range() {

@@ -513,15 +513,8 @@ int append_shown(std::string &out, const char *text, size_t bytes, int columns) 
 }
 
 std::string formula_text(int row, int col) {
-    char saved_line[INPUT_LINE_SIZE];
-    memcpy(saved_line, input_line, sizeof saved_line);
-    int saved_pos = edit_pos;
-    edit_pos = 0;
-    input_line[0] = '\0';
-    append_cell_formula(row, col);
-    std::string text(input_line);
-    memcpy(input_line, saved_line, sizeof saved_line);
-    edit_pos = saved_pos;
+    char text[INPUT_LINE_SIZE];
+    cell_formula_into(text, sizeof text, row, col);
     return text;
 }
 

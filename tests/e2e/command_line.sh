@@ -3,26 +3,9 @@
 # the full screen without a terminal, the install rules, and a terminal resized while a menu
 # waits for its key (in tmux).
 # Usage: bash tests/e2e/command_line.sh <path-to-vela>
-set -u
-
-vela=$(realpath "${1:?usage: $0 path-to-vela}")
-build=$(dirname "$vela")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-export TERM=xterm-256color
-export TMUX_TMPDIR="$work"
-socket="vela_cli_$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-expect_same() { # what, expected, actual
-    [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
-}
+. "$(dirname "$0")/lib.sh" "$@"
+build=$(dirname "$vela")
 
 # --help and --version answer on standard output, even on a pipe, and end with status 0.
 out=$("$vela" --help </dev/null 2>"$work/err")
@@ -61,33 +44,21 @@ make -s -C "$source_dir" uninstall PREFIX=/usr DESTDIR="$work" >/dev/null
 
 # In tmux: standard output on a file is refused as well; then a resize while the range menu
 # waits redraws it, and the menu still takes its key.
-screen() { tmux -L "$socket" capture-pane -t vela -p 2>/dev/null; }
-wait_for() {
-    for _ in $(seq 1 100); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "screen never showed: $1"
-    screen
-    return 1
-}
-tmux -L "$socket" new-session -d -s vela -x 80 -y 25 \
-    "cd '$work' && '$vela' > out.txt 2> err.txt; echo \$? > status; '$vela'; sleep 600" ||
-    { fail "tmux could not start"; exit "$failures"; }
+start_session "'$vela' > out.txt 2> err.txt; echo \$? > status; '$vela'; sleep 600" ||
+    finish "command line"
 for _ in $(seq 1 100); do [ -s status ] && break; sleep 0.1; done
 expect_same "output on a file status" 2 "$(cat status 2>/dev/null)"
 expect_same "output on a file message" \
     "vela: standard output is not a terminal; use -b to run without a screen" "$(cat err.txt)"
 if wait_for "Type '?' for help."; then
-    tmux -L "$socket" send-keys -t vela /
+    keys /
     wait_for "Range: x:erase"
     tmux -L "$socket" resize-window -t vela -x 100 -y 30
     wait_for "       I"
     screen | grep -qF "Range: x:erase" || fail "the menu is gone after the resize"
     screen | grep -qF "Invalid region command" && fail "the resize was taken as the menu's key"
-    tmux -L "$socket" send-keys -t vela x
+    keys x
     wait_for "erase [range]"
 fi
 
-[ "$failures" -eq 0 ] && echo "command line: all scenarios passed"
-exit "$failures"
+finish "command line"

@@ -2,54 +2,36 @@
 # On the real program in tmux: edit a cell's formula with e, recall and change a line from the
 # history, find one by a history search, and run a shell escape twice (the second time with
 # "!" for the same command). Usage: edit_history_shell.sh <path-to-vela>
-set -u
+. "$(dirname "$0")/lib.sh" "$@"
 
-vela=$(realpath "${1:?usage: $0 <path-to-vela>}")
-work=$(mktemp -d /tmp/vela_e2e_edit.XXXXXX)
-tm="tmux -L vela_e2e_edit_$$"
-session=vela
-
-cleanup() {
-    $tm kill-server 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-screen() { $tm capture-pane -p -t "$session"; }
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen ---"
-    screen 2>/dev/null
-    exit 1
+# Each step builds on the one before, so the first failure ends the scenario.
+stop() {
+    fail "$@"
+    finish edit_history_shell
 }
 # Waits until the screen line (0 is the top) holds the text; the "<" that marks the cell
 # cursor counts as a blank.
 expect_line() {
     local row=$1 text=$2
     for _ in $(seq 1 50); do
-        [ "$(screen | sed -n "$((row + 1))p" | tr '<' ' ' | sed 's/ *$//')" == "$text" ] && return 0
+        [ "$(screen_line "$row" | tr '<' ' ' | sed 's/ *$//')" == "$text" ] && return 0
         sleep 0.1
     done
-    fail "line $row is not \"$text\""
+    stop "line $row is not \"$text\""
 }
 expect_screen() {
-    for _ in $(seq 1 50); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "the screen never shows \"$1\""
+    wait_for "$1" || finish edit_history_shell
 }
 # One key or text at a time, so that ESC is never read as the start of a key sequence.
 keys() {
     for k in "$@"; do
-        $tm send-keys -t "$session" "$k"
+        tmux -L "$socket" send-keys -t vela "$k"
         sleep 0.15
     done
 }
 
-cd "$work" || exit 1
-$tm new-session -d -s "$session" -x 80 -y 25 \
-    "env TERM=xterm SHELL=/bin/sh PAGER=cat '$vela'; echo \$? > '$work/status'; sleep 60"
+start_session "env TERM=xterm SHELL=/bin/sh PAGER=cat '$vela'; echo \$? > '$work/status'; sleep 60" ||
+    finish edit_history_shell
 expect_screen "Type '?' for help."
 
 # A number in A0, a formula in B0.
@@ -99,7 +81,7 @@ keys '!' Enter
 expect_screen "Press RETURN to continue"
 keys Enter
 expect_line 3 "0         3.00     15.00     15.00"
-[ "$(cat shell_out 2>/dev/null)" == "$(printf 'ran\nran')" ] || fail "shell_out: $(cat shell_out 2>&1)"
+[ "$(cat shell_out 2>/dev/null)" == "$(printf 'ran\nran')" ] || stop "shell_out: $(cat shell_out 2>&1)"
 
 # Quit without saving.
 keys q
@@ -110,4 +92,4 @@ for _ in $(seq 1 50); do
     sleep 0.1
 done
 [ "$(cat status 2>/dev/null)" == "0" ] || fail "exit status: $(cat status 2>&1)"
-echo "PASS"
+finish edit_history_shell

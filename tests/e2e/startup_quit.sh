@@ -4,86 +4,16 @@
 # an unnamed sheet, first cancelling the question. Checks the screen, the files written, the
 # exit status and that the terminal is back in line mode afterwards.
 # Usage: bash tests/e2e/startup_quit.sh <path-to-vela>
-set -u
-
-vela=$(realpath "${1:?usage: $0 path-to-vela}")
-work=$(mktemp -d)
-# tmux needs a terminal type even for a detached session (CI runs without one); its sockets
-# go into the scratch directory so that nothing is left behind.
-export TERM=xterm-256color
-export TMUX_TMPDIR="$work"
-socket=""
-failures=0
-sockets=()
-
-cleanup() {
-    for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    echo "---- screen ----"
-    tmux -L "$socket" capture-pane -t vela -p 2>/dev/null
-    echo "----------------"
-    failures=$((failures + 1))
-}
-
-# Polls the screen until it shows the text (fixed string), for at most 10 seconds.
-wait_for() {
-    local text=$1
-    for _ in $(seq 1 100); do
-        if tmux -L "$socket" capture-pane -t vela -p 2>/dev/null | grep -qF -- "$text"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "screen never showed: $text"
-    return 1
-}
-
-wait_for_file() {
-    for _ in $(seq 1 100); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "file never appeared: $1"
-    return 1
-}
-
-screen_line() {
-    tmux -L "$socket" capture-pane -t vela -p 2>/dev/null | sed -n "$(($1 + 1))p"
-}
-
-keys() { tmux -L "$socket" send-keys -t vela "$@"; }
+. "$(dirname "$0")/lib.sh" "$@"
 
 # Runs vela in a shell inside tmux; when it ends, the exit status and the terminal modes are
 # written beside the sheet.
 start_vela() {
-    # Each run gets a tmux server of its own; starting one can fail on a busy machine, so a
-    # few attempts are made before giving up.
-    for attempt in 1 2 3; do
-        socket="vela_e2e_$$_${#sockets[@]}_$attempt"
-        sockets+=("$socket")
-        tmux -L "$socket" new-session -d -s vela -x 80 -y 25 \
-            "cd '$work' && TERM=xterm-256color '$vela' $*; echo \$? > exit_status; stty -a > modes; sleep 600" \
-            2>/dev/null && tmux -L "$socket" has-session -t vela 2>/dev/null && return 0
-        tmux -L "$socket" kill-server 2>/dev/null
-        sleep 0.5
-    done
-    fail "tmux could not start a session"
-    return 1
+    start_session "cd '$work' && TERM=xterm-256color '$vela' $*; echo \$? > exit_status; stty -a > modes; sleep 600"
 }
 
-finished() {
-    for _ in $(seq 1 100); do
-        [ -s "$work/modes" ] && return 0
-        sleep 0.1
-    done
-    fail "vela did not exit"
-    return 1
-}
+# The terminal modes are written once vela has ended.
+finished() { wait_for_file "$work/modes"; }
 
 check_exit_and_modes() {
     local status
@@ -138,8 +68,4 @@ keys n
 finished
 check_exit_and_modes
 
-if [ "$failures" -ne 0 ]; then
-    echo "startup_quit: $failures failure(s)"
-    exit 1
-fi
-echo "startup_quit: passed"
+finish startup_quit

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -155,6 +156,25 @@ TEST(Decompile, LongFormulaIsCutAtTheEndOfTheLine) {
     std::string text = formula_of("A0");
     EXPECT_EQ(text.size(), static_cast<size_t>(INPUT_LINE_SIZE - 1));
     EXPECT_EQ(text.substr(0, 12), "B1+$AB1000+$");
+}
+
+// A formula written into a buffer of the caller's is cut to that buffer, and the command line
+// being edited keeps its text and its cursor.
+TEST(Decompile, FormulaIntoCallersBufferLeavesTheCommandLineAlone) {
+    fresh_sheet();
+    run_line("let A0 = B1+C2*3");
+    snprintf(input_line, INPUT_LINE_SIZE, "let D4 = 7");
+    edit_pos = 4;
+    char whole[64], cut[6];
+    cell_formula_into(whole, sizeof whole, 0, 0);
+    cell_formula_into(cut, sizeof cut, 0, 0);
+    EXPECT_STREQ(whole, "B1+C2*3");
+    EXPECT_STREQ(cut, "B1+C2");
+    EXPECT_STREQ(input_line, "let D4 = 7");
+    EXPECT_EQ(edit_pos, 4);
+    // The next line built for the command line goes there again.
+    edit_value_line(0, 0);
+    EXPECT_STREQ(input_line, "let A0 = B1+C2*3");
 }
 
 TEST(CellLines, ValueLine) {

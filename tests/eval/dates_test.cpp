@@ -11,9 +11,9 @@
 
 #include "eval/dates.h"
 #include "eval/eval.h"
-#include "model/alloc.h"
 #include "model/expr.h"
 #include "model/host.h"
+#include "support/sheet.h"
 
 namespace {
 
@@ -32,10 +32,7 @@ bool zone_installed(const char *zone) {
 }
 
 std::string date_text(int64_t t) {
-    char *s = date_string(t);
-    std::string out = s;
-    velaxfree(s);
-    return out;
+    return taken_text(date_string(t));
 }
 
 class DatesTest : public ::testing::Test {

@@ -21,10 +21,7 @@
 namespace {
 
 std::string ext(const char *command, double number) {
-    char *s = run_external(command != nullptr ? velaxstrdup(command) : nullptr, number);
-    std::string out = s;
-    velaxfree(s);
-    return out;
+    return taken_text(run_external(command != nullptr ? velaxstrdup(command) : nullptr, number));
 }
 
 class ExternalTest : public ::testing::Test {

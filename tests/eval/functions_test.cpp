@@ -10,7 +10,6 @@
 #include "eval/eval.h"
 #include "eval/functions.h"
 #include "eval/recalc.h"
-#include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/host.h"
@@ -18,18 +17,6 @@
 #include "support/trees.h"
 
 namespace {
-
-void put(const char *name, double v) {
-    cell *c = cell_named(name);
-    c->value = v;
-    c->flags |= HAS_VALUE;
-}
-
-void put_label(const char *name, const char *text) {
-    cell *c = cell_named(name);
-    if (c->label != nullptr) velaxfree(c->label);
-    c->label = velaxstrdup(text);
-}
 
 // Lookup of a tree that is released afterwards.
 double lookup(expr_node *key, int r1, int c1, int r2, int c2, int row_offset, int col_offset) {
@@ -39,11 +26,7 @@ double lookup(expr_node *key, int r1, int c1, int r2, int c2, int row_offset, in
 }
 
 std::string stindex(double k, int r1, int c1, int r2, int c2) {
-    char *s = stindex_in_range(k, r1, c1, r2, c2);
-    if (s == nullptr) return "<none>";
-    std::string out = s;
-    velaxfree(s);
-    return out;
+    return taken_text(stindex_in_range(k, r1, c1, r2, c2));
 }
 
 class FunctionsTest : public ::testing::Test {
@@ -57,8 +40,8 @@ class FunctionsTest : public ::testing::Test {
     void row_table() {
         const char *keys[] = {"A0", "B0", "C0"}, *results[] = {"A1", "B1", "C1"};
         for (int i = 0; i < 3; i++) {
-            put(keys[i], 10.0 * (i + 1));
-            put(results[i], 100.0 * (i + 1));
+            store_value(keys[i], 10.0 * (i + 1));
+            store_value(results[i], 100.0 * (i + 1));
         }
     }
 };
@@ -84,48 +67,48 @@ TEST_F(FunctionsTest, NumericLookupDownAColumn) {
     }
     EXPECT_EQ(lookup(num(20), 0, 0, 2, 0, 0, 1), 200); // @lookup(20, A0:A2)
     EXPECT_EQ(lookup(num(20), 0, 0, 2, 1, 0, 1), 200); // @vlookup(20, A0:B2, 1)
-    put("F5", 1);
+    store_value("F5", 1);
     EXPECT_EQ(lookup(num(25), 5, 5, 5, 5, 1, 1), 0); // a single cell: G6 is empty
-    put("G6", 7);
+    store_value("G6", 7);
     EXPECT_EQ(lookup(num(25), 5, 5, 5, 5, 1, 1), 7); // one row down, one column right
 }
 
 TEST_F(FunctionsTest, LookupSkipsGapsStopsAtAGreaterValueAndNeedsNumbersBelow) {
-    put("A0", 10);
-    put_label("B0", "gap");
-    put("C0", 40);
-    put("D0", 20);
-    put("A1", 1);
-    put("C1", 3);
-    put("D1", 4);
+    store_value("A0", 10);
+    store_label("B0", "gap");
+    store_value("C0", 40);
+    store_value("D0", 20);
+    store_value("A1", 1);
+    store_value("C1", 3);
+    store_value("D1", 4);
     EXPECT_EQ(lookup(num(30), 0, 0, 0, 3, 1, 0), 1);  // stops at 40 though 20 follows
     EXPECT_EQ(lookup(num(100), 0, 0, 0, 3, 1, 0), 4); // the label in B0 is skipped
-    put_label("C1", "no number");
+    store_label("C1", "no number");
     cell_named("C1")->flags &= ~HAS_VALUE;
     EXPECT_EQ(lookup(num(45), 0, 0, 0, 2, 1, 0), 1); // a result without a number keeps the last
 }
 
 TEST_F(FunctionsTest, LookupResultsWithLabelsAreZero) {
-    put("A0", 10);
-    put("B0", 20);
-    put_label("A1", "ten");
-    put_label("B1", "twenty");
+    store_value("A0", 10);
+    store_value("B0", 20);
+    store_label("A1", "ten");
+    store_label("B1", "twenty");
     EXPECT_EQ(lookup(num(20), 0, 0, 0, 1, 1, 0), 0);
 }
 
 TEST_F(FunctionsTest, StringLookupNeedsAnExactMatch) {
-    put_label("A0", "pear");
-    put_label("B0", "Apple");
-    put_label("C0", "apple");
-    put_label("D0", "apple");
-    put("A1", 1);
-    put("B1", 2);
-    put("C1", 3);
-    put("D1", 4);
+    store_label("A0", "pear");
+    store_label("B0", "Apple");
+    store_label("C0", "apple");
+    store_label("D0", "apple");
+    store_value("A1", 1);
+    store_value("B1", 2);
+    store_value("C1", 3);
+    store_value("D1", 4);
     EXPECT_EQ(lookup(text("apple"), 0, 0, 0, 3, 1, 0), 3);
     EXPECT_EQ(lookup(text("Apple"), 0, 0, 0, 3, 1, 0), 2);
     EXPECT_EQ(lookup(text("appl"), 0, 0, 0, 3, 1, 0), 0);
-    put_label("E5", "pear");
+    store_label("E5", "pear");
     EXPECT_EQ(lookup(ref("E5"), 0, 0, 0, 3, 1, 0), 1); // a labelled cell searches as text
     // A key cell whose string formula gave no string matches nothing, not even a gap.
     cell *key = cell_named("E6");
@@ -137,7 +120,7 @@ TEST_F(FunctionsTest, StringLookupNeedsAnExactMatch) {
 
 TEST_F(FunctionsTest, LookupResultOutsideTheTable) {
     row_table();
-    put_label("A0", "ten");
+    store_label("A0", "ten");
     // @hlookup(20, A0:C1, n) with the result row beyond the table keeps the matching value.
     EXPECT_EQ(lookup(num(20), 0, 0, 1, 2, table_rows + 5, 0), 20);
     EXPECT_EQ(eval_error, ERROR);
@@ -164,7 +147,7 @@ TEST_F(FunctionsTest, LookupResultInErrorIsInvalid) {
     EXPECT_EQ(lookup(num(20), 0, 0, 0, 2, 1, 0), 200);
     EXPECT_EQ(eval_error, INVALID);
     eval_error = 0;
-    put_label("B0", "key");
+    store_label("B0", "key");
     EXPECT_EQ(lookup(text("key"), 0, 0, 0, 2, 1, 0), 200);
     EXPECT_EQ(eval_error, INVALID);
 }
@@ -181,8 +164,8 @@ TEST_F(FunctionsTest, IndexReadsOneRowOrOneColumn) {
     for (const auto &c : cases)
         EXPECT_EQ(index_in_range(c.k, 0, 0, 9, 0), c.want) << c.k;
     EXPECT_EQ(eval_error, 0);
-    put("B0", 5);
-    put("C0", 6);
+    store_value("B0", 5);
+    store_value("C0", 6);
     EXPECT_EQ(index_in_range(3, 0, 0, 0, 2), 6);
     EXPECT_EQ(index_in_range(1, 4, 0, 4, 0), 5); // a single cell is one row
     cell_at(1, 0)->error_kind = ERROR;
@@ -195,8 +178,8 @@ TEST_F(FunctionsTest, IndexReadsOneRowOrOneColumn) {
 }
 
 TEST_F(FunctionsTest, StindexReadsLabels) {
-    put("A0", 1);
-    put_label("A1", "second");
+    store_value("A0", 1);
+    store_label("A1", "second");
     EXPECT_EQ(stindex(1, 0, 0, 9, 0), "<none>");
     EXPECT_EQ(stindex(2, 0, 0, 9, 0), "second");
     EXPECT_EQ(stindex(11, 0, 0, 9, 0), "<none>");
@@ -235,12 +218,12 @@ TEST_F(FunctionsTest, AnnuityFormulas) {
 }
 
 TEST_F(FunctionsTest, ExpressionKind) {
-    put_label("A0", "text");
-    put("B0", 1);
+    store_label("A0", "text");
+    store_value("B0", 1);
     cell *formula = cell_named("C0");
     formula->expression = text("x");
     formula->flags |= STRING_FORMULA;
-    put_label("D0", "shown");
+    store_label("D0", "shown");
     cell_named("D0")->expression = num(1); // a numeric formula whose cell also has a label
     struct {
         expr_node *tree;

@@ -33,18 +33,6 @@ outcome evaluate(expr_node *tree) {
     return {v, eval_error};
 }
 
-void put(const char *name, double value, int error = 0) {
-    cell *c = cell_named(name);
-    c->value = value;
-    c->flags |= HAS_VALUE;
-    c->error_kind = static_cast<uint8_t>(error);
-}
-
-void put_label(const char *name, const char *label) {
-    cell *c = cell_named(name);
-    c->label = velaxstrdup(label);
-}
-
 struct numeric_case {
     const char *what;
     expr_node *(*tree)();
@@ -126,7 +114,7 @@ TEST_F(NumericTest, ComparisonsAndBooleans) {
 
 // The error state is that of the last event in evaluation order.
 TEST_F(NumericTest, LastEventWins) {
-    put("A0", 4, ERROR);
+    store_value("A0", 4)->error_kind = ERROR;
     const numeric_case cases[] = {
         {"A0", [] { return ref("A0"); }, 4, INVALID},
         {"A0+1/0", [] { return op(OP_ADD, ref("A0"), op(OP_DIV, num(1), num(0))); }, 4, ERROR},
@@ -207,11 +195,11 @@ class RangeTest : public NumericTest {
   protected:
     void SetUp() override {
         NumericTest::SetUp();
-        put("A0", 1);
-        put_label("B0", "text");
-        put("A1", 2);
-        put("B1", 3, INVALID);
-        put("C1", -4);
+        store_value("A0", 1);
+        store_label("B0", "text");
+        store_value("A1", 2);
+        store_value("B1", 3)->error_kind = INVALID;
+        store_value("C1", -4);
         cell_named("C0");
     }
 };
@@ -255,13 +243,13 @@ TEST_F(RangeTest, EmptyAndSingleRanges) {
 }
 
 TEST_F(RangeTest, StddevOfCloseLargeValues) {
-    put("D0", 1e9 + 1);
-    put("D1", 1e9 + 2);
-    put("D2", 1e9 + 3);
+    store_value("D0", 1e9 + 1);
+    store_value("D1", 1e9 + 2);
+    store_value("D2", 1e9 + 3);
     EXPECT_DOUBLE_EQ(evaluate(range(OP_STDDEV, "D0", "D2")).value, 1);
-    put("D0", 0.1);
-    put("D1", 0.1);
-    put("D2", 0.1);
+    store_value("D0", 0.1);
+    store_value("D1", 0.1);
+    store_value("D2", 0.1);
     EXPECT_EQ(evaluate(range(OP_STDDEV, "D0", "D2")).value, 0);
 }
 
@@ -279,8 +267,8 @@ TEST_F(RangeTest, StddevAtTheEdgesOfTheDoubles) {
         {nan_value, 1, nan_value},
     };
     for (auto &k : cases) {
-        put("E0", k.a);
-        put("E1", k.b);
+        store_value("E0", k.a);
+        store_value("E1", k.b);
         outcome got = evaluate(range(OP_STDDEV, "E0", "E1"));
         if (std::isnan(k.deviation))
             EXPECT_TRUE(std::isnan(got.value)) << k.a << " " << k.b;
@@ -289,23 +277,23 @@ TEST_F(RangeTest, StddevAtTheEdgesOfTheDoubles) {
         EXPECT_EQ(got.error, 0) << k.a << " " << k.b;
     }
     // A cell in error still makes the result INVALID.
-    put("E1", nan_value, INVALID);
+    store_value("E1", nan_value)->error_kind = INVALID;
     outcome got = evaluate(range(OP_STDDEV, "E0", "E1"));
     EXPECT_TRUE(std::isnan(got.value));
     EXPECT_EQ(got.error, INVALID);
 }
 
 TEST_F(RangeTest, MaxKeepsTheFirstOfEqualValues) {
-    put("A0", nan_value);
+    store_value("A0", nan_value);
     // Not-a-number as the first value is never replaced, since nothing compares greater.
     EXPECT_TRUE(std::isnan(evaluate(range(OP_RMAX, "A0", "C1")).value));
-    put("A0", 1);
-    put("C1", 3);
+    store_value("A0", 1);
+    store_value("C1", 3);
     EXPECT_EQ(evaluate(range(OP_RMAX, "A0", "C1")).value, 3);
 }
 
 TEST_F(NumericTest, CellByName) {
-    put("B3", 42);
+    store_value("B3", 42);
     struct {
         const char *letters;
         double row;
@@ -331,7 +319,7 @@ TEST_F(NumericTest, CellByName) {
 }
 
 TEST_F(NumericTest, NvalReadsTheNamedCell) {
-    put("B3", 42);
+    store_value("B3", 42);
     EXPECT_EQ(evaluate(op(OP_NVAL, text("b"), num(3))).value, 42);
     EXPECT_EQ(evaluate(op(OP_NVAL, text("B"), num(3.7))).value, 42);
     outcome far = evaluate(op(OP_NVAL, text("BBB"), num(3)));
@@ -348,7 +336,7 @@ TEST_F(NumericTest, StringArguments) {
     } ston[] = {{"12.5abc", 12.5}, {"-3", -3}, {" 7", 0}, {"abc", 0}, {"", 0}, {"1e3", 1000}};
     for (auto &k : ston)
         EXPECT_DOUBLE_EQ(evaluate(fn(OP_STON, text(k.s))).value, k.value) << k.s;
-    put_label("A0", "Same");
+    store_label("A0", "Same");
     EXPECT_EQ(evaluate(op(OP_EQS, text("Same"), ref("A0"))).value, 1);
     EXPECT_EQ(evaluate(op(OP_EQS, text("same"), ref("A0"))).value, 0);
     // An empty cell gives no string: two absent strings are equal, one is not.
@@ -372,12 +360,12 @@ TEST_F(NumericTest, StringInANumberIsIllegal) {
 // Lookups, finance and dates get their arguments evaluated, truncated and their ranges
 // normalised here; the families themselves are tested with their own code.
 TEST_F(NumericTest, ArgumentsPreparedForOtherFamilies) {
-    put("A0", 10);
-    put("B0", 20);
-    put("C0", 30);
-    put("A1", 100);
-    put("B1", 200);
-    put("C1", 300);
+    store_value("A0", 10);
+    store_value("B0", 20);
+    store_value("C0", 30);
+    store_value("A1", 100);
+    store_value("B1", 200);
+    store_value("C1", 300);
     const numeric_case cases[] = {
         {"@lookup(25, C0:A0)",
          [] { return op(OP_LOOKUP, num(25), range(OP_RANGE + OP_LOOKUP, "C0", "A0")); }, 200, 0},

@@ -18,12 +18,6 @@
 
 namespace {
 
-void number(const char *name, double value) {
-    cell *c = cell_named(name);
-    c->value = value;
-    c->flags |= HAS_VALUE;
-}
-
 cell *formula(const char *name, expr_node *tree) {
     cell *c = cell_named(name);
     free_expression(c->expression);
@@ -63,9 +57,9 @@ class RecalcTest : public ::testing::Test {
 TEST_F(RecalcTest, SweepsNeededForAChange) {
     formula("A0", op(OP_ADD, ref("B0"), num(1)));
     formula("B0", op(OP_ADD, ref("C0"), num(1)));
-    number("C0", 1);
+    store_value("C0", 1);
     recalc_all();
-    number("C0", 5);
+    store_value("C0", 5);
     recalc_all();
     EXPECT_EQ(value_of("A0"), 7);
     EXPECT_EQ(iteration, 3);
@@ -73,11 +67,11 @@ TEST_F(RecalcTest, SweepsNeededForAChange) {
     EXPECT_EQ(iteration, 1);
 
     fresh_sheet();
-    number("A0", 1);
+    store_value("A0", 1);
     formula("B0", op(OP_ADD, ref("A0"), num(1)));
     formula("C0", op(OP_ADD, ref("B0"), num(1)));
     recalc_all();
-    number("A0", 5);
+    store_value("A0", 5);
     recalc_all();
     EXPECT_EQ(value_of("C0"), 7);
     EXPECT_EQ(iteration, 2);
@@ -90,7 +84,7 @@ TEST_F(RecalcTest, OrderByRowsOrByColumns) {
         calc_order = order;
         formula("A1", op(OP_ADD, ref("B0"), num(1)));
         formula("B0", op(OP_ADD, ref("C0"), num(1)));
-        number("C0", 1);
+        store_value("C0", 1);
         recalc_all();
         EXPECT_EQ(value_of("A1"), 3) << order;
         EXPECT_EQ(iteration, order == 2 ? 2 : 3) << order;
@@ -127,18 +121,18 @@ TEST_F(RecalcTest, IterationCountBelowOne) {
 }
 
 TEST_F(RecalcTest, LockedFormulaKeepsItsResult) {
-    number("B0", 1);
+    store_value("B0", 1);
     cell *a = formula("A0", op(OP_MUL, ref("B0"), num(2)));
     recalc_all();
     EXPECT_EQ(a->value, 2);
     a->flags |= LOCKED;
-    number("B0", 5);
+    store_value("B0", 5);
     recalc_all();
     EXPECT_EQ(a->value, 2);
 }
 
 TEST_F(RecalcTest, FailingCellIsRedrawnButEndsTheRecalculation) {
-    number("B0", 3);
+    store_value("B0", 3);
     cell *a = formula("A0", op(OP_DIV, ref("B0"), num(0)));
     cell *reader = formula("A1", op(OP_ADD, ref("A0"), num(1)));
     recalc_all();
@@ -163,7 +157,7 @@ TEST_F(RecalcTest, FailingCellIsRedrawnButEndsTheRecalculation) {
 }
 
 TEST_F(RecalcTest, UnchangedSheetMarksNothing) {
-    number("B0", 2);
+    store_value("B0", 2);
     formula("A0", op(OP_MUL, ref("B0"), num(2)));
     string_formula("C0", text("same"));
     recalc_all();
@@ -245,7 +239,7 @@ class TrapTest : public RecalcTest {
   protected:
     void SetUp() override {
         RecalcTest::SetUp();
-        number("B0", 1e300);
+        store_value("B0", 1e300);
         signal(SIGFPE, program_handler);
     }
     void TearDown() override {

@@ -17,29 +17,16 @@
 
 namespace {
 
-void put_label(const char *name, const char *text) {
-    cell *c = cell_named(name);
-    if (c->label != nullptr) velaxfree(c->label);
-    c->label = velaxstrdup(text);
-}
-
 // Evaluates and releases the tree; "<none>" stands for no string.
 std::string text_of(expr_node *e) {
     char *s = eval_string(e);
     free_expression(e);
-    if (s == nullptr) return "<none>";
-    std::string out = s;
-    velaxfree(s);
-    return out;
+    return taken_text(s);
 }
 
 // The same for a string function applied to an owned copy of the text (null for none).
 template <typename F> std::string applied(F f, const char *text) {
-    char *s = f(text != nullptr ? velaxstrdup(text) : nullptr);
-    if (s == nullptr) return "<none>";
-    std::string out = s;
-    velaxfree(s);
-    return out;
+    return taken_text(f(text != nullptr ? velaxstrdup(text) : nullptr));
 }
 
 class StringsTest : public ::testing::Test {
@@ -55,7 +42,7 @@ TEST_F(StringsTest, ConcatenationCountsAMissingSideAsEmpty) {
     EXPECT_EQ(text_of(op(OP_CONCAT, text("abc"), text("def"))), "abcdef");
     EXPECT_EQ(text_of(op(OP_CONCAT, ref("A0"), text("x"))), "x");
     EXPECT_EQ(text_of(op(OP_CONCAT, ref("A0"), ref("B0"))), "<none>");
-    put_label("C1", "left");
+    store_label("C1", "left");
     EXPECT_EQ(text_of(op(OP_CONCAT, op(OP_CONCAT, ref("C1"), text("-")), fn(OP_FIXED, ref("C1")))),
               "left-left");
     EXPECT_EQ(illegal_expression, 0);
@@ -63,7 +50,7 @@ TEST_F(StringsTest, ConcatenationCountsAMissingSideAsEmpty) {
 }
 
 TEST_F(StringsTest, CellInErrorPassesItsLabelWithoutInvalid) {
-    put_label("A0", "kept");
+    store_label("A0", "kept");
     cell_named("A0")->error_kind = ERROR;
     EXPECT_EQ(text_of(ref("A0")), "kept");
     EXPECT_EQ(eval_error, 0);
@@ -204,7 +191,7 @@ TEST_F(StringsTest, ColumnLetters) {
 }
 
 TEST_F(StringsTest, SvalReadsTheLabelOfANamedCell) {
-    put_label("B3", "there");
+    store_label("B3", "there");
     cell_named("C3")->value = 5;
     cell_named("C3")->flags |= HAS_VALUE;
     EXPECT_EQ(text_of(op(OP_SVAL, text("b"), num(3.7))), "there");

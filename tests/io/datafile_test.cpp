@@ -29,6 +29,7 @@
 #include "model/names.h"
 #include "model/options.h"
 #include "model/table_style.h"
+#include "support/env.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
@@ -264,19 +265,13 @@ TEST(WriteDataFile, SavesAndReportsOrRefuses) {
 TEST(WriteDataFile, HomeIsExpandedButNameKept) {
     fresh_sheet();
     scratch_dir dir;
-    const char *old_home = getenv("HOME");
-    std::string saved = old_home ? old_home : "";
-    setenv("HOME", dir.path.c_str(), 1);
+    env_var home("HOME", dir.path.c_str());
     set_number(0, 0, 1);
     EXPECT_EQ(write_data_file("~/x.dat", 0, 0, 0, 0), 0);
     EXPECT_STREQ(current_file, "~/x.dat");
     EXPECT_NE(slurp(dir / "x.dat").find("let A0 = 1"), std::string::npos);
     EXPECT_EQ(write_data_file("~/none/x.dat", 0, 0, 0, 0), -1);
     EXPECT_EQ(last_message(), "Can't create file \"" + dir.path + "/none/x.dat\"");
-    if (old_home)
-        setenv("HOME", saved.c_str(), 1);
-    else
-        unsetenv("HOME");
 }
 
 TEST(WriteDataFile, FailedWriteLosesNothing) {

@@ -21,32 +21,12 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/pipes.h"
+#include "support/env.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
 
 namespace {
-
-struct env_var {
-    std::string name;
-    std::string saved;
-    bool had;
-    env_var(const char *n, const char *value) : name(n) {
-        const char *old = getenv(n);
-        had = old != nullptr;
-        if (had) saved = old;
-        if (value)
-            setenv(n, value, 1);
-        else
-            unsetenv(n);
-    }
-    ~env_var() {
-        if (had)
-            setenv(name.c_str(), saved.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
 
 // An ordinary user, and a group of which that user is a member, for the tests that need
 // permission checks: the tests run as root, and a child drops to this user to save.
@@ -222,6 +202,28 @@ struct small_file_system : scratch_dir {
     }
 };
 
+// Writes a line through open_output into the file and closes it, with the stream's descriptor
+// swapped for /dev/full so that the write fails when the data is flushed, as on a full disk.
+// Returns what close_output returns, with its errno.
+int write_on_full_disk(const std::string &file) {
+    int flag;
+    FILE *out = open_output(file.c_str(), &flag);
+    if (out == nullptr) {
+        ADD_FAILURE() << "open_output refused " << file;
+        return 0;
+    }
+    int full = open("/dev/full", O_WRONLY);
+    if (full < 0) {
+        ADD_FAILURE() << "cannot open /dev/full";
+        return close_output(out, flag);
+    }
+    dup2(full, fileno(out));
+    close(full);
+    fputs("lost\n", out);
+    errno = 0;
+    return close_output(out, flag);
+}
+
 } // namespace
 
 TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
@@ -355,21 +357,10 @@ TEST(Output, FailuresLeaveNothingBehind) {
 TEST(Output, FullDiskKeepsOldFile) {
     fresh_sheet();
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    // A write error is only seen when the data is flushed: the stream is made to write
-    // into /dev/full by swapping its descriptor.
     scratch_dir dir;
     std::string file = dir / "keep.dat";
     spit(file, "precious\n");
-    int flag;
-    FILE *out = open_output(file.c_str(), &flag);
-    ASSERT_NE(out, nullptr);
-    int full = open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    dup2(full, fileno(out));
-    close(full);
-    fputs("lost\n", out);
-    errno = 0;
-    EXPECT_EQ(close_output(out, flag), -1);
+    EXPECT_EQ(write_on_full_disk(file), -1);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(slurp(file), "precious\n");
     EXPECT_EQ(dir.entries(), 2); // the file and its backup; no temporary left
@@ -441,16 +432,7 @@ TEST(Output, FileWithOtherNamesIsWrittenInPlace) {
 
     // A write in place that fails puts the old text back from the backup.
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    int flag;
-    FILE *out = open_output(a.c_str(), &flag);
-    ASSERT_NE(out, nullptr);
-    int full = open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    dup2(full, fileno(out));
-    close(full);
-    fputs("lost\n", out);
-    errno = 0;
-    EXPECT_EQ(close_output(out, flag), -1);
+    EXPECT_EQ(write_on_full_disk(a), -1);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(slurp(b), "new\n");
     EXPECT_EQ(dir.entries(), 3); // both names and the backup; no temporary

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -24,49 +22,29 @@ namespace {
 
 class Listing : public testing::Test {
   protected:
-    std::string dir;
+    scratch_dir dir;
 
     void SetUp() override {
         fresh_sheet();
         snprintf(program_name, sizeof program_name, "vela");
-        char pattern[] = "/tmp/vela_listing_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
     }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-        fresh_sheet();
-    }
+    void TearDown() override { fresh_sheet(); }
 
-    std::string path(const char *name) const { return dir + "/" + name; }
-
-    static std::string contents(const std::string &file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string path(const char *name) const { return dir / name; }
 
     std::string listing(int first_row, int first_col, int last_row, int last_col) {
         std::string file = path("out.asc");
         printfile(file.c_str(), first_row, first_col, last_row, last_col);
-        return contents(file);
+        return slurp(file);
     }
 
     std::string table(int style, int first_row, int first_col, int last_row, int last_col) {
         tblstyle = style;
         std::string file = path("out.tbl");
         write_table(file.c_str(), first_row, first_col, last_row, last_col);
-        return contents(file);
+        return slurp(file);
     }
 };
-
-void number(const char *name, double value) {
-    cell *c = cell_named(name);
-    c->value = value;
-    c->flags |= HAS_VALUE;
-}
 
 // flags: FLUSH_LEFT, CENTRED, or 0 for right-justified.
 void text(const char *name, const char *label, uint16_t flags = 0) {
@@ -77,7 +55,7 @@ void text(const char *name, const char *label, uint16_t flags = 0) {
 }
 
 void error_value(const char *name, int kind) {
-    number(name, 0);
+    store_value(name, 0);
     cell_named(name)->error_kind = (uint8_t)kind;
 }
 
@@ -88,7 +66,7 @@ void picture(const char *name, const char *format) {
 }
 
 TEST_F(Listing, NumbersAndLabelsInTheirFields) {
-    number("A0", 3.14159);
+    store_value("A0", 3.14159);
     text("B0", "Hello", FLUSH_LEFT);
     text("A1", "abcd", CENTRED);
     text("B1", "right");
@@ -99,7 +77,7 @@ TEST_F(Listing, NumbersAndLabelsInTheirFields) {
 TEST_F(Listing, LabelsRunOverEmptyNeighboursOnly) {
     text("A0", "ABCDEFGHIJKLMNO"); // 15 characters, right-justified
     text("A1", "ABCDEFGHIJKLMNO");
-    number("B1", 7);
+    store_value("B1", 7);
     text("A2", "ABCDEFGHIJKLMNO", FLUSH_LEFT);
     text("A3", "ABCDEFGHIJKLMNO", CENTRED);
     text("B3", "");
@@ -114,7 +92,7 @@ TEST_F(Listing, LabelsRunOverEmptyNeighboursOnly) {
 TEST_F(Listing, RunningOverSkipsTheWidthOfHiddenColumns) {
     column_hidden[1] = 1;
     text("A0", "ABCDEFGHIJKLMNO", FLUSH_LEFT);
-    number("D0", 1);
+    store_value("D0", 1);
     // B is hidden and adds nothing; C joins the field.
     EXPECT_EQ(listing(0, 0, 0, 3), "ABCDEFGHIJKLMNO           1.00\n");
 }
@@ -134,7 +112,7 @@ TEST_F(Listing, LabelsAreMeasuredInColumns) {
     text("A6", "ab\xff-");                                  // the byte is kept, one column
     text("A7", (std::string("\\") + han + "x").c_str());    // a repeated pattern
     for (const char *name : {"B0", "B1", "B2", "B3", "B5", "B6", "B7"})
-        number(name, 7);
+        store_value(name, 7);
     std::string seven = "      7.00", hx = std::string(han) + "x";
     const std::string rows[] = {
         "      " + kanji + seven,
@@ -154,7 +132,7 @@ TEST_F(Listing, LabelsAreMeasuredInColumns) {
 
 TEST_F(Listing, RepeatLabelsFillTheColumn) {
     text("A1", "\\\xcc\x81"); // a pattern of a mark alone takes no room: blanks
-    number("B1", 7);
+    store_value("B1", 7);
     EXPECT_EQ(listing(1, 0, 1, 1), "                7.00\n");
     text("A0", "\\-");
     text("B0", "\\ab", FLUSH_LEFT);
@@ -164,11 +142,11 @@ TEST_F(Listing, RepeatLabelsFillTheColumn) {
 }
 
 TEST_F(Listing, HiddenRowsAndColumnsAreLeftOut) {
-    number("A0", 1);
-    number("B0", 2);
-    number("C0", 3);
-    number("A1", 4);
-    number("A2", 5);
+    store_value("A0", 1);
+    store_value("B0", 2);
+    store_value("C0", 3);
+    store_value("A1", 4);
+    store_value("A2", 5);
     column_hidden[1] = 1;
     row_hidden[1] = 1;
     EXPECT_EQ(listing(0, 0, 2, 2), "      1.00      3.00\n"
@@ -178,29 +156,29 @@ TEST_F(Listing, HiddenRowsAndColumnsAreLeftOut) {
 TEST_F(Listing, ErrorsLongNumbersAndPictures) {
     error_value("A0", 1);
     error_value("B0", 2);
-    number("C0", 1234);
+    store_value("C0", 1234);
     picture("C0", "#,##0");
     column_width[3] = 4;
-    number("D0", 12345.678); // longer than its column: not cut
-    number("A1", 5);
+    store_value("D0", 12345.678); // longer than its column: not cut
+    store_value("A1", 5);
     picture("A1", std::string(2000, '0').c_str()); // no text fits: the field stays empty
-    number("B1", 6);
+    store_value("B1", 6);
     EXPECT_EQ(listing(0, 0, 1, 3), "     ERROR   INVALID     1,23412345.68\n"
                                    "                6.00\n");
 }
 
 TEST_F(Listing, LabelOverItsOwnNumber) {
-    number("A0", 3.14159);
+    store_value("A0", 3.14159);
     text("A0", "ab", FLUSH_LEFT);
-    number("A1", 3.14159);
+    store_value("A1", 3.14159);
     text("A1", "a long label", FLUSH_LEFT);
     EXPECT_EQ(listing(0, 0, 1, 1), "ab    3.14\n"
                                    "a long label        \n");
 }
 
 TEST_F(Listing, EmptyRecordsAndRowsKeepTheirPlace) {
-    cell_named("C0");  // an empty record extends the line to its field
-    number("B2", 2.5); // row 1 is empty
+    cell_named("C0");       // an empty record extends the line to its field
+    store_value("B2", 2.5); // row 1 is empty
     EXPECT_EQ(listing(0, 0, 2, 2), "                    \n"
                                    "\n"
                                    "                2.50\n");
@@ -212,16 +190,16 @@ TEST_F(Listing, WideRowsGrowTheLine) {
     for (int c = 0; c < 30; c++)
         column_width[c] = 80;
     text("A0", "x", FLUSH_LEFT);
-    number("AD0", 1);
+    store_value("AD0", 1);
     std::string expected = "x" + std::string(80 * 29 - 1, ' ') + std::string(76, ' ') + "1.00\n";
     EXPECT_EQ(listing(0, 0, 0, 29), expected);
 }
 
 TEST_F(Listing, TableStyles) {
-    number("A0", 1);
-    number("B0", 2);
-    number("A1", 3);
-    number("B1", 4);
+    store_value("A0", 1);
+    store_value("B0", 2);
+    store_value("A1", 3);
+    store_value("B1", 4);
     const struct {
         int style;
         const char *text;
@@ -254,7 +232,7 @@ TEST_F(Listing, TableStyles) {
 TEST_F(Listing, TableFieldsAndEscapes) {
     text("A0", "50% off");
     text("B0", "\\-");
-    number("C0", 2);
+    store_value("C0", 2);
     text("C0", "a&b:#{x}", FLUSH_LEFT);
     error_value("A1", 1);
     error_value("B1", 2);
@@ -284,7 +262,7 @@ TEST_F(Listing, PutTableTextEscapesOnlyForTheTexFamily) {
 }
 
 TEST_F(Listing, FrameDocument) {
-    number("B0", 1);
+    store_value("B0", 1);
     text("C0", "it's");
     std::string file = path("out.mif");
     std::string expected = "<MIFFile 3.00> # generated by the vela Quillet\n"
@@ -336,18 +314,18 @@ TEST_F(Listing, FrameDocument) {
                 ">>\n";
     tblstyle = 5;
     write_table(file.c_str(), 0, 1, 0, 2);
-    EXPECT_EQ(contents(file), expected);
+    EXPECT_EQ(slurp(file), expected);
 
     // Columns past Z are headed by their letters.
     write_table(file.c_str(), 0, 27, 0, 27);
-    EXPECT_NE(contents(file).find("<ParaLine <String `AB'>>\n"), std::string::npos);
+    EXPECT_NE(slurp(file).find("<ParaLine <String `AB'>>\n"), std::string::npos);
 }
 
 TEST_F(Listing, DefaultNamesFollowTheCurrentFile) {
-    number("A0", 1);
+    store_value("A0", 1);
     snprintf(current_file, sizeof current_file, "%s", path("sheet").c_str());
     printfile("", 0, 0, 0, 0);
-    EXPECT_EQ(contents(path("sheet.asc")), "      1.00\n");
+    EXPECT_EQ(slurp(path("sheet.asc")), "      1.00\n");
     const struct {
         int style;
         const char *suffix;
@@ -355,16 +333,14 @@ TEST_F(Listing, DefaultNamesFollowTheCurrentFile) {
     for (const auto &c : cases) {
         tblstyle = c.style;
         write_table("", 0, 0, 0, 0);
-        EXPECT_NE(contents(path("sheet") + c.suffix), "") << c.suffix;
+        EXPECT_NE(slurp(path("sheet") + c.suffix), "") << c.suffix;
     }
 }
 
 TEST_F(Listing, OverwritingTheDataFileAsksFirst) {
-    number("A0", 1);
+    store_value("A0", 1);
     std::string sheet = path("sheet.vela");
-    FILE *f = fopen(sheet.c_str(), "w");
-    fputs("let A0 = 1\n", f);
-    fclose(f);
+    spit(sheet, "let A0 = 1\n");
     snprintf(current_file, sizeof current_file, "%s", sheet.c_str());
     forget_host_record();
     for (int answer : {0, -1}) {
@@ -373,15 +349,15 @@ TEST_F(Listing, OverwritingTheDataFileAsksFirst) {
         tblstyle = 5;
         queue_answer(answer);
         write_table("", 0, 0, 0, 0); // the frame style adds no suffix
-        EXPECT_EQ(contents(sheet), "let A0 = 1\n") << "answer " << answer;
+        EXPECT_EQ(slurp(sheet), "let A0 = 1\n") << "answer " << answer;
     }
     queue_answer(1);
     printfile(sheet.c_str(), 0, 0, 0, 0);
-    EXPECT_EQ(contents(sheet), "      1.00\n");
+    EXPECT_EQ(slurp(sheet), "      1.00\n");
 }
 
 TEST_F(Listing, OutputThatCannotBeOpened) {
-    number("A0", 1);
+    store_value("A0", 1);
     std::string file = path("missing/out.asc");
     printfile(file.c_str(), 0, 0, 0, 0);
     EXPECT_EQ(last_message(), "Can't create file \"" + file + "\"");
@@ -396,11 +372,11 @@ TEST_F(Listing, OutputThatCannotBeOpened) {
 }
 
 TEST_F(Listing, OutputToAProgram) {
-    number("A0", 1);
+    store_value("A0", 1);
     text("B0", "x");
     std::string command = "| tr x y > '" + path("piped") + "'";
     printfile(command.c_str(), 0, 0, 0, 1);
-    EXPECT_EQ(contents(path("piped")), "      1.00         y\n");
+    EXPECT_EQ(slurp(path("piped")), "      1.00         y\n");
 }
 
 TEST_F(Listing, WriteAndTblCommands) {
@@ -408,17 +384,17 @@ TEST_F(Listing, WriteAndTblCommands) {
     run_line("leftstring B1 = \"50% off\"");
     run_line("let C2 = 3");
     run_line("write \"" + path("all.asc") + "\"");
-    EXPECT_EQ(contents(path("all.asc")), "      1.00\n"
-                                         "          50% off   \n"
-                                         "                          3.00\n");
+    EXPECT_EQ(slurp(path("all.asc")), "      1.00\n"
+                                      "          50% off   \n"
+                                      "                          3.00\n");
     run_line("write \"" + path("part.asc") + "\" A1:B1");
-    EXPECT_EQ(contents(path("part.asc")), "          50% off   \n");
+    EXPECT_EQ(slurp(path("part.asc")), "          50% off   \n");
     run_line("set tblstyle = latex");
     run_line("tbl \"" + path("part.lat") + "\" A0:B1");
-    EXPECT_EQ(contents(path("part.lat")), "% ** vela spreadsheet output\n\\begin{tabular}{cc}\n"
-                                          "      1.00&\\\\\n"
-                                          "&50\\% off\n"
-                                          "\\end{tabular}\n% ** end of vela spreadsheet output\n");
+    EXPECT_EQ(slurp(path("part.lat")), "% ** vela spreadsheet output\n\\begin{tabular}{cc}\n"
+                                       "      1.00&\\\\\n"
+                                       "&50\\% off\n"
+                                       "\\end{tabular}\n% ** end of vela spreadsheet output\n");
 }
 
 // A display kind no command offers can still come from a hand-edited file: such numbers show

@@ -6,9 +6,7 @@
 
 std::string formula_of(const char *name) {
     cell *c = cell_named(name);
-    edit_pos = 0;
-    append_cell_formula(c->row, c->column);
-    std::string text = input_line;
-    edit_pos = -1;
+    char text[INPUT_LINE_SIZE];
+    cell_formula_into(text, sizeof text, c->row, c->column);
     return text;
 }

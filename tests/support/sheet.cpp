@@ -6,6 +6,7 @@
 
 #include "io/datafile.h"
 #include "lang/parse.h"
+#include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -46,4 +47,25 @@ double value_of(const char *name) {
 const char *label_of(const char *name) {
     cell *c = cell_named(name);
     return c ? c->label : nullptr;
+}
+
+cell *store_value(const char *name, double value) {
+    cell *c = cell_named(name);
+    c->value = value;
+    c->flags |= HAS_VALUE;
+    return c;
+}
+
+cell *store_label(const char *name, const char *text) {
+    cell *c = cell_named(name);
+    if (c->label != nullptr) velaxfree(c->label);
+    c->label = velaxstrdup(text);
+    return c;
+}
+
+std::string taken_text(char *text) {
+    if (text == nullptr) return "<none>";
+    std::string out = text;
+    velaxfree(text);
+    return out;
 }

@@ -16,3 +16,11 @@ double value_of(const char *name);
 const char *label_of(const char *name);
 // The cell's formula as the command language writes it (empty when it has none).
 std::string formula_of(const char *name);
+// A value or a label stored straight into the cell's record, as evaluation leaves them: no
+// formula, no recalculation, no alignment rules. A label replaces the one there. The cell is
+// returned.
+cell *store_value(const char *name, double value);
+cell *store_label(const char *name, const char *text);
+// Text the engine hands over (owned, from the guarded allocator) as a string; the text is
+// released. "<none>" stands for no text.
+std::string taken_text(char *text);

@@ -10,6 +10,7 @@
 #include "io/files.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "support/env.h"
 #include "support/screen.h"
 #include "support/sheet.h"
 #include "ui/startup.h"
@@ -43,9 +44,7 @@ TEST(ProgramsOnScreen, TheScreenIsRepaintedAfterAnExternalFunction) {
 
 TEST(ProgramsOnScreen, ClosingAnOutputProgramWaitsForReturn) {
     start_screen();
-    const char *saved = getenv("SHELL");
-    std::string shell = saved != nullptr ? saved : "";
-    setenv("SHELL", "/bin/sh", 1);
+    env_var shell("SHELL", "/bin/sh");
     int flag;
     FILE *out = open_output("| cat > /dev/null", &flag);
     ASSERT_NE(out, nullptr);
@@ -57,10 +56,6 @@ TEST(ProgramsOnScreen, ClosingAnOutputProgramWaitsForReturn) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Press RETURN to continue ");
     EXPECT_EQ(vterm_keys_left(), 0);
     EXPECT_GT(full_redraw, redraws); // back in screen mode, drawn afresh
-    if (saved != nullptr)
-        setenv("SHELL", shell.c_str(), 1);
-    else
-        unsetenv("SHELL");
     stop_display();
 }
 

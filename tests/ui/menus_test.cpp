@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "support/env.h"
+#include "support/files.h"
 #include "support/screen.h"
 #include "support/sheet.h"
 #include "ui/keyloop.h"
@@ -198,34 +199,21 @@ TEST_F(Menus, RangeMenuRefusals) {
 }
 
 TEST_F(Menus, NamesAreListedSortedThroughThePager) {
-    char dir[] = "/tmp/vela_names_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string listing = std::string(dir) + "/list";
+    scratch_dir dir;
+    std::string listing = dir / "list";
     let("define \"zeta\" B2");
     let("define \"alpha\" A1:C3");
-    std::string pager = "cat > " + listing;
-    const char *old_pager = getenv("PAGER");
-    std::string saved = old_pager ? old_pager : "";
-    setenv("PAGER", pager.c_str(), 1);
+    env_var pager("PAGER", ("cat > " + listing).c_str());
     vterm_push_keys("s\r");
     testing::internal::CaptureStdout(); // the pause after the pager
     range_menu();
     testing::internal::GetCapturedStdout();
-    if (old_pager)
-        setenv("PAGER", saved.c_str(), 1);
-    else
-        unsetenv("PAGER");
-    std::ifstream in(listing);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
+    std::string s = slurp(listing);
     size_t alpha = s.find("alpha"), zeta = s.find("zeta");
     EXPECT_NE(alpha, std::string::npos) << s;
     EXPECT_NE(zeta, std::string::npos) << s;
     EXPECT_LT(alpha, zeta) << s;
     EXPECT_NE(s.find("A1:C3"), std::string::npos) << s;
-    unlink(listing.c_str());
-    rmdir(dir);
 }
 
 // ---- the row/column menu ------------------------------------------------------------------
@@ -499,54 +487,35 @@ TEST_F(Menus, CopyOverTheMarkKeepsTheMarkedCell) {
 
 class ShellEscape : public Menus {
   protected:
-    char dir[32] = "/tmp/vela_shell_XXXXXX";
-    std::string shell, args;
+    scratch_dir dir;
+    // A stand-in shell that writes down the arguments it was given, then runs them.
+    std::string shell = dir / "sh", args = dir / "args";
+    std::optional<env_var> shell_var;
 
     void SetUp() override {
         Menus::SetUp();
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        // A stand-in shell that writes down the arguments it was given, then runs them.
-        shell = std::string(dir) + "/sh";
-        args = std::string(dir) + "/args";
-        std::ofstream(shell) << "#!/bin/sh\necho \"$# $*\" >> " << args
-                             << "\n[ $# -gt 0 ] && exec /bin/sh \"$@\"\nexit 0\n";
+        spit(shell, "#!/bin/sh\necho \"$# $*\" >> " + args +
+                        "\n[ $# -gt 0 ] && exec /bin/sh \"$@\"\nexit 0\n");
         chmod(shell.c_str(), 0755);
-        const char *old = getenv("SHELL");
-        saved_shell = old ? old : "";
-        had_shell = old != nullptr;
-        setenv("SHELL", shell.c_str(), 1);
+        shell_var.emplace("SHELL", shell.c_str());
     }
     void TearDown() override {
-        if (had_shell)
-            setenv("SHELL", saved_shell.c_str(), 1);
-        else
-            unsetenv("SHELL");
+        shell_var.reset();
         freopen("/dev/null", "r", stdin);
-        std::string cleanup = std::string("rm -rf ") + dir;
-        EXPECT_EQ(system(cleanup.c_str()), 0);
         Menus::TearDown();
     }
 
     // Types the line at the "! " prompt and RETURN afterwards; gives what was written.
     std::string escape(const std::string &typed) {
-        std::string input = std::string(dir) + "/input";
-        std::ofstream(input) << typed;
+        std::string input = dir / "input";
+        spit(input, typed);
         EXPECT_NE(freopen(input.c_str(), "r", stdin), nullptr);
         vterm_push_key('\r');
         testing::internal::CaptureStdout();
         shell_escape();
         return testing::internal::GetCapturedStdout();
     }
-    std::string read_args() {
-        std::ifstream in(args);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-  private:
-    std::string saved_shell;
-    bool had_shell = false;
+    std::string read_args() { return slurp(args); }
 };
 
 TEST_F(ShellEscape, RunsTheCommandAndBangRepeatsIt) {

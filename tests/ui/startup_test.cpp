@@ -16,6 +16,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "support/env.h"
 #include "support/files.h"
 #include "support/screen.h"
 #include "support/sheet.h"
@@ -279,10 +280,7 @@ TEST(EmergencySave, FallsBackToHomeThenANewTemporaryFile) {
     // A VELA.bak that cannot be written stands in the temporary directory.
     ASSERT_EQ(mkdir("tmp/VELA.bak", 0700), 0);
     std::string home = dir / "home", tmp = dir / "tmp";
-    const char *old_home = getenv("HOME");
-    std::string saved_home = old_home != nullptr ? old_home : "";
-    setenv("HOME", home.c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
+    env_var home_var("HOME", home.c_str()), tmp_var("TMPDIR", tmp.c_str());
     // A current directory that has been removed cannot take the file.
     ASSERT_EQ(mkdir("gone", 0700), 0);
     ASSERT_EQ(chdir("gone"), 0);
@@ -313,11 +311,6 @@ TEST(EmergencySave, FallsBackToHomeThenANewTemporaryFile) {
     ASSERT_EQ(rmdir(tmp.c_str()), 0);
     rescue();
     EXPECT_STREQ(last_message(), "Couldn't save current spreadsheet, Sorry");
-    unsetenv("TMPDIR");
-    if (old_home != nullptr)
-        setenv("HOME", saved_home.c_str(), 1);
-    else
-        unsetenv("HOME");
     EXPECT_EQ(chdir(dir.path.c_str()), 0);
 }
 
