@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "eval/depend.h"
 #include "eval/eval.h"
 #include "eval/recalc.h"
 #include "model/alloc.h"
@@ -22,6 +23,7 @@ void number(const char *name, double value) {
     cell *c = cell_named(name);
     c->value = value;
     c->flags |= HAS_VALUE;
+    depend_cell_changed(c->row, c->column);
 }
 
 cell *formula(const char *name, expr_node *tree) {
@@ -29,6 +31,7 @@ cell *formula(const char *name, expr_node *tree) {
     free_expression(c->expression);
     c->expression = tree;
     c->flags &= ~STRING_FORMULA;
+    depend_cell_changed(c->row, c->column);
     return c;
 }
 
