@@ -19,6 +19,7 @@
 #include "model/names.h"
 
 int iteration = 1;
+long cells_evaluated = 0;
 
 namespace {
 
@@ -127,6 +128,7 @@ void note_entry_error(cell *c) {
 } // namespace
 
 void recalc_cell(cell *c, int row, int column, int *changes) {
+    cells_evaluated++;
     if (c->flags & STRING_FORMULA)
         recalc_text(c, row, column, changes);
     else

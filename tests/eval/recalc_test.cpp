@@ -280,6 +280,24 @@ TEST_F(TrapTest, FaultingCellIsMarkedAndTheSweepGoesOn) {
     EXPECT_TRUE(ordinary_handler_back());
 }
 
+// The guard point saves no signal mask: after a trap the signal must be deliverable again, or
+// the next fault would end the program instead of failing its cell.
+TEST_F(TrapTest, EveryRecalculationCatchesItsFault) {
+    cell *a = formula("A0", op(OP_MUL, ref("B0"), ref("B0")));
+    set_iterations(1);
+    for (int round = 0; round < 3; round++) {
+        clear_message();
+        a->error_kind = 0;
+        depend_cell_changed(0, 0);
+        feenableexcept(FE_OVERFLOW);
+        recalc_all();
+        fedisableexcept(FE_ALL_EXCEPT);
+        EXPECT_STREQ(last_message(), "Floating point exception A0") << round;
+        EXPECT_EQ(a->error_kind, ERROR) << round;
+    }
+    EXPECT_TRUE(ordinary_handler_back());
+}
+
 TEST_F(TrapTest, FaultOnEntry) {
     cell *a = cell_named("A0");
     feenableexcept(FE_OVERFLOW);
