@@ -71,6 +71,7 @@ size_t entries_since_build = 0;
 size_t entries_at_build = 0;
 
 bool all_marked = true;
+bool whole_next = false;
 std::vector<position> waiting;    // marked for the next sweep
 std::vector<uint64_t> this_sweep; // sweep keys, a min-heap
 bool sweeping = false;
@@ -255,7 +256,7 @@ bool depend_active() {
     return !full_recalc;
 }
 
-bool depend_begin_sweep() {
+sweep_kind depend_begin_sweep() {
     // The options that change what formulas give.
     static int rounding_seen = -1;
     if (rndinfinity != rounding_seen) {
@@ -270,13 +271,25 @@ bool depend_begin_sweep() {
         build(false);
     }
     this_sweep.clear();
+    // A marked share of the used sheet this large is visited faster in one ordered pass.
+    int64_t area = int64_t{max_used_row + 1} * (max_used_col + 1);
+    if (whole_next || static_cast<int64_t>(waiting.size()) * 4 > area) {
+        whole_next = false;
+        waiting.clear();
+        sweeping = false;
+        return SWEEP_WHOLE;
+    }
     for (position p : waiting)
         this_sweep.push_back(sweep_key(p));
     waiting.clear();
     std::make_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
     current_key = -1;
     sweeping = !this_sweep.empty();
-    return sweeping;
+    return sweeping ? SWEEP_MARKED : SWEEP_NOTHING;
+}
+
+void depend_sweep_whole_next() {
+    whole_next = true;
 }
 
 cell *depend_next(int *row, int *column) {

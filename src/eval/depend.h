@@ -30,9 +30,14 @@ void depend_area_changed(int first_row, int first_col, int last_row, int last_co
 bool is_volatile(const expr_node *e);
 
 // The recalculation's side of the marks. A sweep visits the marked cells in sweep order.
-// Takes the pending marks (rebuilding everything first when all is marked) for a new sweep;
-// returns false when nothing is marked.
-bool depend_begin_sweep();
+// Takes the pending marks (rebuilding everything first when all is marked) for a new sweep:
+// SWEEP_NOTHING when nothing is marked, SWEEP_MARKED to visit the marked cells through
+// depend_next, SWEEP_WHOLE when so much of the sheet is marked that visiting every formula in
+// order (clearing its mark, and keeping those depend_keep keeps) costs less.
+enum sweep_kind { SWEEP_NOTHING, SWEEP_MARKED, SWEEP_WHOLE };
+sweep_kind depend_begin_sweep();
+// The recalculation ended with whole sweeps still changing: the next one sweeps everything.
+void depend_sweep_whole_next();
 // The next marked cell of this sweep and its position; null when the sweep is done.
 cell *depend_next(int *row, int *column);
 // Marks the readers of (row, column), whose result just changed during the sweep: those after

@@ -153,27 +153,63 @@ int recalc_pass() {
 
 namespace {
 
+// What a formula leaves behind after its visit: formulas that failed, locked ones and volatile
+// ones stay marked, as full sweeps visit them every time.
+void keep_if_revisited(cell *c, int row, int column) {
+    if (c->error_kind != 0 || (c->flags & LOCKED) || is_volatile(c->expression))
+        depend_keep(c, row, column);
+}
+
+void visit_whole(int row, int column, int *changes) {
+    cell *c = cell_if_any(row, column);
+    if (c == nullptr || c->expression == nullptr) return;
+    c->flags &= ~DIRTY;
+    if (!(c->flags & LOCKED)) recalc_cell(c, row, column, changes);
+    keep_if_revisited(c, row, column);
+}
+
+// One sweep of every formula, in order.
+int sweep_whole() {
+    int changes = 0;
+    if (calc_order == 2) {
+        for (int r = 0; r <= max_used_row; r++)
+            for (int c = 0; c <= max_used_col; c++)
+                visit_whole(r, c, &changes);
+    } else {
+        for (int c = 0; c <= max_used_col; c++)
+            for (int r = 0; r <= max_used_row; r++)
+                visit_whole(r, c, &changes);
+    }
+    return changes;
+}
+
 // Sweeps of the marked formulas only. A formula that is not marked would give what it holds,
-// so the sweeps, their number and what they report are those of full sweeps. Formulas that
-// failed, locked ones and volatile ones stay marked: full sweeps visit them every time.
+// so the sweeps, their number and what they report are those of full sweeps. When most of the
+// sheet is marked, the sweeps go over every formula until the recalculation ends.
 int sweep_marked() {
-    if (!depend_begin_sweep()) return 0;
+    sweep_kind kind = depend_begin_sweep();
     for (;;) {
+        if (kind == SWEEP_NOTHING) return 0;
         int changes = 0;
-        int row, column;
-        while (cell *c = depend_next(&row, &column)) {
-            if (c->flags & LOCKED) {
-                depend_keep(c, row, column);
-                continue;
+        if (kind == SWEEP_WHOLE) {
+            changes = sweep_whole();
+        } else {
+            int row, column;
+            while (cell *c = depend_next(&row, &column)) {
+                if (!(c->flags & LOCKED)) {
+                    readers_see_change = false;
+                    recalc_cell(c, row, column, &changes);
+                    if (readers_see_change) depend_mark_readers(row, column);
+                }
+                keep_if_revisited(c, row, column);
             }
-            readers_see_change = false;
-            recalc_cell(c, row, column, &changes);
-            if (readers_see_change) depend_mark_readers(row, column);
-            if (c->error_kind != 0 || is_volatile(c->expression)) depend_keep(c, row, column);
         }
         if (changes == 0) return 0;
-        if (++iteration > iteration_limit) return changes;
-        if (!depend_begin_sweep()) return 0;
+        if (++iteration > iteration_limit) {
+            if (kind == SWEEP_WHOLE) depend_sweep_whole_next();
+            return changes;
+        }
+        if (kind == SWEEP_MARKED) kind = depend_begin_sweep();
     }
 }
 
