@@ -64,6 +64,9 @@ constexpr int col_shifts[] = {4, 10};
 constexpr int row_levels = 5, col_levels = 2;
 
 std::vector<edge> sorted_edges;
+// Where each row's pairs start in sorted_edges, and one past the last row: a look-up searches
+// one row's pairs only.
+std::vector<size_t> row_start;
 std::unordered_multimap<position, position> recent_edges;
 std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
 unsigned used_levels = 0; // bit lr * col_levels + lc
@@ -141,6 +144,7 @@ void mark_anew(cell *c, position p) {
 
 void build(bool mark_every_formula) {
     sorted_edges.clear();
+    row_start.clear();
     recent_edges.clear();
     range_buckets.clear();
     used_levels = 0;
@@ -158,16 +162,26 @@ void build(bool mark_every_formula) {
         }
     std::sort(sorted_edges.begin(), sorted_edges.end(),
               [](const edge &a, const edge &b) { return a.read < b.read; });
+    int rows = sorted_edges.empty() ? 0 : row_of(sorted_edges.back().read) + 1;
+    row_start.assign(static_cast<size_t>(rows) + 1, 0);
+    for (const edge &e : sorted_edges)
+        row_start[static_cast<size_t>(row_of(e.read)) + 1]++;
+    for (size_t r = 1; r < row_start.size(); r++)
+        row_start[r] += row_start[r - 1];
     entries_at_build = entries_since_build;
     entries_since_build = 0;
 }
 
 template <typename Visit> void each_reader(int row, int column, Visit visit) {
     position p = position_of(row, column);
-    auto first = std::lower_bound(sorted_edges.begin(), sorted_edges.end(), p,
-                                  [](const edge &e, position q) { return e.read < q; });
-    for (auto i = first; i != sorted_edges.end() && i->read == p; ++i)
-        visit(i->reader);
+    if (static_cast<size_t>(row) + 1 < row_start.size()) {
+        auto row_end = sorted_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row + 1]);
+        auto first =
+            std::lower_bound(sorted_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row]),
+                             row_end, p, [](const edge &e, position q) { return e.read < q; });
+        for (auto i = first; i != row_end && i->read == p; ++i)
+            visit(i->reader);
+    }
     if (!recent_edges.empty()) {
         auto found = recent_edges.equal_range(p);
         for (auto i = found.first; i != found.second; ++i)
