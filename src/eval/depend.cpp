@@ -1,10 +1,10 @@
 // The readers index and the marks of the incremental recalculation.
 //
-// Single references are kept as (cell read, reader) pairs: a sorted array built from the whole
-// sheet, plus a hash of the pairs added since. Ranges are kept whole, in a grid of buckets at a
-// few scales: a range goes to the finest scale at which it spans at most two buckets each way,
-// so it costs at most four entries however many cells it covers, and a cell finds the ranges
-// that may hold it by one look-up per scale.
+// Single references are kept as (cell read, reader) pairs: an array grouped by the row of the
+// cell read, built from the whole sheet, plus a hash of the pairs added since. Ranges are kept
+// whole, in a grid of buckets at a few scales: a range goes to the finest scale at which it spans
+// at most two buckets each way, so it costs at most four entries however many cells it covers, and
+// a cell finds the ranges that may hold it by one look-up per scale.
 #include "eval/depend.h"
 
 #include <algorithm>
@@ -63,8 +63,8 @@ constexpr int row_shifts[] = {6, 12, 18, 24, 31};
 constexpr int col_shifts[] = {4, 10};
 constexpr int row_levels = 5, col_levels = 2;
 
-std::vector<edge> sorted_edges;
-// Where each row's pairs start in sorted_edges, and one past the last row: a look-up searches
+std::vector<edge> grouped_edges;
+// Where each row's pairs start in grouped_edges, and one past the last row: a look-up reads
 // one row's pairs only.
 std::vector<size_t> row_start;
 std::unordered_multimap<position, position> recent_edges;
@@ -98,8 +98,8 @@ void add_range(const bounds &b, position reader) {
             range_buckets[bucket_key(lr, lc, rb, cb)].push_back(e);
 }
 
-// Enters what the tree reads, as read by the formula at reader; building: into the sorted
-// array (sorted afterwards), else into the recent pairs.
+// Enters what the tree reads, as read by the formula at reader; building: into the grouped
+// array (grouped afterwards), else into the recent pairs.
 void add_reads(const expr_node *e, position reader, bool building) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return;
@@ -107,7 +107,7 @@ void add_reads(const expr_node *e, position reader, bool building) {
             const cell *t = e->ref.target;
             position p = position_of(t->row, t->column);
             if (building)
-                sorted_edges.push_back(edge{p, reader});
+                grouped_edges.push_back(edge{p, reader});
             else
                 recent_edges.emplace(p, reader);
             entries_since_build++;
@@ -143,7 +143,7 @@ void mark_anew(cell *c, position p) {
 }
 
 void build(bool mark_every_formula) {
-    sorted_edges.clear();
+    grouped_edges.clear();
     row_start.clear();
     recent_edges.clear();
     range_buckets.clear();
@@ -160,14 +160,27 @@ void build(bool mark_every_formula) {
             add_reads(c->expression, p, true);
             if (mark_every_formula) mark(p);
         }
-    std::sort(sorted_edges.begin(), sorted_edges.end(),
-              [](const edge &a, const edge &b) { return a.read < b.read; });
-    int rows = sorted_edges.empty() ? 0 : row_of(sorted_edges.back().read) + 1;
+    // Grouped by the row of the cell read (a counting sort: linear in the pairs).
+    int rows = 0;
+    for (const edge &e : grouped_edges)
+        rows = std::max(rows, row_of(e.read) + 1);
     row_start.assign(static_cast<size_t>(rows) + 1, 0);
-    for (const edge &e : sorted_edges)
+    for (const edge &e : grouped_edges)
         row_start[static_cast<size_t>(row_of(e.read)) + 1]++;
     for (size_t r = 1; r < row_start.size(); r++)
         row_start[r] += row_start[r - 1];
+    std::vector<edge> grouped(grouped_edges.size());
+    std::vector<size_t> next(row_start.begin(), row_start.end() - 1);
+    for (const edge &e : grouped_edges)
+        grouped[next[static_cast<size_t>(row_of(e.read))]++] = e;
+    grouped_edges.swap(grouped);
+    // Sorted within each row by the cell read, for a binary search: one cell (A0 in many
+    // sheets) may have a great many readers.
+    for (size_t r = 0; r + 1 < row_start.size(); r++)
+        if (row_start[r + 1] - row_start[r] > 1)
+            std::sort(grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[r]),
+                      grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[r + 1]),
+                      [](const edge &a, const edge &b) { return a.read < b.read; });
     entries_at_build = entries_since_build;
     entries_since_build = 0;
 }
@@ -175,9 +188,9 @@ void build(bool mark_every_formula) {
 template <typename Visit> void each_reader(int row, int column, Visit visit) {
     position p = position_of(row, column);
     if (static_cast<size_t>(row) + 1 < row_start.size()) {
-        auto row_end = sorted_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row + 1]);
+        auto row_end = grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row + 1]);
         auto first =
-            std::lower_bound(sorted_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row]),
+            std::lower_bound(grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row]),
                              row_end, p, [](const edge &e, position q) { return e.read < q; });
         for (auto i = first; i != row_end && i->read == p; ++i)
             visit(i->reader);
