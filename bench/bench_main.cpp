@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "edit/rowcol.h"
+#include "eval/depend.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/listing.h"
+#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "ui/screen.h"
@@ -64,6 +66,7 @@ void BM_recalc_after_change(benchmark::State &state) {
     for (auto _ : state) {
         cell *a0 = cell_at(0, 0);
         a0->value += 1;
+        depend_cell_changed(0, 0);
         recalc_all();
     }
     per_cell(state, w.cells());
@@ -94,6 +97,51 @@ void BM_listing(benchmark::State &state) {
     for (auto _ : state)
         printfile(path.c_str(), 0, 0, max_used_row, max_used_col);
     per_cell(state, w.cells());
+}
+
+// The edit workloads: one let of a cell and the recalculation after it, as a line of a script
+// costs. Every iteration gives the cell a new number, so its readers always change.
+void edit(benchmark::State &state, const std::string &where) {
+    long k = 0;
+    for (auto _ : state) {
+        std::string line = "let " + where + " = " + std::to_string(++k % 1000);
+        parse_text(line.c_str());
+        recalc_all();
+    }
+    state.counters["cells"] = static_cast<double>(size_of(state).cells());
+}
+
+// A cell nobody reads, in the column beside the sheet.
+void BM_edit_unread(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    edit(state, std::string(column_name(w.cols)) + "5");
+}
+
+// A number of the last row: the formula to its right reads it, and nothing reads that.
+void BM_edit_one_reader(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    std::string where = "C";
+    where += std::to_string(w.rows - 1);
+    edit(state, where);
+}
+
+// The head of a chain of 1,000 formulas, each reading the one above, two columns beside the
+// sheet.
+void BM_edit_chain_head(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    std::string column = column_name(w.cols + 1);
+    if (cell_if_any(999, w.cols + 1) == nullptr) {
+        for (int r = 1; r < 1000; r++) {
+            std::string line =
+                "let " + column + std::to_string(r) + " = " + column + std::to_string(r - 1) + "+1";
+            parse_text(line.c_str());
+        }
+        recalc_all();
+    }
+    edit(state, column + "0");
 }
 
 void BM_delete_row(benchmark::State &state) {
@@ -208,6 +256,9 @@ BENCHMARK(BM_save)->Apply(timed);
 BENCHMARK(BM_listing)->Apply(timed);
 BENCHMARK(BM_screen_cursor_move)->Apply(timed);
 BENCHMARK(BM_screen_visible_change)->Apply(timed);
+BENCHMARK(BM_edit_unread)->Apply(timed);
+BENCHMARK(BM_edit_one_reader)->Apply(timed);
+BENCHMARK(BM_edit_chain_head)->Apply(timed);
 BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(10);
 BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
 
@@ -221,6 +272,13 @@ int main(int argc, char **argv) {
         use_workload_file(sizes[size], argv[3]);
         printf("%ld\n", load_and_report(size));
         return 0;
+    }
+    // --full-recalc measures the full sweeps of every recalculation, for comparison.
+    if (argc > 1 && strcmp(argv[1], "--full-recalc") == 0) {
+        full_recalc = true;
+        argv[1] = argv[0];
+        argc--;
+        argv++;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,11 +6,13 @@
 
 #include <regex.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "edit/decompile.h"
+#include "eval/depend.h"
 #include "eval/eval.h"
 #include "eval/recalc.h"
 #include "model/alloc.h"
@@ -133,6 +135,7 @@ void assign_value(cell *c, double value) {
     recalc_pending++;
     sheet_modified++;
     c->flags |= HAS_VALUE | CHANGED;
+    depend_cell_changed(c->row, c->column);
 }
 
 void assign_label(cell *c, const char *text, int alignment) {
@@ -142,6 +145,7 @@ void assign_label(cell *c, const char *text, int alignment) {
         c->expression = nullptr;
         c->flags &= ~STRING_FORMULA;
     }
+    depend_cell_changed(c->row, c->column);
 }
 
 void assign_number(cell *c, expr_node *tree) {
@@ -174,6 +178,7 @@ void assign_number(cell *c, expr_node *tree) {
     recalc_pending++;
     sheet_modified++;
     c->flags |= HAS_VALUE | CHANGED;
+    depend_cell_changed(c->row, c->column);
 }
 
 void assign_text(cell *c, expr_node *tree, int alignment) {
@@ -202,6 +207,8 @@ void assign_text(cell *c, expr_node *tree, int alignment) {
         assign_label(c, text, alignment);
     }
     if (text != nullptr) velaxfree(text);
+    // A centred label may have gone to a neighbour.
+    depend_area_changed(c->row, c->column > 0 ? c->column - 1 : 0, c->row, c->column + 1);
 }
 
 void erase_range(cell *a, cell *b) {
@@ -210,6 +217,7 @@ void erase_range(cell *a, cell *b) {
     recycle_deleted_cells();
     erase_area(r.r1, r.c1, r.r2, r.c2);
     sync_references();
+    depend_area_changed(r.r1, r.c1, r.r2, r.c2);
     sheet_modified++;
 }
 
@@ -303,6 +311,9 @@ void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
     }
     drop_block(b);
     sync_references();
+    // A source of several rows and columns is written whole from the first corner.
+    depend_area_changed(d.r1, d.c1, std::max(d.r2, d.r1 + b.rows - 1),
+                        std::max(d.c2, d.c1 + b.cols - 1));
 }
 
 void copy_block(int dest_row, int dest_col, int first_row, int first_col, int last_row,
@@ -310,6 +321,7 @@ void copy_block(int dest_row, int dest_col, int first_row, int first_col, int la
     source_block b;
     take_block(b, first_row, first_col, last_row, last_col);
     write_block(b, dest_row, dest_col);
+    depend_area_changed(dest_row, dest_col, dest_row + b.rows - 1, dest_col + b.cols - 1);
     drop_block(b);
 }
 
@@ -335,6 +347,7 @@ void fill_range(cell *a, cell *b, double start, double increment) {
         c->value = start + static_cast<double>(filled++) * increment;
         c->flags |= HAS_VALUE | CHANGED;
     }
+    depend_area_changed(r.r1, r.c1, r.r2, r.c2);
     recalc_pending++;
 }
 

@@ -9,6 +9,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
+#include "eval/depend.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -29,6 +30,7 @@ void renumber_row(int r) {
 // n empty rows at r: the rows from r on move down. Every new row takes the hidden flag of the
 // row that was at r. 0 when a cell would be pushed past the last row.
 int open_rows(int r, int n) {
+    depend_mark_all();
     if (r < 0) r = 0;
     if (n < 1) return 1;
     int old_max = max_used_row > r ? max_used_row : r;
@@ -58,6 +60,7 @@ int open_rows(int r, int n) {
 // Removes the used rows among r .. r + n - 1: their records are released and the rows below
 // move up; the emptied arrays go to the end of the table.
 void close_rows(int r, int n) {
+    depend_mark_all();
     if (r < 0 || r > max_used_row || n < 1) return;
     if (n > max_used_row - r + 1) n = max_used_row - r + 1;
     std::vector<cell **> emptied(cell_table + r, cell_table + r + n);
@@ -168,6 +171,7 @@ bool may_hide(const axis &a, long at) {
 // A copy of the cursor's line is inserted after it; the cursor goes to the first plain number
 // of the copy, or to its start.
 void duplicate_line(const axis &a) {
+    depend_mark_all();
     int inserted = a.is_rows ? insert_row(*a.cursor + 1) : insert_columns(*a.cursor + 1, 1);
     if (!inserted) return;
     sheet_modified++;
@@ -283,6 +287,7 @@ void delete_rows(int count) {
 }
 
 int insert_columns(int c, int n) {
+    depend_mark_all();
     if (c < 0) c = 0;
     if (n < 1) return 1;
     int old_last = max_used_col;
@@ -316,6 +321,7 @@ int insert_columns(int c, int n) {
 }
 
 void delete_columns(int c, int n) {
+    depend_mark_all();
     int left = max_used_col - c + 1;
     if (n > left || c < 0) {
         show_message("Can't delete %d column%s %d columns left", n, n > 1 ? "s," : ",",
@@ -367,6 +373,7 @@ void duplicate_column() {
 }
 
 void pull_cells(int kind) {
+    depend_mark_all();
     if (deleted_cells == nullptr) {
         show_message("No data to pull");
         return;

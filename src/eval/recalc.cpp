@@ -1,11 +1,15 @@
-// Recalculation: sweeps of the used part of the sheet, by rows or by columns, repeated while
-// results change and the iteration limit allows. Every cell is evaluated under the
-// floating-point guard, so one faulting cell is marked and the sweep goes on.
+// Recalculation: sweeps by rows or by columns, repeated while results change and the iteration
+// limit allows. A sweep visits, in sweep order, the formulas marked since the last one (or
+// every formula of the used sheet, when the full sweeps are switched on); a formula whose
+// result changes marks its readers. Every cell is evaluated under the floating-point guard,
+// set once for the whole recalculation, so one faulting cell is marked and the sweep goes on.
 #include "eval/recalc.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
+#include "eval/depend.h"
 #include "eval/eval.h"
 #include "lang/set_command.h"
 #include "model/alloc.h"
@@ -15,13 +19,25 @@
 #include "model/names.h"
 
 int iteration = 1;
+long cells_evaluated = 0;
 
 namespace {
+
+// The trap leaves through the handler with the signal still blocked: the guard point saves no
+// signal mask (saving it is a system call per evaluated cell), so it is unblocked here, on
+// the rare path of a trapped evaluation.
+void unblock_trap_signal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGFPE);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 // One evaluation under the guard point. A trapped one is reported as "<lead> <cell name>",
 // leaves ERROR and yields 0, or an empty string.
 double guarded_numeric(expr_node *tree, const char *lead, int row, int column) {
-    if (sigsetjmp(eval_guard, 1) != 0) {
+    if (sigsetjmp(eval_guard, 0) != 0) {
+        unblock_trap_signal();
         show_message("%s %s", lead, cell_name(row, column));
         eval_error = ERROR;
         return 0;
@@ -34,7 +50,8 @@ double guarded_numeric(expr_node *tree, const char *lead, int row, int column) {
 }
 
 char *guarded_string(expr_node *tree, const char *lead, int row, int column) {
-    if (sigsetjmp(eval_guard, 1) != 0) {
+    if (sigsetjmp(eval_guard, 0) != 0) {
+        unblock_trap_signal();
         show_message("%s %s", lead, cell_name(row, column));
         eval_error = ERROR;
         return velaxstrdup("");
@@ -49,12 +66,22 @@ char *guarded_string(expr_node *tree, const char *lead, int row, int column) {
 const char *const sweep_trap = "Floating point exception";
 const char *const entry_trap = "Floating point exception in cell";
 
+// Whether the last recalc_cell changed what the cell's readers see: its value, its text or its
+// error state.
+bool readers_see_change = false;
+
+bool same_number(double a, double b) {
+    // A result that stays not-a-number has not changed.
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 void recalc_number(cell *c, int row, int column, int *changes) {
     current_row = row;
     current_col = column;
     double v = guarded_numeric(c->expression, sweep_trap, row, column);
+    readers_see_change = c->error_kind != eval_error || !same_number(v, c->value);
     c->error_kind = static_cast<uint8_t>(eval_error);
-    if (eval_error == 0 && v == c->value) return;
+    if (eval_error == 0 && same_number(v, c->value)) return;
     c->value = v;
     // A failed cell is redrawn on every sweep but never keeps the recalculation going.
     if (eval_error == 0) ++*changes;
@@ -66,11 +93,13 @@ void recalc_text(cell *c, int row, int column, int *changes) {
     current_row = row;
     current_col = column;
     char *s = guarded_string(c->expression, sweep_trap, row, column);
+    readers_see_change = c->error_kind != eval_error;
     c->error_kind = static_cast<uint8_t>(eval_error);
     if (s == nullptr && c->label == nullptr) return;
     bool changed =
         c->label == nullptr || s == nullptr || strcmp(s, c->label) != 0 || eval_error != 0;
     if (changed) {
+        readers_see_change = true;
         c->flags |= CHANGED;
         recalc_pending++;
         if (eval_error == 0) ++*changes;
@@ -99,6 +128,7 @@ void note_entry_error(cell *c) {
 } // namespace
 
 void recalc_cell(cell *c, int row, int column, int *changes) {
+    cells_evaluated++;
     if (c->flags & STRING_FORMULA)
         recalc_text(c, row, column, changes);
     else
@@ -121,14 +151,91 @@ int recalc_pass() {
     return changes;
 }
 
-void recalc_all() {
-    iteration = 1;
-    install_fpe_trap();
+namespace {
+
+// What a formula leaves behind after its visit: formulas that failed, locked ones and volatile
+// ones stay marked, as full sweeps visit them every time.
+void keep_if_revisited(cell *c, int row, int column) {
+    if (c->error_kind != 0 || (c->flags & LOCKED) || is_volatile(c->expression))
+        depend_keep(c, row, column);
+}
+
+void visit_whole(int row, int column, int *changes) {
+    cell *c = cell_if_any(row, column);
+    if (c == nullptr || c->expression == nullptr) return;
+    c->flags &= ~DIRTY;
+    if (!(c->flags & LOCKED)) recalc_cell(c, row, column, changes);
+    keep_if_revisited(c, row, column);
+}
+
+// One sweep of every formula, in order.
+int sweep_whole() {
+    int changes = 0;
+    if (calc_order == 2) {
+        for (int r = 0; r <= max_used_row; r++)
+            for (int c = 0; c <= max_used_col; c++)
+                visit_whole(r, c, &changes);
+    } else {
+        for (int c = 0; c <= max_used_col; c++)
+            for (int r = 0; r <= max_used_row; r++)
+                visit_whole(r, c, &changes);
+    }
+    return changes;
+}
+
+// Sweeps of the marked formulas only. A formula that is not marked would give what it holds,
+// so the sweeps, their number and what they report are those of full sweeps. When most of the
+// sheet is marked, the sweeps go over every formula until the recalculation ends.
+int sweep_marked() {
+    sweep_kind kind = depend_begin_sweep();
+    for (;;) {
+        if (kind == SWEEP_NOTHING) return 0;
+        int changes = 0;
+        if (kind == SWEEP_WHOLE) {
+            changes = sweep_whole();
+        } else {
+            int row, column;
+            while (cell *c = depend_next(&row, &column)) {
+                if (!(c->flags & LOCKED)) {
+                    readers_see_change = false;
+                    recalc_cell(c, row, column, &changes);
+                    if (readers_see_change) depend_mark_readers(row, column);
+                }
+                keep_if_revisited(c, row, column);
+            }
+        }
+        if (changes == 0) return 0;
+        if (++iteration > iteration_limit) {
+            if (kind == SWEEP_WHOLE) depend_sweep_whole_next();
+            return changes;
+        }
+        if (kind == SWEEP_MARKED) kind = depend_begin_sweep();
+    }
+}
+
+int sweep_all() {
     int changes;
     for (;;) {
         changes = recalc_pass();
         if (changes == 0) break;
         if (++iteration > iteration_limit) break;
+    }
+    return changes;
+}
+
+} // namespace
+
+void recalc_all() {
+    iteration = 1;
+    install_fpe_trap();
+    int changes;
+    if (full_recalc) {
+        changes = sweep_all();
+    } else if (calc_order != 1 && calc_order != 2) {
+        show_message("Internal error calc_order");
+        changes = 0;
+    } else {
+        changes = sweep_marked();
     }
     if (iteration_limit > 1 && changes != 0)
         show_message("Still changing after %d iterations", iteration_limit - 1);

@@ -6,6 +6,8 @@ struct cell;
 struct expr_node;
 
 extern int iteration; // number of the sweep in progress, from 1
+// Formulas evaluated by recalculations since the program started: what a recalculation cost.
+extern long cells_evaluated;
 
 void recalc_all();
 // One sweep; returns the number of cells whose result changed without error.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edit/decompile.h"
+#include "eval/depend.h"
 #include "eval/recalc.h"
 #include "io/filekind.h"
 #include "io/files.h"
@@ -269,6 +270,7 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
     read_permission enclosing = permission;
     if (!permission.decided) permission.allowed = 0;
     snprintf(permission.file, sizeof permission.file, "%s", expanded);
+    depend_mark_all();
     reading_file++;
     read_body(in);
     reading_file--;
@@ -299,6 +301,7 @@ void read_sheet_file(const char *name, int mode, sheet_reader read_body) {
 }
 
 void erase_sheet() {
+    depend_mark_all();
     // Every column and row comes back to its fresh state, not just the used ones, so that a
     // sheet read in its place looks as it was saved.
     for (int c = 0; c < table_cols; c++) {

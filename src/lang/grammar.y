@@ -8,6 +8,7 @@
 #include "edit/cell_commands.h"
 #include "edit/rowcol.h"
 #include "eval/dates.h"
+#include "eval/depend.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/filekind.h"
@@ -364,7 +365,10 @@ static void define(char *name, cell_ref first, cell_ref second, int is_range) {
     if (n == nullptr || !autolabel || is_range || n->from.target->column == 0) return;
     cell *left = cell_at(n->from.target->row, n->from.target->column - 1);
     if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
+    {
         set_label(left, n->name, 0);
+        depend_cell_changed(left->row, left->column);
+    }
 }
 
 /* put, write and tbl: the rectangle of the range with its corners in order, whichever way it

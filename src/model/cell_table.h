@@ -14,6 +14,7 @@ enum : uint16_t {
     ON_DELETE_LIST = 0x10, // released onto the deleted-cell list
     LOCKED = 0x20,         // may not be changed
     CENTRED = 0x40,        // label drawn centred
+    DIRTY = 0x80,          // formula marked for the next recalculation
 };
 
 struct cell {

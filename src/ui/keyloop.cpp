@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "edit/decompile.h"
+#include "eval/depend.h"
 #include "eval/recalc.h"
 #include "io/files.h"
 #include "lang/parse.h"
@@ -234,6 +235,7 @@ void increment(int key) {
     full_redraw++;
     sheet_modified++;
     p->value += key == '+' ? loop.count : -loop.count;
+    depend_cell_changed(cursor_row, cursor_col);
 }
 
 // w: count times to the next cell holding a value or a label, in row order.
@@ -334,6 +336,7 @@ void sheet_key(int key) {
         break;
     case 'c': copy_from_mark(count); break;
     case '@':
+        depend_mark_all();
         recalc_all();
         recalc_pending = 0;
         loop.values_changed = true;

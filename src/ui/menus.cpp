@@ -14,6 +14,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/rowcol.h"
+#include "eval/depend.h"
 #include "io/files.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -290,6 +291,7 @@ void clear_cells(int count) {
         if (refuse_if_locked(cursor_row, cursor_col) || refuse_if_locked(row, column)) continue;
         release_cell(c);
         cell_table[row][column] = nullptr;
+        depend_cell_changed(row, column);
     }
     sync_references();
     sheet_modified++;
@@ -311,6 +313,7 @@ void copy_from_mark(int count) {
         if (dest == source) continue;
         clear_cell(dest);
         copy_cell(dest, source, cursor_row - mark_row, column - mark_col);
+        depend_cell_changed(cursor_row, column);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "eval/depend.h"
 #include "eval/eval.h"
 #include "eval/recalc.h"
 #include "model/alloc.h"
@@ -23,6 +24,7 @@ cell *formula(const char *name, expr_node *tree) {
     free_expression(c->expression);
     c->expression = tree;
     c->flags &= ~STRING_FORMULA;
+    depend_cell_changed(c->row, c->column);
     return c;
 }
 
@@ -268,6 +270,24 @@ TEST_F(TrapTest, FaultingCellIsMarkedAndTheSweepGoesOn) {
     EXPECT_EQ(a->error_kind, ERROR);
     EXPECT_EQ(a->value, 0);
     EXPECT_EQ(later->value, 6);
+    EXPECT_TRUE(ordinary_handler_back());
+}
+
+// The guard point saves no signal mask: after a trap the signal must be deliverable again, or
+// the next fault would end the program instead of failing its cell.
+TEST_F(TrapTest, EveryRecalculationCatchesItsFault) {
+    cell *a = formula("A0", op(OP_MUL, ref("B0"), ref("B0")));
+    set_iterations(1);
+    for (int round = 0; round < 3; round++) {
+        clear_message();
+        a->error_kind = 0;
+        depend_cell_changed(0, 0);
+        feenableexcept(FE_OVERFLOW);
+        recalc_all();
+        fedisableexcept(FE_ALL_EXCEPT);
+        EXPECT_STREQ(last_message(), "Floating point exception A0") << round;
+        EXPECT_EQ(a->error_kind, ERROR) << round;
+    }
     EXPECT_TRUE(ordinary_handler_back());
 }
 

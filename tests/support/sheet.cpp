@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "eval/depend.h"
 #include "io/datafile.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
@@ -53,6 +54,8 @@ cell *store_value(const char *name, double value) {
     cell *c = cell_named(name);
     c->value = value;
     c->flags |= HAS_VALUE;
+    // Written behind the commands' back: the readers learn of it as they would of a let.
+    depend_cell_changed(c->row, c->column);
     return c;
 }
 

@@ -1,0 +1,352 @@
+// The readers index and the marks of the incremental recalculation.
+//
+// Single references are kept as (cell read, reader) pairs: an array grouped by the row of the
+// cell read, built from the whole sheet, plus a hash of the pairs added since. Ranges are kept
+// whole, in a grid of buckets at a few scales: a range goes to the finest scale at which it spans
+// at most two buckets each way, so it costs at most four entries however many cells it covers, and
+// a cell finds the ranges that may hold it by one look-up per scale.
+#include "eval/depend.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "eval/eval.h"
+#include "model/area.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "model/globals.h"
+
+#ifdef VELA_FULL_RECALC
+bool full_recalc = true;
+#else
+bool full_recalc = false;
+#endif
+
+namespace {
+
+using position = uint64_t;
+
+position position_of(int row, int column) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) |
+           static_cast<uint32_t>(column);
+}
+int row_of(position p) {
+    return static_cast<int>(p >> 32);
+}
+int column_of(position p) {
+    return static_cast<int>(p & 0xffffffffu);
+}
+
+// Sweep order: by rows the row leads, by columns the column does.
+uint64_t sweep_key(position p) {
+    if (calc_order == 1) return (p << 32) | (p >> 32);
+    return p;
+}
+position from_key(uint64_t k) {
+    if (calc_order == 1) return (k << 32) | (k >> 32);
+    return k;
+}
+
+struct edge {
+    position read;
+    position reader;
+};
+
+struct range_entry {
+    int r1, c1, r2, c2;
+    position reader;
+};
+
+// Bucket sizes as shifts: rows 64, 4096, 262144, 2^24 and all; columns 16, 1024 (all of them).
+constexpr int row_shifts[] = {6, 12, 18, 24, 31};
+constexpr int col_shifts[] = {4, 10};
+constexpr int row_levels = 5, col_levels = 2;
+
+std::vector<edge> grouped_edges;
+// Where each row's pairs start in grouped_edges, and one past the last row: a look-up reads
+// one row's pairs only.
+std::vector<size_t> row_start;
+std::unordered_multimap<position, position> recent_edges;
+std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
+unsigned used_levels = 0; // bit lr * col_levels + lc
+size_t entries_since_build = 0;
+size_t entries_at_build = 0;
+
+bool all_marked = true;
+bool whole_next = false;
+std::vector<position> waiting;    // marked for the next sweep
+std::vector<uint64_t> this_sweep; // sweep keys, a min-heap
+bool sweeping = false;
+int64_t current_key = -1; // key of the cell being visited
+
+uint64_t bucket_key(int lr, int lc, int64_t rb, int64_t cb) {
+    return (static_cast<uint64_t>(lr * col_levels + lc) << 56) | (static_cast<uint64_t>(rb) << 16) |
+           static_cast<uint64_t>(cb);
+}
+
+void add_range(const area &b, position reader) {
+    int lr = 0, lc = 0;
+    while (lr + 1 < row_levels && (b.r2 >> row_shifts[lr]) - (b.r1 >> row_shifts[lr]) > 1)
+        lr++;
+    while (lc + 1 < col_levels && (b.c2 >> col_shifts[lc]) - (b.c1 >> col_shifts[lc]) > 1)
+        lc++;
+    used_levels |= 1u << (lr * col_levels + lc);
+    range_entry e{b.r1, b.c1, b.r2, b.c2, reader};
+    for (int64_t rb = b.r1 >> row_shifts[lr]; rb <= (b.r2 >> row_shifts[lr]); rb++)
+        for (int64_t cb = b.c1 >> col_shifts[lc]; cb <= (b.c2 >> col_shifts[lc]); cb++)
+            range_buckets[bucket_key(lr, lc, rb, cb)].push_back(e);
+}
+
+// Enters what the tree reads, as read by the formula at reader; building: into the grouped
+// array (grouped afterwards), else into the recent pairs.
+void add_reads(const expr_node *e, position reader, bool building) {
+    while (e != nullptr) {
+        if (e->op == OP_NUMBER || e->op == OP_STRING) return;
+        if (e->op == OP_REF) {
+            const cell *t = e->ref.target;
+            position p = position_of(t->row, t->column);
+            if (building)
+                grouped_edges.push_back(edge{p, reader});
+            else
+                recent_edges.emplace(p, reader);
+            entries_since_build++;
+            return;
+        }
+        if (is_range_op(e->op)) {
+            add_range(range_bounds(e), reader);
+            entries_since_build++;
+            return;
+        }
+        add_reads(e->right, reader, building);
+        e = e->left;
+    }
+}
+
+void mark(position p) {
+    cell *c = cell_if_any(row_of(p), column_of(p));
+    if (c == nullptr || c->expression == nullptr || (c->flags & DIRTY)) return;
+    c->flags |= DIRTY;
+    uint64_t k = sweep_key(p);
+    if (sweeping && static_cast<int64_t>(k) > current_key) {
+        this_sweep.push_back(k);
+        std::push_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
+    } else {
+        waiting.push_back(p);
+    }
+}
+
+// Marks even a cell whose mark was copied from another record with its contents.
+void mark_anew(cell *c, position p) {
+    c->flags &= ~DIRTY;
+    mark(p);
+}
+
+void build(bool mark_every_formula) {
+    grouped_edges.clear();
+    row_start.clear();
+    recent_edges.clear();
+    range_buckets.clear();
+    used_levels = 0;
+    entries_since_build = 0;
+    if (mark_every_formula) waiting.clear();
+    for (int r = 0; r <= max_used_row; r++)
+        for (int col = 0; col <= max_used_col; col++) {
+            cell *c = cell_if_any(r, col);
+            if (c == nullptr) continue;
+            if (mark_every_formula) c->flags &= ~DIRTY;
+            if (c->expression == nullptr) continue;
+            position p = position_of(r, col);
+            add_reads(c->expression, p, true);
+            if (mark_every_formula) mark(p);
+        }
+    // Grouped by the row of the cell read (a counting sort: linear in the pairs).
+    int rows = 0;
+    for (const edge &e : grouped_edges)
+        rows = std::max(rows, row_of(e.read) + 1);
+    row_start.assign(static_cast<size_t>(rows) + 1, 0);
+    for (const edge &e : grouped_edges)
+        row_start[static_cast<size_t>(row_of(e.read)) + 1]++;
+    for (size_t r = 1; r < row_start.size(); r++)
+        row_start[r] += row_start[r - 1];
+    std::vector<edge> grouped(grouped_edges.size());
+    std::vector<size_t> next(row_start.begin(), row_start.end() - 1);
+    for (const edge &e : grouped_edges)
+        grouped[next[static_cast<size_t>(row_of(e.read))]++] = e;
+    grouped_edges.swap(grouped);
+    // Sorted within each row by the cell read, for a binary search: one cell (A0 in many
+    // sheets) may have a great many readers.
+    for (size_t r = 0; r + 1 < row_start.size(); r++)
+        if (row_start[r + 1] - row_start[r] > 1)
+            std::sort(grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[r]),
+                      grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[r + 1]),
+                      [](const edge &a, const edge &b) { return a.read < b.read; });
+    entries_at_build = entries_since_build;
+    entries_since_build = 0;
+}
+
+template <typename Visit> void each_reader(int row, int column, Visit visit) {
+    position p = position_of(row, column);
+    if (static_cast<size_t>(row) + 1 < row_start.size()) {
+        auto row_end = grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row + 1]);
+        auto first =
+            std::lower_bound(grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row]),
+                             row_end, p, [](const edge &e, position q) { return e.read < q; });
+        for (auto i = first; i != row_end && i->read == p; ++i)
+            visit(i->reader);
+    }
+    if (!recent_edges.empty()) {
+        auto found = recent_edges.equal_range(p);
+        for (auto i = found.first; i != found.second; ++i)
+            visit(i->second);
+    }
+    for (int lr = 0; lr < row_levels; lr++)
+        for (int lc = 0; lc < col_levels; lc++) {
+            if (!(used_levels & (1u << (lr * col_levels + lc)))) continue;
+            auto b = range_buckets.find(
+                bucket_key(lr, lc, row >> row_shifts[lr], column >> col_shifts[lc]));
+            if (b == range_buckets.end()) continue;
+            for (const range_entry &e : b->second)
+                if (row >= e.r1 && row <= e.r2 && column >= e.c1 && column <= e.c2) visit(e.reader);
+        }
+}
+
+} // namespace
+
+void depend_mark_all() {
+    all_marked = true;
+}
+
+void depend_cell_changed(int row, int column) {
+    if (full_recalc || all_marked) {
+        all_marked = true;
+        return;
+    }
+    each_reader(row, column, mark);
+    cell *c = cell_if_any(row, column);
+    if (c == nullptr || c->expression == nullptr) return;
+    position p = position_of(row, column);
+    add_reads(c->expression, p, false);
+    mark_anew(c, p);
+}
+
+void depend_area_changed(int first_row, int first_col, int last_row, int last_col) {
+    if (full_recalc || all_marked) {
+        all_marked = true;
+        return;
+    }
+    // Every cell a formula names has a record, so readers are found only inside the used sheet.
+    first_row = std::max(first_row, 0);
+    first_col = std::max(first_col, 0);
+    last_row = std::min(last_row, max_used_row);
+    last_col = std::min(last_col, max_used_col);
+    if (first_row > last_row || first_col > last_col) return;
+    // An area of a good part of the sheet is cheaper to take afresh from the whole sheet.
+    int64_t area = int64_t{last_row - first_row + 1} * (last_col - first_col + 1);
+    if (area > 4096 && area * 4 > int64_t{max_used_row + 1} * (max_used_col + 1)) {
+        all_marked = true;
+        return;
+    }
+    for (int r = first_row; r <= last_row; r++)
+        for (int c = first_col; c <= last_col; c++)
+            depend_cell_changed(r, c);
+}
+
+bool is_volatile(const expr_node *e) {
+    while (e != nullptr) {
+        switch (e->op) {
+        case OP_NUMBER:
+        case OP_STRING:
+        case OP_REF: return false;
+        case OP_NOW:
+        case OP_EXT:
+        case OP_NVAL:
+        case OP_SVAL:
+        case OP_NUMITER:
+        case OP_MYROW:
+        case OP_MYCOL:
+        // A lookup takes its result from cells beside its range, at an offset known only
+        // when it runs.
+        case OP_LOOKUP:
+        case OP_HLOOKUP:
+        case OP_VLOOKUP: return true;
+        default: break;
+        }
+        if (is_range_op(e->op)) return false;
+        if (is_volatile(e->right)) return true;
+        e = e->left;
+    }
+    return false;
+}
+
+bool depend_active() {
+    return !full_recalc;
+}
+
+sweep_kind depend_begin_sweep() {
+    // The options that change what formulas give.
+    static int rounding_seen = -1;
+    if (rndinfinity != rounding_seen) {
+        rounding_seen = rndinfinity;
+        all_marked = true;
+    }
+    if (all_marked) {
+        build(true);
+        all_marked = false;
+    } else if (entries_since_build > std::max<size_t>(entries_at_build, 1u << 16)) {
+        // Replaced formulas have left entries behind: start afresh from the sheet.
+        build(false);
+    }
+    this_sweep.clear();
+    // A marked share of the used sheet this large is visited faster in one ordered pass.
+    int64_t area = int64_t{max_used_row + 1} * (max_used_col + 1);
+    if (whole_next || static_cast<int64_t>(waiting.size()) * 4 > area) {
+        whole_next = false;
+        waiting.clear();
+        sweeping = false;
+        return SWEEP_WHOLE;
+    }
+    for (position p : waiting)
+        this_sweep.push_back(sweep_key(p));
+    waiting.clear();
+    std::make_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
+    current_key = -1;
+    sweeping = !this_sweep.empty();
+    return sweeping ? SWEEP_MARKED : SWEEP_NOTHING;
+}
+
+void depend_sweep_whole_next() {
+    whole_next = true;
+}
+
+cell *depend_next(int *row, int *column) {
+    while (!this_sweep.empty()) {
+        std::pop_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
+        uint64_t k = this_sweep.back();
+        this_sweep.pop_back();
+        // A cell is visited once a sweep, however often it was marked.
+        if (static_cast<int64_t>(k) == current_key) continue;
+        position p = from_key(k);
+        cell *c = cell_if_any(row_of(p), column_of(p));
+        if (c == nullptr || !(c->flags & DIRTY)) continue;
+        c->flags &= ~DIRTY;
+        if (c->expression == nullptr) continue;
+        current_key = static_cast<int64_t>(k);
+        *row = row_of(p);
+        *column = column_of(p);
+        return c;
+    }
+    sweeping = false;
+    return nullptr;
+}
+
+void depend_mark_readers(int row, int column) {
+    each_reader(row, column, mark);
+}
+
+void depend_keep(cell *c, int row, int column) {
+    if (c->flags & DIRTY) return;
+    c->flags |= DIRTY;
+    waiting.push_back(position_of(row, column));
+}

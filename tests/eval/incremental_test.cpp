@@ -1,0 +1,270 @@
+// Recalculating only what a change reaches must give what sweeping the whole sheet gives:
+// values, error states, texts, the number of sweeps and every message. Random sheets and edit
+// sequences are run once with each kind of recalculation and compared after every step.
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "edit/rowcol.h"
+#include "eval/depend.h"
+#include "eval/recalc.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "support/recording_host.h"
+#include "support/sheet.h"
+
+namespace {
+
+constexpr int rows = 8, cols = 4;
+
+struct script {
+    std::mt19937 rng;
+    std::vector<std::string> done; // what ran, for the report of a difference
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    std::string cell_name() {
+        std::string s(1, static_cast<char>('A' + pick(cols)));
+        return s + std::to_string(pick(rows));
+    }
+    std::string reference() {
+        std::string s(1, static_cast<char>('A' + pick(cols)));
+        if (pick(5) == 0) s = "$" + s;
+        return s + (pick(5) == 0 ? "$" : "") + std::to_string(pick(rows));
+    }
+    std::string range() { return reference() + ":" + reference(); }
+    std::string term() {
+        switch (pick(12)) {
+        case 0: return std::to_string(pick(7) - 2);
+        case 1: return "@sum(" + range() + ")";
+        case 2: return "@max(" + range() + ")";
+        case 3: return "@count(" + range() + ")";
+        case 4: return "@sqrt(" + reference() + ")"; // negative: the formula fails
+        case 5: return "@numiter";
+        case 6: return "@myrow";
+        case 7:
+            return "@nval(\"" + std::string(1, static_cast<char>('A' + pick(cols))) + "\"," +
+                   std::to_string(pick(rows)) + ")";
+        case 8: return "@sum(block)";
+        case 9: return reference() + "/" + reference();
+        default: return reference();
+        }
+    }
+    std::string formula() {
+        static const char *ops[] = {"+", "-", "*", "*0.5+"};
+        std::string f = term();
+        for (int n = pick(3); n > 0; n--)
+            f += ops[pick(4)] + term();
+        return f;
+    }
+    std::string string_formula() {
+        switch (pick(3)) {
+        case 0: return reference() + "#\"x\"";
+        case 1:
+            return "@sval(\"" + std::string(1, static_cast<char>('A' + pick(cols))) + "\"," +
+                   std::to_string(pick(rows)) + ")";
+        default: return "\"t" + std::to_string(pick(3)) + "\"";
+        }
+    }
+
+    // One random edit, run as the user would run it.
+    void step() {
+        std::string line;
+        switch (pick(20)) {
+        case 0: line = "erase " + cell_name(); break;
+        case 1: line = "erase " + range(); break;
+        case 2: line = "copy " + range() + " " + range(); break;
+        case 3: line = "copy " + cell_name() + " " + cell_name(); break;
+        case 4: line = "fill " + range() + " " + std::to_string(pick(5)) + " 1"; break;
+        case 5: line = "lock " + cell_name(); break;
+        case 6: line = "unlock " + range(); break;
+        case 7: line = "value " + cell_name(); break;
+        case 8: line = "label " + cell_name() + " = " + string_formula(); break;
+        case 9: line = pick(2) ? "set byrows" : "set bycols"; break;
+        case 10: line = "define \"block\" " + range(); break;
+        case 11: line = "let " + cell_name() + " = " + std::to_string(pick(9) - 3); break;
+        case 12: {
+            int r = pick(rows), c = pick(cols);
+            cursor_row = r;
+            cursor_col = c;
+            // As the row and column menu runs them, at the cursor.
+            switch (pick(8)) {
+            case 0:
+                insert_rows(1);
+                line = "insert row " + std::to_string(r);
+                break;
+            case 1:
+                delete_rows(1);
+                line = "delete row " + std::to_string(r);
+                break;
+            case 2:
+                insert_columns(c, 1);
+                line = "insert column " + std::to_string(c);
+                break;
+            case 3:
+                delete_columns(c, 1);
+                line = "delete column " + std::to_string(c);
+                break;
+            case 4:
+                duplicate_row();
+                line = "duplicate row " + std::to_string(r);
+                break;
+            case 5:
+                duplicate_column();
+                line = "duplicate column " + std::to_string(c);
+                break;
+            case 6:
+                pull_cells('r');
+                line = "pull rows at " + std::to_string(r);
+                break;
+            default:
+                pull_cells('m');
+                line = "pull at " + std::to_string(r);
+                break;
+            }
+            break;
+        }
+        default: line = "let " + cell_name() + " = " + formula(); break;
+        }
+        if (line.compare(0, 4, "let ") == 0 || line.compare(0, 4, "labe") == 0 ||
+            line.compare(0, 4, "eras") == 0 || line.compare(0, 4, "copy") == 0 ||
+            line.compare(0, 4, "fill") == 0 || line.compare(0, 4, "lock") == 0 ||
+            line.compare(0, 4, "unlo") == 0 || line.compare(0, 4, "valu") == 0 ||
+            line.compare(0, 4, "set ") == 0 || line.compare(0, 4, "defi") == 0)
+            run_line(line);
+        done.push_back(line);
+    }
+};
+
+// Everything a user can see of the sheet and the messages since the last look.
+std::string snapshot(bool recalculated) {
+    std::string s;
+    char buf[160];
+    for (int r = 0; r <= max_used_row; r++)
+        for (int c = 0; c <= max_used_col; c++) {
+            const cell *p = cell_if_any(r, c);
+            if (p == nullptr) continue;
+            snprintf(buf, sizeof buf, "%s%d=%a/%d/%d/%s ", column_name(c), r, p->value,
+                     p->error_kind, p->flags & (HAS_VALUE | LOCKED | STRING_FORMULA),
+                     p->label != nullptr ? p->label : "-");
+            s += buf;
+        }
+    if (recalculated) s += "| iteration " + std::to_string(iteration);
+    for (const std::string &m : messages_shown())
+        s += " | " + m;
+    forget_host_record();
+    return s;
+}
+
+std::vector<std::string> run(unsigned seed, bool full, int steps, std::vector<std::string> *lines) {
+    full_recalc = full;
+    fresh_sheet();
+    forget_host_record();
+    script sc{std::mt19937(seed), {}};
+    run_line("set iterations = " + std::to_string(1 + sc.pick(6)));
+    std::vector<std::string> seen;
+    for (int i = 0; i < steps; i++) {
+        sc.step();
+        // Some steps run with the recalculation put off, as with autocalc off.
+        bool recalculate = sc.pick(5) != 0;
+        if (recalculate) recalc_all();
+        seen.push_back(snapshot(recalculate));
+    }
+    *lines = sc.done;
+    return seen;
+}
+
+class Incremental : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        full_recalc = false;
+        fresh_sheet();
+    }
+};
+
+TEST_F(Incremental, SameResultsAndMessagesAsFullSweeps) {
+    for (unsigned seed = 1; seed <= 300; seed++) {
+        std::vector<std::string> lines;
+        std::vector<std::string> full = run(seed, true, 40, &lines);
+        std::vector<std::string> marked = run(seed, false, 40, &lines);
+        // The sheet of the incremental run is left for the report.
+        for (size_t i = 0; i < full.size(); i++) {
+            if (full[i] == marked[i]) continue;
+            std::string history;
+            for (size_t j = 0; j <= i; j++)
+                history += "  " + lines[j] + "\n";
+            std::string formulas;
+            for (int r = 0; r <= max_used_row; r++)
+                for (int c = 0; c <= max_used_col; c++)
+                    if (const cell *p = cell_if_any(r, c); p != nullptr && p->expression)
+                        formulas +=
+                            std::string(column_name(c)) + std::to_string(r) + ": " +
+                            formula_of((std::string(column_name(c)) + std::to_string(r)).c_str()) +
+                            "\n";
+            ADD_FAILURE() << "seed " << seed << " step " << i << "\n"
+                          << formulas << history << "full:   " << full[i]
+                          << "\nmarked: " << marked[i];
+            return;
+        }
+    }
+}
+
+// An edit costs the formulas it reaches: none for a cell nobody reads, one for a cell one
+// formula reads, the whole chain for the head of a chain. The sum in row 0 comes before the
+// chain by rows, so it is evaluated again in the next sweep; by columns it comes after it.
+TEST_F(Incremental, EditEvaluatesWhatItReaches) {
+    for (int by_rows : {1, 0}) {
+        const char *order = by_rows ? "set byrows" : "set bycols";
+        fresh_sheet();
+        run_line(order);
+        run_line("let A0 = 1");
+        for (int r = 1; r < 1000; r++)
+            run_line("let A" + std::to_string(r) + " = A" + std::to_string(r - 1) + "+1");
+        run_line("let B0 = 5");
+        run_line("let C0 = 7");
+        run_line("let D0 = C0*2");
+        run_line("let E0 = @sum(A0:A999)");
+        recalc_all();
+        struct {
+            const char *line;
+            long evaluations[2]; // by columns, by rows
+            const char *cell;
+            double value;
+        } cases[] = {
+            {"let B0 = 6", {0, 0}, "B0", 6},
+            {"let C0 = 8", {1, 1}, "D0", 16},
+            {"let A0 = 2", {1000, 1001}, "E0", 1000 * 2 + 999 * 1000 / 2},
+            {"let A500 = 0", {500, 501}, "A999", 499},
+        };
+        for (const auto &c : cases) {
+            run_line(c.line);
+            long before = cells_evaluated;
+            recalc_all();
+            EXPECT_EQ(cells_evaluated - before, c.evaluations[by_rows]) << order << ": " << c.line;
+            EXPECT_EQ(value_of(c.cell), c.value) << order << ": " << c.line;
+        }
+    }
+}
+
+// A result that stays not-a-number is no change: the recalculation ends at once instead of
+// running every sweep and reporting that it is still changing.
+TEST_F(Incremental, NotANumberThatStaysIsNoChange) {
+    for (bool full : {true, false}) {
+        full_recalc = full;
+        fresh_sheet();
+        run_line("set iterations = 10");
+        run_line("let A0 = 1e308*10");
+        run_line("let A1 = A0-A0");
+        recalc_all();
+        EXPECT_TRUE(std::isnan(value_of("A1")));
+        forget_host_record();
+        run_line("let B5 = 1");
+        recalc_all();
+        EXPECT_EQ(iteration, 1) << full;
+        EXPECT_TRUE(messages_shown().empty()) << full;
+    }
+}
+
+} // namespace
