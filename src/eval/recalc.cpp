@@ -16,6 +16,10 @@
 
 int iteration = 1;
 
+void reset_recalc() {
+    iteration = 1;
+}
+
 namespace {
 
 // One evaluation under the guard point. A trapped one is reported as "<lead> <cell name>",

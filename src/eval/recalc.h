@@ -6,6 +6,7 @@ struct cell;
 struct expr_node;
 
 extern int iteration; // number of the sweep in progress, from 1
+void reset_recalc();
 
 void recalc_all();
 // One sweep; returns the number of cells whose result changed without error.

@@ -309,6 +309,11 @@ void erase_sheet() {
     full_redraw++;
 }
 
+void reset_datafile() {
+    permission = {0, 0, ""};
+    overlong_row = overlong_col = -1;
+}
+
 int allowed_while_reading() {
     if (reading_file == 0) return 1;
     if (!permission.decided) {

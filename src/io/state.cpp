@@ -1,0 +1,27 @@
+// The resets of every module of the engine in one place: a module with state gets its reset
+// function called here, so no caller needs to know which modules keep what.
+#include "io/state.h"
+
+#include "edit/cell_commands.h"
+#include "eval/eval.h"
+#include "eval/external.h"
+#include "eval/recalc.h"
+#include "io/datafile.h"
+#include "io/files.h"
+#include "lang/parse.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "model/host.h"
+
+void reset_all_state() {
+    reset_host();
+    reset_sheet(); // emptying the cells counts as changes, which the globals then forget
+    reset_globals();
+    reset_parser();
+    reset_evaluator();
+    reset_external();
+    reset_recalc();
+    forget_search();
+    reset_datafile();
+    reset_files();
+}
