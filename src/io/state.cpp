@@ -12,9 +12,11 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/pipes.h"
 
 void reset_all_state() {
     reset_host();
+    reset_pipes();
     reset_sheet(); // emptying the cells counts as changes, which the globals then forget
     reset_globals();
     reset_parser();

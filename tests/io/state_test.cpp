@@ -1,5 +1,7 @@
 // reset_all_state: whatever a test, a fuzz input or a benchmark did to the program, the next one
 // starts from the state of a new process.
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "model/host.h"
 #include "model/names.h"
 #include "model/options.h"
+#include "model/pipes.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
 
@@ -88,4 +91,25 @@ TEST(ResetAllState, NewCellsReuseTheOldRecords) {
     EXPECT_EQ(again, old);
     EXPECT_EQ(again->label, nullptr);
     EXPECT_EQ(again->flags, 0);
+}
+
+// A command cut short may leave a pipe open: the reset closes it, waits for its program and
+// gives SIGPIPE back its own handling.
+TEST(ResetAllState, ClosesPipesLeftOpen) {
+    fresh();
+    struct sigaction before, during, after;
+    sigaction(SIGPIPE, nullptr, &before);
+    FILE *to_program = open_pipe("cat >/dev/null", "w");
+    FILE *from_program = open_pipe("echo left", "r");
+    ASSERT_NE(to_program, nullptr);
+    ASSERT_NE(from_program, nullptr);
+    sigaction(SIGPIPE, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, SIG_IGN);
+
+    fresh();
+    sigaction(SIGPIPE, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    // Neither stream is a pipe of ours any more.
+    EXPECT_EQ(close_pipe(to_program), -1);
+    EXPECT_EQ(close_pipe(from_program), -1);
 }
