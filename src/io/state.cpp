@@ -15,8 +15,8 @@
 #include "model/pipes.h"
 
 void reset_all_state() {
+    reset_pipes(); // before the host: a program read from asks it for a repaint
     reset_host();
-    reset_pipes();
     reset_sheet(); // emptying the cells counts as changes, which the globals then forget
     reset_globals();
     reset_parser();

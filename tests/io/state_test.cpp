@@ -109,7 +109,8 @@ TEST(ResetAllState, ClosesPipesLeftOpen) {
     fresh();
     sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
-    // Neither stream is a pipe of ours any more.
+    // Neither stream is a pipe of ours any more, and the host's record starts empty.
     EXPECT_EQ(close_pipe(to_program), -1);
     EXPECT_EQ(close_pipe(from_program), -1);
+    EXPECT_TRUE(terminal_events().empty());
 }
