@@ -10,14 +10,9 @@
 #include "ui/term.h"
 
 namespace {
+char last[1024];
 const int message_row = 1;
-
-// The message line's text and whether any message since the start reported a failure.
-struct message_state {
-    char last[1024] = "";
-    bool failed = false;
-};
-message_state line;
+bool failed = false;
 
 void show_last() {
     if (term_active()) {
@@ -27,14 +22,14 @@ void show_last() {
         term_clrtoeol();
         // A message ends at the edge of the screen rather than spilling onto the sheet.
         int width = term_cols() - 1;
-        for (int i = 0; line.last[i] != '\0' && i < width; i++)
-            if (line.last[i] != '\n') term_addch(static_cast<unsigned char>(line.last[i]));
+        for (int i = 0; last[i] != '\0' && i < width; i++)
+            if (last[i] != '\n') term_addch(static_cast<unsigned char>(last[i]));
         term_move(row, col);
         term_refresh();
     } else {
         // One message is one line, whatever line ends its text holds.
         if (batch_mode) fprintf(stderr, "%s: line %d: ", program_name, batch_line);
-        for (const char *p = line.last; *p != '\0'; p++)
+        for (const char *p = last; *p != '\0'; p++)
             if (*p != '\n') fputc(*p, stderr);
         fputc('\n', stderr);
     }
@@ -45,22 +40,22 @@ void show_last() {
 void show_message(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(line.last, sizeof line.last, format, args);
+    vsnprintf(last, sizeof last, format, args);
     va_end(args);
-    line.failed = true;
+    failed = true;
     show_last();
 }
 
 void show_status(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(line.last, sizeof line.last, format, args);
+    vsnprintf(last, sizeof last, format, args);
     va_end(args);
     show_last();
 }
 
 void clear_message() {
-    line.last[0] = '\0';
+    last[0] = '\0';
     if (term_active()) {
         int row, col;
         term_get_cursor(row, col);
@@ -71,13 +66,13 @@ void clear_message() {
 }
 
 const char *last_message() {
-    return line.last;
+    return last;
 }
 
 bool failure_reported() {
-    return line.failed;
+    return failed;
 }
 
 void forget_failures() {
-    line.failed = false;
+    failed = false;
 }
