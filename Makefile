@@ -24,14 +24,18 @@ build: deps
 run: build
 	./$(BUILD)/vela $(ARGS)
 
+# Besides ctest (one test per process), every test program runs once as a whole with its tests
+# shuffled: with seed 1, and in the plain build with a random seed too (both printed).
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	scripts/shuffled-tests $(BUILD) 1 random
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELA_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/shuffled-tests $(ASAN_BUILD) 1
 
 test: test-plain test-asan
 

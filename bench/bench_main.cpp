@@ -15,6 +15,7 @@
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/listing.h"
+#include "io/state.h"
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -35,8 +36,7 @@ const workload &size_of(const benchmark::State &state) {
 
 void load(const workload &w) {
     const std::string &path = workload_file(w);
-    erase_sheet();
-    sheet_modified = 0;
+    reset_all_state();
     read_data_file(path.c_str(), 0);
     loaded_cells = w.cells();
 }
@@ -266,7 +266,7 @@ int main(int argc, char **argv) {
     // Everything runs on the in-memory screen, so messages never reach the terminal.
     vterm_set_size(25, 80);
     start_display();
-    grow_table(1, 0, 0);
+    reset_all_state();
     if (argc == 4 && strcmp(argv[1], "--load-and-report") == 0) {
         int size = atoi(argv[2]);
         use_workload_file(sizes[size], argv[3]);

@@ -350,3 +350,18 @@ void depend_keep(cell *c, int row, int column) {
     c->flags |= DIRTY;
     waiting.push_back(position_of(row, column));
 }
+
+void reset_depend() {
+    grouped_edges.clear();
+    row_start.clear();
+    recent_edges.clear();
+    range_buckets.clear();
+    used_levels = 0;
+    entries_since_build = entries_at_build = 0;
+    all_marked = true;
+    whole_next = false;
+    waiting.clear();
+    this_sweep.clear();
+    sweeping = false;
+    current_key = -1;
+}

@@ -45,5 +45,8 @@ cell *depend_next(int *row, int *column);
 void depend_mark_readers(int row, int column);
 // Keeps the cell just visited at (row, column) marked for the next sweep.
 void depend_keep(cell *c, int row, int column);
+// Forgets the index and the marks, as at start-up: the next recalculation starts from the
+// whole sheet.
+void reset_depend();
 // True when the index is being kept (incremental recalculation is in force).
 bool depend_active();

@@ -24,6 +24,9 @@ extern int illegal_expression;
 // The cell being recalculated, for @myrow and @mycol.
 extern int current_row, current_col;
 
+// No evaluation in progress and no trouble left from one.
+void reset_evaluator();
+
 // The number a tree stands for; never fails (trouble is left in eval_error).
 double eval_numeric(expr_node *e);
 // The text a string tree stands for: an owned string (velaxmalloc), or null for no string.

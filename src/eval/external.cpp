@@ -15,6 +15,12 @@
 char *ext_last_result = nullptr;
 size_t ext_last_size = 0;
 
+void reset_external() {
+    if (ext_last_result != nullptr) velaxfree(ext_last_result);
+    ext_last_result = nullptr;
+    ext_last_size = 0;
+}
+
 namespace {
 
 const int command_size = 1024;

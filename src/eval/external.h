@@ -7,6 +7,8 @@
 extern char *ext_last_result;
 // Bytes allocated for ext_last_result.
 extern size_t ext_last_size;
+// Forgets the last result, as at start-up.
+void reset_external();
 
 // Runs "command number" (command owned, may be null) and returns an owned copy of the first
 // output line, or of the last good result (empty when none) when the call cannot run or gives

@@ -27,6 +27,13 @@ int current_row = 0, current_col = 0;
 sigjmp_buf eval_guard;
 volatile sig_atomic_t eval_guard_armed = 0;
 
+void reset_evaluator() {
+    eval_error = 0;
+    illegal_expression = 0;
+    current_row = current_col = 0;
+    eval_guard_armed = 0;
+}
+
 // ---- the math guard, the trap and its guard point ----
 
 double call_math1(double (*f)(double), double x) {

@@ -21,6 +21,10 @@
 int iteration = 1;
 long cells_evaluated = 0;
 
+void reset_recalc() {
+    iteration = 1;
+}
+
 namespace {
 
 // The trap leaves through the handler with the signal still blocked: the guard point saves no

@@ -8,6 +8,7 @@ struct expr_node;
 extern int iteration; // number of the sweep in progress, from 1
 // Formulas evaluated by recalculations since the program started: what a recalculation cost.
 extern long cells_evaluated;
+void reset_recalc();
 
 void recalc_all();
 // One sweep; returns the number of cells whose result changed without error.

@@ -29,6 +29,8 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
 // Empties the sheet: cells, names, column formats, hidden rows and columns. The options and
 // the macro directory stay.
 void erase_sheet();
+// The reader and writer as at start-up: no permission asked of any file.
+void reset_datafile();
 
 // While a data file is being read, commands that write files, run programs or turn on
 // external functions must call this first: the first such command of a read asks the user

@@ -393,6 +393,11 @@ void set_macro_dir(char *dir) {
     macro_dir = dir;
 }
 
+void reset_files() {
+    set_macro_dir(nullptr);
+    io_failing_write = 0;
+}
+
 FILE *open_output(const char *name, int *pipe_flag) {
     while (*name == ' ' || *name == '\t')
         name++;

@@ -9,6 +9,8 @@ extern char *macro_dir;
 // The mdir command: takes ownership of dir (velaxmalloc'd, may be null); the previous one
 // is freed. An empty name means no macro directory.
 void set_macro_dir(char *dir);
+// No macro directory and no write made to fail, as at start-up.
+void reset_files();
 
 // Opens an output. A name beginning (after blanks) with "|" runs the rest as a command line
 // of the chosen shell and returns a stream into its input; *pipe_flag becomes -1. Otherwise

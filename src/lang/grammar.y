@@ -420,6 +420,12 @@ int parse_text(const char *text) {
     return result == 2 ? 1 : 0;
 }
 
+void reset_parser() {
+    parse_error_shown = 0;
+    line_ended = 0;
+    lexer_text = input_line;
+}
+
 void report_parse_error(const char *message) {
     if (parse_error_shown) return;
     parse_error_shown = 1;

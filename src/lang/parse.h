@@ -11,5 +11,8 @@ int parse_line();
 // input_line is left as it was.
 int parse_text(const char *text);
 
+// The parser as at start-up: no parse error shown, reading input_line.
+void reset_parser();
+
 // Shows "message: <text read so far><=<rest of the line>" unless a parse error was shown.
 void report_parse_error(const char *message);

@@ -134,6 +134,27 @@ int grow_table(int kind, int min_row, int min_col) {
     return 1;
 }
 
+void reset_sheet() {
+    delete_all_names();
+    for (int r = 0; r < table_rows; r++) {
+        for (int c = 0; c < table_cols; c++)
+            if (cell_table[r][c] != nullptr) release_cell(cell_table[r][c]);
+        velaxfree(cell_table[r]);
+    }
+    recycle_deleted_cells();
+    if (cell_table != nullptr) { // the arrays beside the table are made and grown with it
+        velaxfree(cell_table);
+        velaxfree(row_hidden);
+        velaxfree(column_width);
+        velaxfree(column_precision);
+        velaxfree(column_format_kind);
+        velaxfree(column_hidden);
+    }
+    table_rows = table_cols = 0;
+    max_used_row = max_used_col = 0;
+    grow_table(1, 0, 0);
+}
+
 void ensure_in_table(int &row, int &column) {
     if (row < 0) row = 0;
     if (column < 0) column = 0;

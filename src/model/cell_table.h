@@ -60,6 +60,9 @@ cell *cell_if_any(int row, int column);
 void ensure_in_table(int &row, int &column);
 // kind: 1 new table, 2 more rows, 3 more columns, 4 both. 1 on success, 0 on failure.
 int grow_table(int kind, int min_row, int min_col);
+// The sheet as at start-up: no names, every cell record back on the free list, and a new table
+// of the first size, however far the old one had grown.
+void reset_sheet();
 // Removes label, value, expression and format; sets CHANGED and clears HAS_VALUE.
 void clear_cell(cell *c);
 // Sets the label with an alignment: 0 centred, -1 left, 1 right. A centred label given to a

@@ -31,6 +31,19 @@ int full_redraw = 0;
 int recalc_pending = 0;
 int sheet_modified = 0;
 
+void reset_globals() {
+    cursor_row = cursor_col = 0;
+    range_anchor_row = range_anchor_col = 0;
+    first_shown_row = first_shown_col = 0;
+    input_line[0] = '\0';
+    edit_pos = -1;
+    current_file[0] = '\0';
+    reset_options();
+    reading_file = 0;
+    recalc_pending = 0;
+    sheet_modified = 0;
+}
+
 void set_calc_order(int order) {
     if (order == 1 || order == 2) calc_order = order;
 }

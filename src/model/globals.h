@@ -40,6 +40,9 @@ extern int iteration_limit;
 // Puts every option above (not reading_file) back to its start-up default, from the options
 // table.
 void reset_options();
+// Puts everything above back to its start-up value, the options from their table. program_name
+// stays (it is the program's, not the sheet's), and so does a redraw the screen still owes.
+void reset_globals();
 // Accepts only 1 (by columns) and 2 (by rows); other values are ignored.
 void set_calc_order(int order);
 

@@ -32,6 +32,10 @@ void take_back_terminal(bool wait_for_return);
 // draws the whole screen again.
 void repaint_after_program();
 
+// Puts the host's own state back as at start-up (the message line, what it keeps between
+// commands), for reset_all_state: a new sheet in the same process starts as a new program would.
+void reset_host();
+
 // The size of the screen, in lines and columns (a usual terminal's size when there is none).
 int screen_lines();
 int screen_cols();

@@ -21,9 +21,14 @@ struct pipe_record {
 };
 
 const int max_pipes = 16;
-pipe_record pipes[max_pipes];
-int writing_pipes; // while any is open, a program that quits early gives EPIPE, not death
-void (*saved_sigpipe)(int);
+
+// The programs running at the other end of a pipe.
+struct pipe_state {
+    pipe_record pipes[max_pipes] = {};
+    int writing_pipes = 0; // while any is open, a program that quits early gives EPIPE, not death
+    void (*saved_sigpipe)(int) = nullptr;
+};
+pipe_state programs;
 
 } // namespace
 
@@ -38,7 +43,7 @@ FILE *spawn_pipe(const char *const argv[], const char *mode) {
         return nullptr;
     }
     pipe_record *record = nullptr;
-    for (auto &r : pipes)
+    for (auto &r : programs.pipes)
         if (r.stream == nullptr) {
             record = &r;
             break;
@@ -86,7 +91,7 @@ FILE *spawn_pipe(const char *const argv[], const char *mode) {
         errno = saved;
         return nullptr;
     }
-    if (writing && writing_pipes++ == 0) saved_sigpipe = signal(SIGPIPE, SIG_IGN);
+    if (writing && programs.writing_pipes++ == 0) programs.saved_sigpipe = signal(SIGPIPE, SIG_IGN);
     *record = pipe_record{stream, pid, writing};
     return stream;
 }
@@ -98,7 +103,7 @@ FILE *open_pipe(const char *command, const char *mode) {
 
 int close_pipe(FILE *stream) {
     pipe_record *record = nullptr;
-    for (auto &r : pipes)
+    for (auto &r : programs.pipes)
         if (r.stream != nullptr && r.stream == stream) record = &r;
     if (record == nullptr) return -1;
     fclose(stream);
@@ -109,10 +114,15 @@ int close_pipe(FILE *stream) {
             break;
         }
     }
-    if (record->writing && --writing_pipes == 0) signal(SIGPIPE, saved_sigpipe);
+    if (record->writing && --programs.writing_pipes == 0) signal(SIGPIPE, programs.saved_sigpipe);
     // A program run while the sheet is on screen may have written its complaints straight
     // onto it; the next refresh draws the whole screen again.
     if (!record->writing) repaint_after_program();
     *record = pipe_record{nullptr, 0, false};
     return status;
+}
+
+void reset_pipes() {
+    for (auto &r : programs.pipes)
+        if (r.stream != nullptr) close_pipe(r.stream);
 }

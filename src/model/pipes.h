@@ -13,3 +13,6 @@ FILE *spawn_pipe(const char *const argv[], const char *mode);
 // -1 when the stream is not a pipe of ours. A program that was read from may have written on
 // the screen, which is drawn again.
 int close_pipe(FILE *stream);
+// Closes every pipe still open and waits for its program, as close_pipe does: a command cut
+// short leaves none behind for the next.
+void reset_pipes();

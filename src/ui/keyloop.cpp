@@ -36,8 +36,6 @@ char last_shell_command[160];
 
 namespace {
 
-bool input_ended = false;
-
 // A count larger than this is kept at it: no motion or command needs more, and the
 // arithmetic on it cannot overflow.
 constexpr int COUNT_LIMIT = 99999999;
@@ -51,7 +49,8 @@ struct loop_state {
     bool keep_count = false; // the key leaves the count as it was
     bool values_changed = false;
     bool running = true;
-    int lines = 0, cols = 0; // screen size at the last update
+    int lines = 0, cols = 0;  // screen size at the last update
+    bool input_ended = false; // no key can be read any more
 };
 
 loop_state loop;
@@ -444,17 +443,17 @@ bool occupied(int row, int col) {
 }
 
 bool keyboard_gone() {
-    return input_ended;
+    return loop.input_ended;
 }
 
 int read_key() {
     int key = term_getkey();
     if (key == TERM_KEY_NONE) {
         // Whoever is waiting for an answer gets a cancel; the key loop then ends.
-        input_ended = true;
+        loop.input_ended = true;
         return ctrl('G');
     }
-    input_ended = false;
+    loop.input_ended = false;
     for (const key_translation &t : translations)
         if (t.from == key) return t.to;
     // Typed non-ASCII text comes as bytes 128-255 and must reach the line unchanged.
@@ -474,8 +473,17 @@ int read_answer_key(const std::function<void()> &draw_question) {
     }
 }
 
+void reset_key_loop() {
+    range_selecting = 0;
+    mark_row = mark_col = 0;
+    show_value_cells = show_formulas = 0;
+    number_entry = 0;
+    last_shell_command[0] = '\0';
+    loop = loop_state{};
+}
+
 void run_key_loop() {
-    input_ended = false;
+    loop.input_ended = false;
     loop.running = true;
     loop.count = 1;
     loop.count_state = -1;
@@ -490,7 +498,7 @@ void run_key_loop() {
         term_refresh();
 
         int key = read_key();
-        if (input_ended) return;
+        if (loop.input_ended) return;
         // A new size is drawn at the next update; a count or a line being typed goes on.
         if (key == TERM_KEY_RESIZE) {
             full_redraw++;

@@ -28,6 +28,9 @@ extern int number_entry;
 // The last command run by the shell escape ("!" repeats it).
 extern char last_shell_command[160];
 
+// The state above back at its start-up values, and the keyboard taken as there again.
+void reset_key_loop();
+
 // The control code of a letter: ctrl('A') is 1.
 constexpr int ctrl(int letter) {
     return letter & 0x1f;

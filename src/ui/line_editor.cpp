@@ -17,9 +17,6 @@ namespace {
 
 enum editor_mode { INSERT_MODE, EDIT_MODE, REPLACE_MODE, SEARCH_MODE };
 
-editor_mode mode = INSERT_MODE;
-char mode_char = '.';
-
 // A line kept by the editor (a history slot, the undo copy, the search pattern). Its
 // capacity grows to the stored length plus 40 whenever a longer text arrives.
 struct kept_line {
@@ -42,26 +39,34 @@ void forget(kept_line &kept) {
 }
 
 constexpr int HISTORY_SIZE = 10;
-kept_line history[HISTORY_SIZE];
-int history_recent = -1; // slot of the most recent line
-int history_high = -1;   // highest slot used so far
-int history_browse = -1; // slot shown while browsing, -1 when not browsing
-
-kept_line undo_line;
-int undo_pos = 0;
-
-kept_line search_pattern;
-
-// The keys recorded since the last change command, ended by a 0. Recording writes at
-// repeat_at; a replay reads from repeat_at and sets it back to the start when done.
 constexpr int REPEAT_KEYS = 199;
-int repeat_keys[REPEAT_KEYS + 1];
-int repeat_at = 0;
-bool replaying = false;
-bool repeat_running = false;
-// Recording runs from a change command until the line ends. The keys typed into the next line
-// are not added to it, so "." there repeats the last change of the line before.
-bool recording = false;
+
+// What the editor keeps between keys and between lines.
+struct editor_state {
+    editor_mode mode = INSERT_MODE;
+    char mode_char = '.';
+
+    kept_line history[HISTORY_SIZE] = {};
+    int history_recent = -1; // slot of the most recent line
+    int history_high = -1;   // highest slot used so far
+    int history_browse = -1; // slot shown while browsing, -1 when not browsing
+
+    kept_line undo_line = {};
+    int undo_pos = 0;
+
+    kept_line search_pattern = {};
+
+    // The keys recorded since the last change command, ended by a 0. Recording writes at
+    // repeat_at; a replay reads from repeat_at and sets it back to the start when done.
+    int repeat_keys[REPEAT_KEYS + 1] = {};
+    int repeat_at = 0;
+    bool replaying = false;
+    bool repeat_running = false;
+    // Recording runs from a change command until the line ends. The keys typed into the next
+    // line are not added to it, so "." there repeats the last change of the line before.
+    bool recording = false;
+};
+editor_state ed;
 
 constexpr int MAX_LINE = INPUT_LINE_SIZE - 1;
 
@@ -117,20 +122,21 @@ int kind_of(int c) {
 }
 
 void record_key(int key) {
-    if (!recording || replaying || key == KEY_CTRL_J || key <= 0 || repeat_at >= REPEAT_KEYS)
+    if (!ed.recording || ed.replaying || key == KEY_CTRL_J || key <= 0 ||
+        ed.repeat_at >= REPEAT_KEYS)
         return;
-    repeat_keys[repeat_at++] = key;
-    repeat_keys[repeat_at] = 0;
+    ed.repeat_keys[ed.repeat_at++] = key;
+    ed.repeat_keys[ed.repeat_at] = 0;
 }
 
 // The starred commands: keep the line for u and start a new recording with this key.
 void save_for_undo(int key) {
-    keep(undo_line, input_line);
-    undo_pos = edit_pos;
-    if (!replaying) {
-        repeat_at = 0;
-        repeat_keys[0] = 0;
-        recording = true;
+    keep(ed.undo_line, input_line);
+    ed.undo_pos = edit_pos;
+    if (!ed.replaying) {
+        ed.repeat_at = 0;
+        ed.repeat_keys[0] = 0;
+        ed.recording = true;
         record_key(key);
     }
 }
@@ -138,10 +144,10 @@ void save_for_undo(int key) {
 // The argument key of f, t, r, c and d: taken from the recording during a replay, otherwise
 // read and recorded. -1 when the keyboard has ended.
 int argument_key() {
-    if (replaying) {
-        if (repeat_keys[repeat_at] != 0) return repeat_keys[repeat_at++];
-        replaying = false;
-        repeat_at = 0;
+    if (ed.replaying) {
+        if (ed.repeat_keys[ed.repeat_at] != 0) return ed.repeat_keys[ed.repeat_at++];
+        ed.replaying = false;
+        ed.repeat_at = 0;
         int key = read_answer_key([] {});
         return keyboard_gone() ? -1 : key;
     }
@@ -154,14 +160,15 @@ int argument_key() {
 // The line ends: nothing more is recorded, and the ctrl-M that entered it is not kept, so that
 // a repeat on the next line never enters that line by itself.
 void end_recording() {
-    if (replaying) return;
-    recording = false;
-    if (repeat_at > 0 && repeat_keys[repeat_at - 1] == KEY_CTRL_M) repeat_keys[--repeat_at] = 0;
+    if (ed.replaying) return;
+    ed.recording = false;
+    if (ed.repeat_at > 0 && ed.repeat_keys[ed.repeat_at - 1] == KEY_CTRL_M)
+        ed.repeat_keys[--ed.repeat_at] = 0;
 }
 
 void set_mode(editor_mode m, char shown) {
-    mode = m;
-    mode_char = shown;
+    ed.mode = m;
+    ed.mode_char = shown;
 }
 
 void begin_insert() {
@@ -170,7 +177,7 @@ void begin_insert() {
 
 void begin_edit() {
     set_mode(EDIT_MODE, 'e');
-    history_browse = -1;
+    ed.history_browse = -1;
     if (edit_pos > 0 && edit_pos >= line_length()) edit_pos = previous_char(edit_pos);
 }
 
@@ -273,9 +280,9 @@ void abandon_line() {
 }
 
 void store_in_history() {
-    history_recent = (history_recent + 1) % HISTORY_SIZE;
-    if (history_recent > history_high) history_high = history_recent;
-    keep(history[history_recent], input_line);
+    ed.history_recent = (ed.history_recent + 1) % HISTORY_SIZE;
+    if (ed.history_recent > ed.history_high) ed.history_high = ed.history_recent;
+    keep(ed.history[ed.history_recent], input_line);
 }
 
 void enter_line() {
@@ -295,31 +302,31 @@ void enter_line() {
 
 // Older (k) and newer (j) history lines. false when the browse position did not move.
 bool step_older() {
-    if (history_recent < 0) return false;
-    int at = history_browse;
+    if (ed.history_recent < 0) return false;
+    int at = ed.history_browse;
     if (at < 0) {
-        at = history_recent;
+        at = ed.history_recent;
     } else if (at == 0) {
-        if (history_recent != history_high) at = history_high;
-    } else if (at != (history_recent + 1) % (history_high + 1)) {
+        if (ed.history_recent != ed.history_high) at = ed.history_high;
+    } else if (at != (ed.history_recent + 1) % (ed.history_high + 1)) {
         at--;
     }
-    bool moved = at != history_browse;
-    history_browse = at;
+    bool moved = at != ed.history_browse;
+    ed.history_browse = at;
     return moved;
 }
 
 void step_newer() {
-    if (history_recent < 0) return;
-    if (history_browse < 0)
-        history_browse = history_recent;
-    else if (history_browse != history_recent)
-        history_browse = (history_browse + 1) % (history_high + 1);
+    if (ed.history_recent < 0) return;
+    if (ed.history_browse < 0)
+        ed.history_browse = ed.history_recent;
+    else if (ed.history_browse != ed.history_recent)
+        ed.history_browse = (ed.history_browse + 1) % (ed.history_high + 1);
 }
 
 void show_history_line() {
-    if (history_browse >= 0)
-        snprintf(input_line, sizeof input_line, "%s", history[history_browse].text);
+    if (ed.history_browse >= 0)
+        snprintf(input_line, sizeof input_line, "%s", ed.history[ed.history_browse].text);
     else
         input_line[0] = '\0';
     edit_pos = 0;
@@ -327,10 +334,10 @@ void show_history_line() {
 
 // Steps to older lines until one holds the pattern; without one it stops on the oldest.
 void search_history() {
-    if (search_pattern.text == nullptr || search_pattern.text[0] == '\0') return;
+    if (ed.search_pattern.text == nullptr || ed.search_pattern.text[0] == '\0') return;
     while (step_older()) {
         show_history_line();
-        if (strstr(input_line, search_pattern.text) != nullptr) return;
+        if (strstr(input_line, ed.search_pattern.text) != nullptr) return;
     }
     show_history_line();
 }
@@ -338,7 +345,7 @@ void search_history() {
 void start_search() {
     snprintf(input_line, sizeof input_line, "/");
     edit_pos = 1;
-    history_browse = -1;
+    ed.history_browse = -1;
     set_mode(SEARCH_MODE, '/');
 }
 
@@ -348,33 +355,33 @@ void run_search() {
         set_mode(EDIT_MODE, 'e');
         return;
     }
-    keep(search_pattern, input_line + 1);
+    keep(ed.search_pattern, input_line + 1);
     search_history();
     // The mode character keeps showing "/" until another mode is chosen.
-    mode = EDIT_MODE;
+    ed.mode = EDIT_MODE;
 }
 
 void undo() {
-    if (undo_line.text == nullptr || undo_line.text[0] == '\0') return;
+    if (ed.undo_line.text == nullptr || ed.undo_line.text[0] == '\0') return;
     char saved[INPUT_LINE_SIZE];
     snprintf(saved, sizeof saved, "%s", input_line);
     int saved_pos = edit_pos;
-    snprintf(input_line, sizeof input_line, "%s", undo_line.text);
-    edit_pos = undo_pos;
-    keep(undo_line, saved);
-    undo_pos = saved_pos;
+    snprintf(input_line, sizeof input_line, "%s", ed.undo_line.text);
+    edit_pos = ed.undo_pos;
+    keep(ed.undo_line, saved);
+    ed.undo_pos = saved_pos;
 }
 
 void repeat_recorded() {
-    if (repeat_running) return;
-    repeat_running = true;
-    replaying = true;
-    repeat_at = 0;
-    while (replaying && repeat_keys[repeat_at] != 0)
-        editor_key(repeat_keys[repeat_at++]);
-    replaying = false;
-    repeat_at = 0;
-    repeat_running = false;
+    if (ed.repeat_running) return;
+    ed.repeat_running = true;
+    ed.replaying = true;
+    ed.repeat_at = 0;
+    while (ed.replaying && ed.repeat_keys[ed.repeat_at] != 0)
+        editor_key(ed.repeat_keys[ed.repeat_at++]);
+    ed.replaying = false;
+    ed.repeat_at = 0;
+    ed.repeat_running = false;
 }
 
 // Where the motion key of d or c leads from the cursor; -1 for no motion.
@@ -526,11 +533,11 @@ void edit_mode_key(int key) {
 
 // Insert, replace and search modes: typing, backspace, ESC and ctrl-M.
 void typing_key(int key) {
-    if (mode != SEARCH_MODE) record_key(key);
+    if (ed.mode != SEARCH_MODE) record_key(key);
     switch (key) {
     case KEY_CTRL_M:
         // A search abandoned with ctrl-G leaves the mode behind, but no line to search with.
-        if (mode == SEARCH_MODE && edit_pos >= 0)
+        if (ed.mode == SEARCH_MODE && edit_pos >= 0)
             run_search();
         else
             enter_line();
@@ -541,7 +548,7 @@ void typing_key(int key) {
     }
     // A line holds characters only: keys beyond a byte have nothing to insert.
     if (key <= 0 || key > 255) return;
-    if (mode == REPLACE_MODE)
+    if (ed.mode == REPLACE_MODE)
         overwrite_char(key);
     else
         insert_char(key);
@@ -550,7 +557,7 @@ void typing_key(int key) {
 } // namespace
 
 void editor_key(int key) {
-    if (mode == EDIT_MODE)
+    if (ed.mode == EDIT_MODE)
         edit_mode_key(key);
     else
         typing_key(key);
@@ -588,18 +595,13 @@ void insert_text(const char *text) {
 }
 
 char editor_mode_char() {
-    return mode_char;
+    return ed.mode_char;
 }
 
 void reset_line_editor() {
-    for (kept_line &slot : history)
+    for (kept_line &slot : ed.history)
         forget(slot);
-    forget(undo_line);
-    forget(search_pattern);
-    history_recent = history_high = history_browse = -1;
-    undo_pos = 0;
-    repeat_at = 0;
-    repeat_keys[0] = 0;
-    replaying = repeat_running = recording = false;
-    set_mode(INSERT_MODE, '.');
+    forget(ed.undo_line);
+    forget(ed.search_pattern);
+    ed = editor_state{};
 }

@@ -26,17 +26,24 @@ namespace {
 constexpr int SHEET_TOP = 3;  // first screen line of sheet rows
 constexpr int SHEET_LEFT = 4; // first screen column of cells
 
-int last_cursor_col_seen = -1, last_cursor_row_seen = -1;
-// Where the cell cursor was drawn, for taking its highlight and marker away next time.
-int cursor_line = -1, cursor_screen_col = -1, cursor_drawn_col = -1;
-int saved_under_marker = ' ';
-// The marker is taken off by writing back the character it hid, which only works for ASCII: a
-// character of several bytes, with its marks, or a wide one whose half the marker blanked is
-// not given back whole. Set when the marker lies over such text: the next update then draws
-// the sheet afresh.
-bool cursor_over_non_ascii = false;
-// Cells drawn in standout by the last update; they must all be drawn plainly again.
-int standout_drawn = 0;
+// What the last updates left on the screen, which the next one builds on.
+struct screen_state {
+    int last_cursor_col_seen = -1, last_cursor_row_seen = -1;
+    // Where the cell cursor was drawn, for taking its highlight and marker away next time.
+    int cursor_line = -1, cursor_screen_col = -1, cursor_drawn_col = -1;
+    int saved_under_marker = ' ';
+    // The marker is taken off by writing back the character it hid, which only works for ASCII:
+    // a character of several bytes, with its marks, or a wide one whose half the marker blanked
+    // is not given back whole. Set when the marker lies over such text: the next update then
+    // draws the sheet afresh.
+    bool cursor_over_non_ascii = false;
+    // Cells drawn in standout by the last update; they must all be drawn plainly again.
+    int standout_drawn = 0;
+    // Set when the command line ran over line 0 onto the lines below: they must be drawn again
+    // once the line is gone.
+    bool top_line_overflowed = false;
+};
+screen_state drawn;
 
 // The whole of text as the screen shows it.
 std::string shown_text(const char *text) {
@@ -128,7 +135,7 @@ void scroll_columns() {
         }
         shown_cols = count_shown_cols();
     }
-    last_cursor_col_seen = cursor_col;
+    drawn.last_cursor_col_seen = cursor_col;
 }
 
 void scroll_rows() {
@@ -151,7 +158,7 @@ void scroll_rows() {
         }
         shown_rows = count_shown_rows();
     }
-    last_cursor_row_seen = cursor_row;
+    drawn.last_cursor_row_seen = cursor_row;
 }
 
 void draw_frame(int last_row, int last_col) {
@@ -309,10 +316,10 @@ void clear_stale_spill(int row, int col, int last_col, int line, int x, const sp
 }
 
 void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, int r2, int c2) {
-    if (!range_selecting && !values_changed && !full_redraw && !standout_drawn) return;
-    if (standout_drawn) {
+    if (!range_selecting && !values_changed && !full_redraw && !drawn.standout_drawn) return;
+    if (drawn.standout_drawn) {
         full_redraw = 1;
-        standout_drawn = 0;
+        drawn.standout_drawn = 0;
     }
     int line = SHEET_TOP;
     for (int row = first_shown_row; row <= last_row; row++) {
@@ -329,7 +336,7 @@ void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, 
             bool standout = standout_cell(p, row, col, r1, c1, r2, c2);
             if (standout) {
                 term_standout(true);
-                standout_drawn++;
+                drawn.standout_drawn++;
                 if (p == nullptr) {
                     put_clipped(line, x, std::string(width, ' '));
                     term_standout(false);
@@ -413,10 +420,6 @@ std::string cell_summary() {
     return text;
 }
 
-// Set when the command line ran over line 0 onto the lines below: they must be drawn again
-// once the line is gone.
-bool top_line_overflowed = false;
-
 void draw_top_line(int marker_line, int marker_col) {
     term_move(0, 0);
     term_clrtoeol();
@@ -425,7 +428,7 @@ void draw_top_line(int marker_line, int marker_col) {
         char mode[4] = {editor_mode_char(), '>', ' ', '\0'};
         term_addstr(mode);
         term_addstr(shown_text(input_line).c_str());
-        if (text_columns(input_line) + 3 >= cols) top_line_overflowed = true;
+        if (text_columns(input_line) + 3 >= cols) drawn.top_line_overflowed = true;
         int at = 3 + text_columns(input_line, static_cast<size_t>(edit_pos));
         term_move(at / cols, at % cols);
     } else if (toprow) {
@@ -444,16 +447,16 @@ void draw_top_line(int marker_line, int marker_col) {
 // Takes the cell cursor's highlight and "<" marker off where the last update drew them. Over
 // non-ASCII text they cannot be written back, so the sheet is drawn afresh instead.
 void take_cursor_off() {
-    if (full_redraw || cursor_line < 0) return;
-    if (cursor_over_non_ascii) {
+    if (full_redraw || drawn.cursor_line < 0) return;
+    if (drawn.cursor_over_non_ascii) {
         full_redraw++;
         return;
     }
     if (cellcur) remove_cursor_highlight();
-    int marker = cursor_screen_col + column_width[cursor_drawn_col];
-    if (term_char_at(cursor_line, marker, nullptr) == '<') {
-        term_move(cursor_line, marker);
-        term_addch(saved_under_marker);
+    int marker = drawn.cursor_screen_col + column_width[drawn.cursor_drawn_col];
+    if (term_char_at(drawn.cursor_line, marker, nullptr) == '<') {
+        term_move(drawn.cursor_line, marker);
+        term_addch(drawn.saved_under_marker);
     }
 }
 
@@ -464,19 +467,19 @@ void place_cursor() {
         if (!row_hidden[r]) line++;
     for (int c = first_shown_col; c < cursor_col; c++)
         if (!column_hidden[c]) x += column_width[c];
-    cursor_line = line;
-    cursor_screen_col = x;
-    cursor_drawn_col = cursor_col;
+    drawn.cursor_line = line;
+    drawn.cursor_screen_col = x;
+    drawn.cursor_drawn_col = cursor_col;
 }
 
 // Highlights the cursor cell and writes the "<" marker after it. Returns the column where the
 // screen cursor rests: on the marker, or the last column when the marker is off the screen.
 int draw_cell_cursor() {
-    int line = cursor_line, x = cursor_screen_col;
+    int line = drawn.cursor_line, x = drawn.cursor_screen_col;
     int width = column_width[cursor_col];
     // The marker hides the character under it; one that is not ASCII is restored by drawing
     // the sheet again.
-    cursor_over_non_ascii =
+    drawn.cursor_over_non_ascii =
         x + width < term_cols() - 1 && term_char_at(line, x + width, nullptr) >= 128;
     if (cellcur && !show_value_cells && !show_formulas) {
         term_standout(true);
@@ -485,7 +488,7 @@ int draw_cell_cursor() {
     }
     int marker = x + width;
     if (marker >= term_cols() - 1) return term_cols() - 1;
-    saved_under_marker = term_char_at(line, marker, nullptr);
+    drawn.saved_under_marker = term_char_at(line, marker, nullptr);
     term_move(line, marker);
     term_addch('<');
     return marker;
@@ -519,9 +522,15 @@ std::string formula_text(int row, int col) {
 }
 
 void remove_cursor_highlight() {
-    if (cursor_line < 0 || cursor_drawn_col < 0 || cursor_drawn_col >= table_cols) return;
+    if (drawn.cursor_line < 0 || drawn.cursor_drawn_col < 0 || drawn.cursor_drawn_col >= table_cols)
+        return;
     term_standout(false);
-    repaint_span(cursor_screen_col, cursor_line, column_width[cursor_drawn_col]);
+    repaint_span(drawn.cursor_screen_col, drawn.cursor_line, column_width[drawn.cursor_drawn_col]);
+}
+
+void reset_screen() {
+    shown_cols = shown_rows = 0;
+    drawn = screen_state{};
 }
 
 void update_screen(int values_changed) {
@@ -530,20 +539,20 @@ void update_screen(int values_changed) {
     if (cursor_col >= table_cols) cursor_col = table_cols - 1;
     if (first_shown_row >= table_rows) first_shown_row = 0;
     if (first_shown_col >= table_cols) first_shown_col = 0;
-    if (cursor_drawn_col >= table_cols) cursor_line = -1;
-    if (top_line_overflowed && edit_pos < 0) {
-        top_line_overflowed = false;
+    if (drawn.cursor_drawn_col >= table_cols) drawn.cursor_line = -1;
+    if (drawn.top_line_overflowed && edit_pos < 0) {
+        drawn.top_line_overflowed = false;
         full_redraw++;
     }
-    if (cursor_col != last_cursor_col_seen || full_redraw) scroll_columns();
-    if (cursor_row != last_cursor_row_seen || full_redraw) scroll_rows();
+    if (cursor_col != drawn.last_cursor_col_seen || full_redraw) scroll_columns();
+    if (cursor_row != drawn.last_cursor_row_seen || full_redraw) scroll_rows();
     int last_col = first_shown_col + shown_cols - 1;
     int last_row = first_shown_row + shown_rows - 1;
 
     take_cursor_off();
     place_cursor();
 
-    if (full_redraw || standout_drawn) draw_frame(last_row, last_col);
+    if (full_redraw || drawn.standout_drawn) draw_frame(last_row, last_col);
 
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
     if (range_selecting) {
@@ -551,6 +560,6 @@ void update_screen(int values_changed) {
         if (toprow) show_message("Default range:  %s", range_name(r1, c1, r2, c2));
     }
     draw_cells(values_changed, last_row, last_col, r1, c1, r2, c2);
-    draw_top_line(cursor_line, draw_cell_cursor());
+    draw_top_line(drawn.cursor_line, draw_cell_cursor());
     full_redraw = 0;
 }

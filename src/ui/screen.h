@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+// Forgets what earlier updates drew, as at start-up: the next update draws everything.
+void reset_screen();
 // values_changed: a recalculation changed values or the user asked for one.
 void update_screen(int values_changed);
 // The formula of a cell as the decompiler writes it. The decompiler builds it in input_line;

@@ -19,7 +19,15 @@
 char welcome_message[256];
 int batch_mode = 0;
 int batch_line = 0;
-unsigned emergency_answer_seconds = 10;
+constexpr unsigned answer_seconds_at_start = 10;
+unsigned emergency_answer_seconds = answer_seconds_at_start;
+
+void reset_startup() {
+    batch_mode = 0;
+    batch_line = 0;
+    emergency_answer_seconds = answer_seconds_at_start;
+    forget_failures();
+}
 
 namespace {
 

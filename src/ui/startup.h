@@ -13,6 +13,9 @@ extern int batch_line;
 // called): batch mode's exit status.
 bool failure_reported();
 void forget_failures();
+// Not in batch mode, no line read, no failure reported, the emergency question's usual wait:
+// as before the options were read.
+void reset_startup();
 
 // Options remembered from the command line and applied after the file argument is loaded.
 struct start_options {

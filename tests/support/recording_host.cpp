@@ -110,6 +110,10 @@ void forget_host_record() {
     host().terminal.clear();
 }
 
+void reset_host() {
+    host() = record{};
+}
+
 void set_host_screen(int lines, int cols) {
     host().lines = lines;
     host().cols = cols;

@@ -15,7 +15,8 @@ int answers_left();
 // What happened to the terminal, in order: "lend", "take back", "take back after RETURN",
 // "repaint".
 const std::vector<std::string> &terminal_events();
-// Forgets the messages, questions, unused answers and terminal events.
+// Forgets the messages, questions, unused answers and terminal events. reset_host, which
+// reset_all_state calls, also sets the screen size back to 80 x 25.
 void forget_host_record();
 // The screen size the engine is told (80 x 25 until set).
 void set_host_screen(int lines, int cols);

@@ -6,26 +6,13 @@
 
 #include "eval/depend.h"
 #include "io/datafile.h"
+#include "io/state.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
-#include "model/globals.h"
-#include "model/host.h"
 
 void fresh_sheet() {
-    if (table_rows == 0) grow_table(1, 0, 0);
-    erase_sheet();
-    cursor_row = cursor_col = 0;
-    first_shown_row = first_shown_col = 0;
-    input_line[0] = '\0';
-    edit_pos = -1;
-    current_file[0] = '\0';
-    reset_options();
-    reading_file = 0;
-    sheet_modified = 0;
-    recalc_pending = 0;
-    parse_error_shown = 0;
-    clear_message();
+    reset_all_state();
 }
 
 cell *cell_named(const char *name) {

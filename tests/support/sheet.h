@@ -5,7 +5,8 @@
 
 struct cell;
 
-// An empty sheet with the start-up defaults, the cursor at A0 and no file name.
+// The whole program back at its start-up state (reset_all_state): an empty sheet with the
+// start-up defaults, the cursor at A0, no file name, and the host's record forgotten.
 void fresh_sheet();
 // Puts the line into input_line and parses it; returns what parse_line returns.
 int run_line(const std::string &line);

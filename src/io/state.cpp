@@ -1,0 +1,31 @@
+// The resets of every module of the engine in one place: a module with state gets its reset
+// function called here, so no caller needs to know which modules keep what.
+#include "io/state.h"
+
+#include "edit/cell_commands.h"
+#include "eval/depend.h"
+#include "eval/eval.h"
+#include "eval/external.h"
+#include "eval/recalc.h"
+#include "io/datafile.h"
+#include "io/files.h"
+#include "lang/parse.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "model/host.h"
+#include "model/pipes.h"
+
+void reset_all_state() {
+    reset_pipes(); // before the host: a program read from asks it for a repaint
+    reset_host();
+    reset_sheet(); // emptying the cells counts as changes, which the globals then forget
+    reset_globals();
+    reset_parser();
+    reset_evaluator();
+    reset_external();
+    reset_recalc();
+    reset_depend();
+    forget_search();
+    reset_datafile();
+    reset_files();
+}
