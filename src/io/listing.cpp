@@ -164,7 +164,7 @@ void put_repeated(size_t at, const char *pattern, size_t columns) {
 size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t &length,
                  int *next) {
     const char *label = p->label;
-    size_t own_width = (size_t)width_of(c);
+    size_t own_width = static_cast<size_t>(width_of(c));
     size_t label_length = static_cast<size_t>(text_columns(label));
     bool repeat = label[0] == '\\' && label[1] != '\0';
     if (repeat) label_length = own_width;
@@ -181,7 +181,7 @@ size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t
             label_length = w;
             break;
         }
-        if (!column_is_hidden(nc)) w += (size_t)width_of(nc);
+        if (!column_is_hidden(nc)) w += static_cast<size_t>(width_of(nc));
         *next = nc + 1;
     }
 
@@ -212,7 +212,7 @@ size_t list_row(int r, int first_col, int last_col) {
             c++;
             continue;
         }
-        size_t w = (size_t)width_of(c);
+        size_t w = static_cast<size_t>(width_of(c));
         int next = c + 1;
         const cell *p = cell_if_any(r, c);
         if (p != nullptr) {

@@ -43,7 +43,7 @@ const char LITERAL_UNIT = 'l';
 // a backslash makes the next character literal and is itself dropped. Returns the number of
 // units read.
 int read_units(const char *picture, int begin, int end, int first) {
-    char *units = reserve(picture_units, 2 * (size_t)(first + end - begin + 1));
+    char *units = reserve(picture_units, 2 * static_cast<size_t>(first + end - begin + 1));
     int n = first;
     for (int i = begin; i < end; i++) {
         char ch = picture[i];
@@ -70,7 +70,7 @@ int read_units(const char *picture, int begin, int end, int first) {
 const char *place_digits(int first, int n, const char *digits, int count, bool grouping,
                          bool negative) {
     const char *units = picture_units.text;
-    size_t room = (size_t)n + 2 * (size_t)count + 4;
+    size_t room = static_cast<size_t>(n) + 2 * static_cast<size_t>(count) + 4;
     char *buf = reserve(integer_text, room);
     char *at = buf + room - 1;
     *at = '\0';
@@ -119,7 +119,7 @@ int find_section_split(const char *picture, int length) {
 
 int format_picture(const char *picture, double value, char *out, int size) {
     if (picture == nullptr) return 1;
-    int length = (int)strlen(picture);
+    int length = static_cast<int>(strlen(picture));
     int begin = 0, end = length;
     int split = find_section_split(picture, length);
     if (split >= 0) {
@@ -189,14 +189,14 @@ int format_picture(const char *picture, double value, char *out, int size) {
     char *digits = reserve(digit_text, 64);
     int needed = snprintf(digits, digit_text.size, "%.*f", digits_after_point, value);
     if (needed < 0) return 0;
-    if ((size_t)needed >= digit_text.size) {
-        digits = reserve(digit_text, (size_t)needed + 1);
+    if (static_cast<size_t>(needed) >= digit_text.size) {
+        digits = reserve(digit_text, static_cast<size_t>(needed) + 1);
         snprintf(digits, digit_text.size, "%.*f", digits_after_point, value);
     }
     char *dot = strchr(digits, '.');
-    int n_int_digits = dot != nullptr ? (int)(dot - digits) : needed;
+    int n_int_digits = dot != nullptr ? static_cast<int>(dot - digits) : needed;
     const char *fraction_digits = dot != nullptr ? dot + 1 : "";
-    int n_fraction_digits = (int)strlen(fraction_digits);
+    int n_fraction_digits = static_cast<int>(strlen(fraction_digits));
     while (n_int_digits > 0 && digits[0] == '0') {
         digits++;
         n_int_digits--;
@@ -209,8 +209,9 @@ int format_picture(const char *picture, double value, char *out, int size) {
     const char *integer = place_digits(0, n_integer, digits, n_int_digits, grouping, negative);
     size_t integer_length = strlen(integer);
 
-    size_t room = integer_length + (size_t)n_fraction + (size_t)n_fraction_digits +
-                  (size_t)n_exponent + 16 + 2 * 12;
+    size_t room = integer_length + static_cast<size_t>(n_fraction) +
+                  static_cast<size_t>(n_fraction_digits) + static_cast<size_t>(n_exponent) + 16 +
+                  2 * 12;
     char *result = reserve(result_text, room);
     memcpy(result, integer, integer_length);
     size_t at = integer_length;
@@ -247,7 +248,7 @@ int format_picture(const char *picture, double value, char *out, int size) {
     }
     result[at] = '\0';
 
-    if (size <= 0 || at >= (size_t)size) return 0;
+    if (size <= 0 || at >= static_cast<size_t>(size)) return 0;
     memcpy(out, result, at + 1);
     return 1;
 }
@@ -282,7 +283,7 @@ void format_date(int width, double value, char *out, int size) {
     out[0] = '\0';
     // Beyond this the broken-down year no longer fits the C library's int.
     if (!(fabs(value) < 6.7e16)) return;
-    time_t seconds = (time_t)trunc(value);
+    time_t seconds = static_cast<time_t>(trunc(value));
     struct tm local;
     if (localtime_r(&seconds, &local) == nullptr) return;
     int year = local.tm_year + 1900;

@@ -51,12 +51,12 @@ void text(const char *name, const char *label, uint16_t flags = 0) {
     cell *c = cell_named(name);
     if (c->label) velaxfree(c->label);
     c->label = velaxstrdup(label);
-    c->flags = (uint16_t)((c->flags & ~(FLUSH_LEFT | CENTRED)) | flags);
+    c->flags = static_cast<uint16_t>((c->flags & ~(FLUSH_LEFT | CENTRED)) | flags);
 }
 
 void error_value(const char *name, int kind) {
     store_value(name, 0);
-    cell_named(name)->error_kind = (uint8_t)kind;
+    cell_named(name)->error_kind = static_cast<uint8_t>(kind);
 }
 
 void picture(const char *name, const char *format) {
