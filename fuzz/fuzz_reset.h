@@ -15,6 +15,7 @@
 #include "fuzz_lines.h"
 #include "io/datafile.h"
 #include "io/files.h"
+#include "io/state.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
@@ -53,53 +54,12 @@ void start_fuzzing() {
     atexit(remove_scratch_dir);
 }
 
-// Gives the cell table back and builds a new one of the start-up size, so that a far cell named
+// Everything an input can change, back to its start-up value: the scratch directory emptied,
+// and the whole program reset, the table rebuilt at its start-up size so that a far cell named
 // by one input does not leave the next a table grown to the limit.
-void rebuild_table() {
-    if (cell_table == nullptr) {
-        grow_table(1, 0, 0);
-        return;
-    }
-    erase_sheet();
-    recycle_deleted_cells();
-    for (int r = 0; r < table_rows; r++)
-        velaxfree(cell_table[r]);
-    velaxfree(cell_table);
-    velaxfree(row_hidden);
-    velaxfree(column_width);
-    velaxfree(column_precision);
-    velaxfree(column_format_kind);
-    velaxfree(column_hidden);
-    cell_table = nullptr;
-    row_hidden = nullptr;
-    column_width = column_precision = column_format_kind = nullptr;
-    column_hidden = nullptr;
-    table_rows = table_cols = 0;
-    grow_table(1, 0, 0);
-}
-
-// Everything an input can change, back to its start-up value.
 void reset_for_next_input() {
     empty_scratch_dir();
-    rebuild_table();
-    cursor_row = cursor_col = 0;
-    first_shown_row = first_shown_col = 0;
-    input_line[0] = '\0';
-    edit_pos = -1;
-    current_file[0] = '\0';
-    reset_options();
-    iteration_limit = 10;
-    set_macro_dir(nullptr);
-    if (last_search.pattern != nullptr) velaxfree(last_search.pattern);
-    last_search = search_memory{0, 0.0, 0, nullptr, 0, 0};
-    reading_file = 0;
-    sheet_modified = 0;
-    recalc_pending = 0;
-    full_redraw = 0;
-    eval_error = 0;
-    illegal_expression = 0;
-    parse_error_shown = 0;
-    clear_message();
+    reset_all_state();
 }
 
 } // namespace

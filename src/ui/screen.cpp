@@ -346,8 +346,8 @@ void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, 
                 }
             }
             int next = col + 1, field = width;
-            bool drawn = p != nullptr && ((p->flags & CHANGED) || full_redraw || standout);
-            if (drawn) {
+            bool redrawn = p != nullptr && ((p->flags & CHANGED) || full_redraw || standout);
+            if (redrawn) {
                 // A highlighted cell stays marked so that it is drawn plainly next time.
                 if (standout)
                     p->flags |= CHANGED;
