@@ -104,11 +104,9 @@ void parse_lines(FILE *in) {
 // The locked cells of the used sheet, in table order.
 std::vector<cell *> locked_cells() {
     std::vector<cell *> found;
-    for (int r = 0; r <= max_used_row && r < table_rows; r++)
-        for (int c = 0; c <= max_used_col && c < table_cols; c++) {
-            cell *p = cell_table[r][c];
-            if (p != nullptr && (p->flags & LOCKED)) found.push_back(p);
-        }
+    for_each_cell(0, 0, max_used_row, max_used_col, [&found](cell *p) {
+        if (p->flags & LOCKED) found.push_back(p);
+    });
     return found;
 }
 
@@ -297,13 +295,10 @@ void erase_sheet() {
     delete_all_names();
     // Cells removed from the old sheet must not be pulled back into the new one.
     recycle_deleted_cells();
-    for (int r = 0; r < table_rows; r++)
-        for (int c = 0; c < table_cols; c++) {
-            cell *&slot = cell_table[r][c];
-            if (slot == nullptr) continue;
-            empty_cell_record(slot);
-            slot = nullptr;
-        }
+    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) {
+        unlink_cell(p->row, p->column);
+        empty_cell_record(p);
+    });
     max_used_row = 0;
     max_used_col = 0;
     full_redraw++;

@@ -1,4 +1,5 @@
-// The cell table: creation of records on demand, growth in steps of 30 rows or columns, the
+// The cell table: creation of records on demand, the sparse directory of tiles that holds
+// them, growth of the used extent in steps of 30 rows or columns, the
 // deleted-cell and free-record lists, and the repair of references after cells have left.
 // Also the record-level edits every floor shares: emptying a cell and setting its label.
 #include "model/cell_table.h"
@@ -11,7 +12,7 @@
 #include "model/host.h"
 #include "model/names.h"
 
-cell ***cell_table = nullptr;
+sheet_cells cell_table = {nullptr};
 int table_rows = 0, table_cols = 0;
 int max_used_row = 0, max_used_col = 0;
 int *column_width = nullptr;
@@ -33,6 +34,32 @@ template <typename T> T *resized(T *array, int old_count, int new_count, T fill)
     return array;
 }
 
+// The slot of (row, column), with its block, directory and tile made when missing.
+cell *&slot_made(int row, int column) {
+    table_block *&b = cell_table.blocks[row >> BLOCK_SHIFT];
+    if (b == nullptr) {
+        b = static_cast<table_block *>(velaxmalloc(sizeof(table_block)));
+        memset(b, 0, sizeof(table_block));
+    }
+    cell ***&dir = b->columns[column];
+    if (dir == nullptr) {
+        dir = static_cast<cell ***>(velaxmalloc(sizeof(cell **) * TILES_PER_BLOCK));
+        memset(dir, 0, sizeof(cell **) * TILES_PER_BLOCK);
+    }
+    cell **&tile = dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
+    if (tile == nullptr) {
+        tile = static_cast<cell **>(velaxmalloc(sizeof(cell *) * TILE_ROWS));
+        memset(tile, 0, sizeof(cell *) * TILE_ROWS);
+    }
+    return tile[row & (TILE_ROWS - 1)];
+}
+
+// The slot of (row, column) when its tile exists, else null.
+cell **slot_if_any(int row, int column) {
+    cell **tile = table_tile(row, column);
+    return tile != nullptr ? &tile[row & (TILE_ROWS - 1)] : nullptr;
+}
+
 cell *new_record() {
     if (free_cells != nullptr) {
         cell *c = free_cells;
@@ -46,7 +73,7 @@ cell *new_record() {
 // other (released, or recycled since a deletion) is re-pointed at its recorded position.
 void relink(cell_ref &r) {
     const cell *t = r.target;
-    if (cell_table[t->row][t->column] != t) r.target = cell_at(t->row, t->column);
+    if (cell_if_any(t->row, t->column) != t) r.target = cell_at(t->row, t->column);
 }
 
 void relink_tree(expr_node *e) {
@@ -110,11 +137,14 @@ int grow_table(int kind, int min_row, int min_col) {
         new_cols = old_cols < min_col ? min_col + growth_step : old_cols + growth_step;
         if (new_cols > MAX_COLS) new_cols = MAX_COLS;
     }
-    if (kind != 3) {
-        row_hidden = resized<char>(kind == 1 ? nullptr : row_hidden, old_rows, new_rows, 0);
-        cell_table =
-            resized<cell **>(kind == 1 ? nullptr : cell_table, old_rows, new_rows, nullptr);
+    if (kind == 1) {
+        // A new sheet starts from an empty directory; blocks are made as cells arrive.
+        cell_table.blocks =
+            static_cast<table_block **>(velaxmalloc(sizeof(table_block *) * TABLE_BLOCKS));
+        memset(cell_table.blocks, 0, sizeof(table_block *) * TABLE_BLOCKS);
     }
+    if (kind != 3)
+        row_hidden = resized<char>(kind == 1 ? nullptr : row_hidden, old_rows, new_rows, 0);
     if (kind != 2) {
         column_width = resized<int>(kind == 1 ? nullptr : column_width, old_cols, new_cols,
                                     DEFAULT_COLUMN_WIDTH);
@@ -123,11 +153,7 @@ int grow_table(int kind, int min_row, int min_col) {
         column_format_kind = resized<int>(kind == 1 ? nullptr : column_format_kind, old_cols,
                                           new_cols, DEFAULT_COLUMN_KIND);
         column_hidden = resized<char>(kind == 1 ? nullptr : column_hidden, old_cols, new_cols, 0);
-        for (int r = 0; r < old_rows; r++)
-            cell_table[r] = resized<cell *>(cell_table[r], old_cols, new_cols, nullptr);
     }
-    for (int r = old_rows; r < new_rows; r++)
-        cell_table[r] = resized<cell *>(nullptr, 0, new_cols, nullptr);
     full_redraw++;
     table_cols = new_cols;
     table_rows = new_rows;
@@ -151,7 +177,7 @@ void ensure_in_table(int &row, int &column) {
 
 cell *cell_at(int row, int column) {
     ensure_in_table(row, column);
-    cell *&slot = cell_table[row][column];
+    cell *&slot = slot_made(row, column);
     if (slot == nullptr) {
         cell *c = new_record();
         slot = c;
@@ -161,8 +187,8 @@ cell *cell_at(int row, int column) {
         c->label = nullptr;
         c->expression = nullptr;
         c->flags = 0;
-        c->row = static_cast<int16_t>(row);
-        c->column = static_cast<int16_t>(column);
+        c->row = static_cast<int32_t>(row);
+        c->column = static_cast<int32_t>(column);
         c->next_free = nullptr;
         c->format = nullptr;
         c->error_kind = 0;
@@ -170,9 +196,88 @@ cell *cell_at(int row, int column) {
     return slot;
 }
 
+cell **table_tile(int row, int column) {
+    if (row < 0 || column < 0 || row >= MAX_ROWS || column >= MAX_COLS) return nullptr;
+    const table_block *b = cell_table.blocks[row >> BLOCK_SHIFT];
+    if (b == nullptr) return nullptr;
+    cell ***dir = b->columns[column];
+    if (dir == nullptr) return nullptr;
+    return dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
+}
+
 cell *cell_if_any(int row, int column) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
-    return cell_table[row][column];
+    cell **tile = table_tile(row, column);
+    return tile != nullptr ? tile[row & (TILE_ROWS - 1)] : nullptr;
+}
+
+cell *sheet_cells::row_view::operator[](int column) const {
+    return cell_if_any(row, column);
+}
+
+cell *unlink_cell(int row, int column) {
+    cell **slot = slot_if_any(row, column);
+    if (slot == nullptr) return nullptr;
+    cell *p = *slot;
+    *slot = nullptr;
+    return p;
+}
+
+void shift_rows(int first, int last, int n) {
+    if (n == 0 || first > last) return;
+    for (int c = 0; c <= max_used_col && c < MAX_COLS; c++) {
+        // Moving down starts from the last row, moving up from the first, so that every
+        // record lands on a slot already emptied.
+        int step = n > 0 ? -1 : 1;
+        for (int r = n > 0 ? last : first; n > 0 ? r >= first : r <= last; r += step) {
+            cell **tile = table_tile(r, c);
+            if (tile == nullptr) {
+                // Nothing in this tile: skip to its far end in the direction of travel.
+                r = n > 0 ? (r & ~(TILE_ROWS - 1)) : (r | (TILE_ROWS - 1));
+                continue;
+            }
+            cell *&from = tile[r & (TILE_ROWS - 1)];
+            if (from == nullptr) continue;
+            cell *p = from;
+            from = nullptr;
+            slot_made(r + n, c) = p;
+            p->row = static_cast<int32_t>(r + n);
+        }
+    }
+}
+
+void shift_columns(int first, int last, int n) {
+    if (n == 0 || first > last) return;
+    for (int b = 0; b < TABLE_BLOCKS; b++) {
+        table_block *block = cell_table.blocks[b];
+        if (block == nullptr) continue;
+        int step = n > 0 ? -1 : 1;
+        for (int c = n > 0 ? last : first; n > 0 ? c >= first : c <= last; c += step) {
+            cell ***dir = block->columns[c];
+            if (dir == nullptr) continue;
+            // The column's directory moves whole when the place it goes to holds none; else
+            // its records move one by one.
+            cell ***&onto = block->columns[c + n];
+            bool whole = onto == nullptr;
+            if (whole) {
+                onto = dir;
+                block->columns[c] = nullptr;
+            }
+            for (int t = 0; t < TILES_PER_BLOCK; t++) {
+                cell **tile = dir[t];
+                if (tile == nullptr) continue;
+                for (int i = 0; i < TILE_ROWS; i++) {
+                    cell *p = tile[i];
+                    if (p == nullptr) continue;
+                    if (!whole) {
+                        tile[i] = nullptr;
+                        slot_made(p->row, c + n) = p;
+                    }
+                    p->column = static_cast<int32_t>(c + n);
+                }
+            }
+        }
+    }
 }
 
 void set_alignment(cell *c, int alignment) {
@@ -247,11 +352,9 @@ void recycle_deleted_cells() {
 
 void sync_references() {
     relink_names();
-    for (int r = 0; r <= max_used_row && r < table_rows; r++)
-        for (int c = 0; c <= max_used_col && c < table_cols; c++) {
-            cell *p = cell_table[r][c];
-            if (p != nullptr && p->expression != nullptr) relink_tree(p->expression);
-        }
+    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) {
+        if (p->expression != nullptr) relink_tree(p->expression);
+    });
 }
 
 int refuse_if_locked(int row, int column) {
@@ -264,10 +367,9 @@ int refuse_if_locked(int row, int column) {
 }
 
 int any_locked_in_range(int first_row, int first_col, int last_row, int last_col) {
-    for (int r = first_row; r <= last_row; r++)
-        for (int c = first_col; c <= last_col; c++) {
-            cell *p = cell_table[r][c];
-            if (p != nullptr && (p->flags & LOCKED)) return 1;
-        }
-    return 0;
+    int found = 0;
+    for_each_cell(first_row, first_col, last_row, last_col, [&found](cell *p) {
+        if (p->flags & LOCKED) found = 1;
+    });
+    return found;
 }

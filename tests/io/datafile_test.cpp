@@ -643,7 +643,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     cell *released = cell_named("E4");
     cell *removed = cell_named("F6"); // as a row deletion leaves it
     release_cell(removed);
-    cell_table[6][5] = nullptr;
+    unlink_cell(6, 5);
     erase_sheet();
     EXPECT_EQ(deleted_cells, nullptr);
     EXPECT_EQ(cell_if_any(4, 4), nullptr);
