@@ -180,11 +180,8 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
         if (r >= 0 && row_hidden[r]) fprintf(out, "hide %d\n", r);
     write_names(out);
     if (macro_dir != nullptr) fprintf(out, "mdir \"%s\"\n", macro_dir);
-    for (int r = first_row; r <= last_row; r++)
-        for (int c = first_col; c <= last_col; c++) {
-            cell *p = cell_if_any(r, c);
-            if (p != nullptr) write_cell(out, p, r, c);
-        }
+    for_each_cell(first_row, first_col, last_row, last_col,
+                  [out](cell *p) { write_cell(out, p, p->row, p->column); });
     if (rndinfinity) fputs("set rndinfinity\n", out);
     fprintf(out, "goto %s\n", cell_name(cursor_row, cursor_col));
 }

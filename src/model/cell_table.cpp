@@ -61,6 +61,7 @@ cell **slot_if_any(int row, int column) {
 }
 
 cell *new_record() {
+    static_assert(sizeof(cell) <= 48, "a cell record stays within 48 bytes");
     if (free_cells != nullptr) {
         cell *c = free_cells;
         free_cells = c->next_free;
@@ -194,25 +195,6 @@ cell *cell_at(int row, int column) {
         c->error_kind = 0;
     }
     return slot;
-}
-
-cell **table_tile(int row, int column) {
-    if (row < 0 || column < 0 || row >= MAX_ROWS || column >= MAX_COLS) return nullptr;
-    const table_block *b = cell_table.blocks[row >> BLOCK_SHIFT];
-    if (b == nullptr) return nullptr;
-    cell ***dir = b->columns[column];
-    if (dir == nullptr) return nullptr;
-    return dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
-}
-
-cell *cell_if_any(int row, int column) {
-    if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
-    cell **tile = table_tile(row, column);
-    return tile != nullptr ? tile[row & (TILE_ROWS - 1)] : nullptr;
-}
-
-cell *sheet_cells::row_view::operator[](int column) const {
-    return cell_if_any(row, column);
 }
 
 cell *unlink_cell(int row, int column) {

@@ -83,8 +83,28 @@ const char *column_name(int column);
 
 // The record at (row, column), created empty if there was none. Never null.
 cell *cell_at(int row, int column);
+// The 128-row tile of column c that holds row r, or null when none was made.
+inline cell **table_tile(int row, int column) {
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(MAX_ROWS) ||
+        static_cast<unsigned>(column) >= static_cast<unsigned>(MAX_COLS))
+        return nullptr;
+    const table_block *b = cell_table.blocks[row >> BLOCK_SHIFT];
+    if (b == nullptr) return nullptr;
+    cell ***dir = b->columns[column];
+    if (dir == nullptr) return nullptr;
+    return dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
+}
+
 // The record at (row, column) if one exists, else null; never creates or grows.
-cell *cell_if_any(int row, int column);
+inline cell *cell_if_any(int row, int column) {
+    if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
+    cell **tile = table_tile(row, column);
+    return tile != nullptr ? tile[row & (TILE_ROWS - 1)] : nullptr;
+}
+
+inline cell *sheet_cells::row_view::operator[](int column) const {
+    return cell_if_any(row, column);
+}
 // Empties the slot at (row, column) and gives back the record that was there, or null.
 cell *unlink_cell(int row, int column);
 // Moves the records of rows first .. last (columns first .. last) by n places, down (right)
@@ -92,8 +112,6 @@ cell *unlink_cell(int row, int column);
 // onto must be empty, apart from those the move itself vacates.
 void shift_rows(int first, int last, int n);
 void shift_columns(int first, int last, int n);
-// The 128-row tile of column c that holds row r, or null when none was made.
-cell **table_tile(int r, int c);
 
 // Calls f(cell *) for every record in the rectangle, row by row and left to right within a
 // row; whole tiles that hold nothing are passed by. f may empty the slot of the record it gets.
