@@ -207,24 +207,29 @@ cell *unlink_cell(int row, int column) {
 
 void shift_rows(int first, int last, int n) {
     if (n == 0 || first > last) return;
-    for (int c = 0; c <= max_used_col && c < MAX_COLS; c++) {
-        // Moving down starts from the last row, moving up from the first, so that every
-        // record lands on a slot already emptied.
-        int step = n > 0 ? -1 : 1;
-        for (int r = n > 0 ? last : first; n > 0 ? r >= first : r <= last; r += step) {
-            cell **tile = table_tile(r, c);
-            if (tile == nullptr) {
-                // Nothing in this tile: skip to its far end in the direction of travel.
-                r = n > 0 ? (r & ~(TILE_ROWS - 1)) : (r | (TILE_ROWS - 1));
-                continue;
+    int last_col = max_used_col < MAX_COLS ? max_used_col : MAX_COLS - 1;
+    // Row by row, in the order records were made (so they are met in memory order), from the
+    // far end of the move: every record lands on a slot already emptied.
+    int step = n > 0 ? -1 : 1;
+    cell **tiles[MAX_COLS];
+    int band = (n > 0 ? last : first) & ~(TILE_ROWS - 1);
+    for (; n > 0 ? band + TILE_ROWS - 1 >= first : band <= last; band += step * TILE_ROWS) {
+        int count = 0;
+        int columns[MAX_COLS];
+        for (int c = 0; c <= last_col; c++)
+            if ((tiles[count] = table_tile(band, c)) != nullptr) columns[count++] = c;
+        if (count == 0) continue;
+        int low = band > first ? band : first;
+        int high = band + TILE_ROWS - 1 < last ? band + TILE_ROWS - 1 : last;
+        for (int r = n > 0 ? high : low; n > 0 ? r >= low : r <= high; r += step)
+            for (int k = 0; k < count; k++) {
+                cell *&from = tiles[k][r & (TILE_ROWS - 1)];
+                if (from == nullptr) continue;
+                cell *p = from;
+                from = nullptr;
+                slot_made(r + n, columns[k]) = p;
+                p->row = r + n;
             }
-            cell *&from = tile[r & (TILE_ROWS - 1)];
-            if (from == nullptr) continue;
-            cell *p = from;
-            from = nullptr;
-            slot_made(r + n, c) = p;
-            p->row = static_cast<int32_t>(r + n);
-        }
     }
 }
 
