@@ -296,6 +296,7 @@ void erase_sheet() {
         unlink_cell(p->row, p->column);
         empty_cell_record(p);
     });
+    release_table_storage();
     max_used_row = 0;
     max_used_col = 0;
     full_redraw++;

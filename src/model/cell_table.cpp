@@ -205,6 +205,21 @@ cell *unlink_cell(int row, int column) {
     return p;
 }
 
+void release_table_storage() {
+    for (int b = 0; b < TABLE_BLOCKS; b++) {
+        table_block *block = cell_table.blocks[b];
+        if (block == nullptr) continue;
+        for (cell ***dir : block->columns) {
+            if (dir == nullptr) continue;
+            for (int t = 0; t < TILES_PER_BLOCK; t++)
+                if (dir[t] != nullptr) velaxfree(dir[t]);
+            velaxfree(dir);
+        }
+        velaxfree(block);
+        cell_table.blocks[b] = nullptr;
+    }
+}
+
 void shift_rows(int first, int last, int n) {
     if (n == 0 || first > last) return;
     int last_col = max_used_col < MAX_COLS ? max_used_col : MAX_COLS - 1;

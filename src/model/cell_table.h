@@ -107,6 +107,8 @@ inline cell *sheet_cells::row_view::operator[](int column) const {
 }
 // Empties the slot at (row, column) and gives back the record that was there, or null.
 cell *unlink_cell(int row, int column);
+// Gives back the tiles and directories of a table whose slots have all been emptied.
+void release_table_storage();
 // Moves the records of rows first .. last (columns first .. last) by n places, down (right)
 // for n > 0 and up (left) for n < 0, and gives each its new position. The places they move
 // onto must be empty, apart from those the move itself vacates.
