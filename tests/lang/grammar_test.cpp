@@ -250,6 +250,13 @@ TEST_F(GrammarTest, RowsReachTheLastOfTheTable) {
     EXPECT_EQ(cursor_col, 3);
 }
 
+// A copy that moves a reference past the last row leaves it on the last row.
+TEST_F(GrammarTest, CopyPastTheLastRowClamps) {
+    run_line("let A1048570 = A1048575+B1048570");
+    run_line("copy A1048574:A1048574 A1048570");
+    EXPECT_EQ(formula_of("A1048574"), "A1048575+B1048574");
+}
+
 // A row past the last is refused with its own message, and the command is not performed.
 TEST_F(GrammarTest, RowPastTheLastIsRefused) {
     const char *lines[] = {

@@ -203,6 +203,7 @@ TEST(CellTable, FarCornersHoldTheirRecords) {
     EXPECT_EQ(cell_if_any(MAX_ROWS - 2, MAX_COLS - 1), nullptr);
     EXPECT_EQ(table_tile(MAX_ROWS / 2, 5), nullptr);
     EXPECT_EQ(unlink_cell(0, 0), first);
+    release_cell(first);
     EXPECT_EQ(cell_if_any(0, 0), nullptr);
     EXPECT_EQ(unlink_cell(0, 0), nullptr);
     EXPECT_EQ(unlink_cell(MAX_ROWS / 2, 5), nullptr);
