@@ -236,14 +236,24 @@ void shift_rows(int first, int last, int n) {
         if (count == 0) continue;
         int low = band > first ? band : first;
         int high = band + TILE_ROWS - 1 < last ? band + TILE_ROWS - 1 : last;
+        // The tile each column's records last went to, kept while the target stays in it.
+        cell **onto[MAX_COLS];
+        int onto_band[MAX_COLS];
+        for (int k = 0; k < count; k++)
+            onto_band[k] = -1;
         for (int r = n > 0 ? high : low; n > 0 ? r >= low : r <= high; r += step)
             for (int k = 0; k < count; k++) {
                 cell *&from = tiles[k][r & (TILE_ROWS - 1)];
                 if (from == nullptr) continue;
                 cell *p = from;
                 from = nullptr;
-                slot_made(r + n, columns[k]) = p;
-                p->row = r + n;
+                int to = r + n;
+                if (onto_band[k] != to >> TILE_SHIFT) {
+                    onto[k] = &slot_made(to, columns[k]) - (to & (TILE_ROWS - 1));
+                    onto_band[k] = to >> TILE_SHIFT;
+                }
+                onto[k][to & (TILE_ROWS - 1)] = p;
+                p->row = to;
             }
     }
 }
