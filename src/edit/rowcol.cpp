@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
