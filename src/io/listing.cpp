@@ -331,9 +331,18 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
     if (out == nullptr) return;
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
+    // Rows of a stretch of the table that holds no cell in these columns list as empty lines.
+    int band = -1;
+    bool band_empty = false;
     for (int r = first_row; r <= last_row; r++) {
         if (row_is_hidden(r)) continue;
-        size_t length = list_row(r, first_col, last_col);
+        if (r >> TILE_SHIFT != band) {
+            band = r >> TILE_SHIFT;
+            band_empty = true;
+            for (int c = first_col; c <= last_col && band_empty; c++)
+                band_empty = table_tile(r, c) == nullptr;
+        }
+        size_t length = band_empty ? 0 : list_row(r, first_col, last_col);
         make_room(length);
         line_text[length] = '\n';
         fwrite(line_text, 1, length + 1, out);
