@@ -27,7 +27,9 @@
 
 namespace {
 
-const workload sizes[] = {{250, 40}, {2500, 40}, {25000, 40}};
+// The first three grow by ten; the last is the table's full length in one column.
+const workload sizes[] = {{250, 40}, {2500, 40}, {25000, 40}, {MAX_ROWS, 1}};
+const int tall_sheet = 3;
 long loaded_cells = -1;
 
 const workload &size_of(const benchmark::State &state) {
@@ -156,6 +158,20 @@ void BM_delete_row(benchmark::State &state) {
     per_cell(state, w.cells());
 }
 
+// A row taken out at the top and put back: every row below moves up and down again.
+void BM_delete_insert_row(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    for (auto _ : state) {
+        cursor_row = 0;
+        cursor_col = 0;
+        delete_rows(1);
+        insert_rows(1);
+    }
+    loaded_cells = -1;
+    per_cell(state, w.cells());
+}
+
 void BM_screen_cursor_move(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
@@ -261,6 +277,9 @@ BENCHMARK(BM_edit_one_reader)->Apply(timed);
 BENCHMARK(BM_edit_chain_head)->Apply(timed);
 BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(10);
 BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
+BENCHMARK(BM_load)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_delete_insert_row)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_memory)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv) {
     // Everything runs on the in-memory screen, so messages never reach the terminal.

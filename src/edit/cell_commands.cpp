@@ -98,14 +98,11 @@ void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset) {
 
 void erase_area(int first_row, int first_col, int last_row, int last_col) {
     area a = bounded(first_row, first_col, last_row, last_col);
-    for (int r = a.r1; r <= a.r2 && r < table_rows; r++)
-        for (int c = a.c1; c <= a.c2 && c < table_cols; c++) {
-            cell *&slot = cell_table[r][c];
-            if (slot != nullptr && !(slot->flags & LOCKED)) {
-                release_cell(slot);
-                slot = nullptr;
-            }
-        }
+    for_each_cell(a.r1, a.c1, a.r2, a.c2, [](cell *p) {
+        if (p->flags & LOCKED) return;
+        unlink_cell(p->row, p->column);
+        release_cell(p);
+    });
 }
 
 void value_area(int first_row, int first_col, int last_row, int last_col) {

@@ -1,11 +1,10 @@
-// Row and column operations. Rows move as whole row arrays and columns cell by cell; every
+// Row and column operations. Rows and columns move through the cell table's shifts; every
 // moved record gets its new row or column, so formulas keep naming the cells they named.
 // Removed cells go to the deleted-cell list, from which the pull commands bring them back.
 #include "edit/rowcol.h"
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
@@ -18,13 +17,6 @@ namespace {
 
 int last_record_col() {
     return max_used_col < table_cols ? max_used_col : table_cols - 1;
-}
-
-// Gives the records of row r their row number after the row array has moved there.
-void renumber_row(int r) {
-    cell **row = cell_table[r];
-    for (int c = 0; c <= last_record_col(); c++)
-        if (row[c] != nullptr) row[c]->row = static_cast<int16_t>(r);
 }
 
 // n empty rows at r: the rows from r on move down. Every new row takes the hidden flag of the
@@ -40,17 +32,10 @@ int open_rows(int r, int n) {
     }
     int new_max = old_max + n;
     if (new_max >= table_rows) grow_table(2, new_max, 0);
-    // The arrays past the last used row are empty; they become the new rows.
-    std::vector<cell **> spare(cell_table + old_max + 1, cell_table + new_max + 1);
-    for (int i = new_max; i >= r + n; i--) {
-        cell_table[i] = cell_table[i - n];
-        row_hidden[i] = row_hidden[i - n];
-        renumber_row(i);
-    }
-    for (int k = 0; k < n; k++) {
-        cell_table[r + k] = spare[k];
+    shift_rows(r, old_max, n);
+    memmove(row_hidden + r + n, row_hidden + r, static_cast<size_t>(new_max - r - n + 1));
+    for (int k = 0; k < n; k++)
         row_hidden[r + k] = row_hidden[r + n];
-    }
     max_used_row = new_max;
     full_redraw++;
     sheet_modified++;
@@ -58,27 +43,18 @@ int open_rows(int r, int n) {
 }
 
 // Removes the used rows among r .. r + n - 1: their records are released and the rows below
-// move up; the emptied arrays go to the end of the table.
+// move up.
 void close_rows(int r, int n) {
     depend_mark_all();
     if (r < 0 || r > max_used_row || n < 1) return;
     if (n > max_used_row - r + 1) n = max_used_row - r + 1;
-    std::vector<cell **> emptied(cell_table + r, cell_table + r + n);
-    for (cell **row : emptied)
-        for (int c = 0; c < table_cols; c++)
-            if (row[c] != nullptr) {
-                release_cell(row[c]);
-                row[c] = nullptr;
-            }
-    for (int i = r; i + n < table_rows; i++) {
-        cell_table[i] = cell_table[i + n];
-        row_hidden[i] = row_hidden[i + n];
-        if (i <= max_used_row) renumber_row(i);
-    }
-    for (int k = 0; k < n; k++) {
-        cell_table[table_rows - n + k] = emptied[k];
-        row_hidden[table_rows - n + k] = 0;
-    }
+    for_each_cell(r, 0, r + n - 1, MAX_COLS - 1, [](cell *p) {
+        unlink_cell(p->row, p->column);
+        release_cell(p);
+    });
+    shift_rows(r + n, max_used_row, -n);
+    memmove(row_hidden + r, row_hidden + r + n, static_cast<size_t>(table_rows - r - n));
+    memset(row_hidden + table_rows - n, 0, static_cast<size_t>(n));
     max_used_row -= n;
     if (max_used_row < 0) max_used_row = 0;
     full_redraw++;
@@ -306,15 +282,7 @@ int insert_columns(int c, int n) {
         reset_column(i);
         column_hidden[i] = column_hidden[c + n];
     }
-    for (int r = 0; r <= max_used_row; r++) {
-        cell **row = cell_table[r];
-        for (int j = old_last; j >= c; j--) {
-            row[j + n] = row[j];
-            if (row[j + n] != nullptr) row[j + n]->column = static_cast<int16_t>(j + n);
-        }
-        for (int j = c; j < c + n; j++)
-            row[j] = nullptr;
-    }
+    shift_columns(c, old_last, n);
     full_redraw++;
     sheet_modified++;
     return 1;
@@ -338,20 +306,11 @@ void delete_columns(int c, int n) {
     // References to the deleted cells are re-pointed now, before the columns close up: they
     // get fresh empty records at the old positions, which are released below.
     sync_references();
-    for (int r = 0; r <= max_used_row; r++) {
-        cell **row = cell_table[r];
-        for (int j = c; j < c + n; j++)
-            if (row[j] != nullptr) {
-                release_cell(row[j]);
-                row[j] = nullptr;
-            }
-        for (int j = c + n; j < table_cols; j++) {
-            row[j - n] = row[j];
-            if (row[j - n] != nullptr) row[j - n]->column = static_cast<int16_t>(j - n);
-        }
-        for (int j = table_cols - n; j < table_cols; j++)
-            row[j] = nullptr;
-    }
+    for_each_cell(0, c, max_used_row, c + n - 1, [](cell *p) {
+        unlink_cell(p->row, p->column);
+        release_cell(p);
+    });
+    shift_columns(c + n, last_record_col(), -n);
     for (int j = c + n; j < table_cols; j++)
         move_column_attributes(j - n, j);
     for (int j = table_cols - n; j < table_cols; j++) {

@@ -109,11 +109,9 @@ void parse_lines(FILE *in) {
 // The locked cells of the used sheet, in table order.
 std::vector<cell *> locked_cells() {
     std::vector<cell *> found;
-    for (int r = 0; r <= max_used_row && r < table_rows; r++)
-        for (int c = 0; c <= max_used_col && c < table_cols; c++) {
-            cell *p = cell_table[r][c];
-            if (p != nullptr && (p->flags & LOCKED)) found.push_back(p);
-        }
+    for_each_cell(0, 0, max_used_row, max_used_col, [&found](cell *p) {
+        if (p->flags & LOCKED) found.push_back(p);
+    });
     return found;
 }
 
@@ -191,11 +189,8 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
         if (r >= 0 && row_hidden[r]) fprintf(out, "hide %d\n", r);
     write_names(out);
     if (macro_dir != nullptr) fprintf(out, "mdir \"%s\"\n", macro_dir);
-    for (int r = first_row; r <= last_row; r++)
-        for (int c = first_col; c <= last_col; c++) {
-            cell *p = cell_if_any(r, c);
-            if (p != nullptr) write_cell(out, p, r, c);
-        }
+    for_each_cell(first_row, first_col, last_row, last_col,
+                  [out](cell *p) { write_cell(out, p, p->row, p->column); });
     if (rndinfinity) fputs("set rndinfinity\n", out);
     fprintf(out, "goto %s\n", cell_name(cursor_row, cursor_col));
 }
@@ -318,13 +313,11 @@ void erase_sheet() {
     delete_all_names();
     // Cells removed from the old sheet must not be pulled back into the new one.
     recycle_deleted_cells();
-    for (int r = 0; r < table_rows; r++)
-        for (int c = 0; c < table_cols; c++) {
-            cell *&slot = cell_table[r][c];
-            if (slot == nullptr) continue;
-            empty_cell_record(slot);
-            slot = nullptr;
-        }
+    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) {
+        unlink_cell(p->row, p->column);
+        empty_cell_record(p);
+    });
+    release_table_storage();
     max_used_row = 0;
     max_used_col = 0;
     full_redraw++;

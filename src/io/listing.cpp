@@ -393,12 +393,23 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
     if (out == nullptr) return;
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
+    // Rows of a stretch of the table that holds no cell in these columns list as empty lines.
+    int band = -1;
+    bool band_empty = false;
     for (int r = first_row; r <= last_row; r++) {
         if (row_is_hidden(r)) continue;
-        cut_line(list_row(r, first_col, last_col));
+        if (r >> TILE_SHIFT != band) {
+            band = r >> TILE_SHIFT;
+            band_empty = true;
+            for (int c = first_col; c <= last_col && band_empty; c++)
+                band_empty = table_tile(r, c) == nullptr;
+        }
         std::string bytes;
-        for (size_t at = 0; at < line_end; at++)
-            bytes += line_slots[at].text;
+        if (!band_empty) {
+            cut_line(list_row(r, first_col, last_col));
+            for (size_t at = 0; at < line_end; at++)
+                bytes += line_slots[at].text;
+        }
         bytes += '\n';
         fwrite(bytes.data(), 1, bytes.size(), out);
     }

@@ -12,6 +12,7 @@
 #include "lang/functions_table.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
+#include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
@@ -182,8 +183,21 @@ int column_value(const char *text, int length) {
 
 namespace {
 
-// A number at lexer_text + start: INTEGER up to 32767 when written with digits alone,
-// REAL otherwise.
+// The two tokens read last on this line, the latest first, and the line's first token.
+int previous_tokens[2];
+int line_command;
+
+// A number in the place of a row number: after a column name (and its "$"), or as the row of
+// hide or show.
+bool at_row_number() {
+    int last = previous_tokens[0], before = previous_tokens[1];
+    if (line_command == S_FORMAT) return false;
+    if (last == COLUMN || (last == '$' && before == COLUMN) || last == S_HIDE) return true;
+    return line_command == S_SHOW && (last == S_SHOW || (last == ':' && before == INTEGER));
+}
+
+// A number at lexer_text + start: INTEGER up to 32767 when written with digits alone, or up
+// to the last row number in the place of a row; REAL otherwise.
 int number_token(int start) {
     const char *begin = lexer_text + start;
     const char *p = begin;
@@ -213,7 +227,12 @@ int number_token(int start) {
         token_value.fval = accumulated;
         return REAL;
     }
-    if (accumulated > 32767) {
+    bool row_number = at_row_number();
+    if (row_number && accumulated >= MAX_ROWS) {
+        report_parse_error("Row numbers end at 1048575");
+        return UNINTELLIGIBLE;
+    }
+    if (accumulated > 32767 && !row_number) {
         number_scanner(begin, &token_value.fval);
         return REAL;
     }
@@ -257,7 +276,9 @@ bool too_many_operators(const char *text) {
     return false;
 }
 
-int lexer() {
+namespace {
+
+int next_token() {
     if (line_ended || edit_pos < 0) return -1;
     bool first_word = edit_pos == 0;
     int pos = edit_pos;
@@ -288,8 +309,22 @@ int lexer() {
         const char *close = strchr(lexer_text + pos, ']');
         edit_pos = close ? static_cast<int>(close - lexer_text) + 1
                          : pos + static_cast<int>(strlen(lexer_text + pos));
-        return lexer();
+        return next_token();
     }
     edit_pos = pos + 1;
     return c;
+}
+
+} // namespace
+
+int lexer() {
+    if (edit_pos == 0) {
+        previous_tokens[0] = previous_tokens[1] = 0;
+        line_command = 0;
+    }
+    int token = next_token();
+    if (line_command == 0) line_command = token;
+    previous_tokens[1] = previous_tokens[0];
+    previous_tokens[0] = token;
+    return token;
 }

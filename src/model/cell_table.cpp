@@ -1,4 +1,5 @@
-// The cell table: creation of records on demand, growth in steps of 30 rows or columns, the
+// The cell table: creation of records on demand, the sparse directory of tiles that holds
+// them, growth of the used extent in steps of 30 rows or columns, the
 // deleted-cell and free-record lists, and the repair of references after cells have left.
 // Also the record-level edits every floor shares: emptying a cell and setting its label.
 #include "model/cell_table.h"
@@ -11,7 +12,7 @@
 #include "model/host.h"
 #include "model/names.h"
 
-cell ***cell_table = nullptr;
+sheet_cells cell_table = {nullptr};
 int table_rows = 0, table_cols = 0;
 int max_used_row = 0, max_used_col = 0;
 int *column_width = nullptr;
@@ -33,7 +34,34 @@ template <typename T> T *resized(T *array, int old_count, int new_count, T fill)
     return array;
 }
 
+// The slot of (row, column), with its block, directory and tile made when missing.
+cell *&slot_made(int row, int column) {
+    table_block *&b = cell_table.blocks[row >> BLOCK_SHIFT];
+    if (b == nullptr) {
+        b = static_cast<table_block *>(velaxmalloc(sizeof(table_block)));
+        memset(b, 0, sizeof(table_block));
+    }
+    cell ***&dir = b->columns[column];
+    if (dir == nullptr) {
+        dir = static_cast<cell ***>(velaxmalloc(sizeof(cell **) * TILES_PER_BLOCK));
+        memset(dir, 0, sizeof(cell **) * TILES_PER_BLOCK);
+    }
+    cell **&tile = dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
+    if (tile == nullptr) {
+        tile = static_cast<cell **>(velaxmalloc(sizeof(cell *) * TILE_ROWS));
+        memset(tile, 0, sizeof(cell *) * TILE_ROWS);
+    }
+    return tile[row & (TILE_ROWS - 1)];
+}
+
+// The slot of (row, column) when its tile exists, else null.
+cell **slot_if_any(int row, int column) {
+    cell **tile = table_tile(row, column);
+    return tile != nullptr ? &tile[row & (TILE_ROWS - 1)] : nullptr;
+}
+
 cell *new_record() {
+    static_assert(sizeof(cell) <= 48, "a cell record stays within 48 bytes");
     if (free_cells != nullptr) {
         cell *c = free_cells;
         free_cells = c->next_free;
@@ -46,7 +74,7 @@ cell *new_record() {
 // other (released, or recycled since a deletion) is re-pointed at its recorded position.
 void relink(cell_ref &r) {
     const cell *t = r.target;
-    if (cell_table[t->row][t->column] != t) r.target = cell_at(t->row, t->column);
+    if (cell_if_any(t->row, t->column) != t) r.target = cell_at(t->row, t->column);
 }
 
 void relink_tree(expr_node *e) {
@@ -110,11 +138,14 @@ int grow_table(int kind, int min_row, int min_col) {
         new_cols = old_cols < min_col ? min_col + growth_step : old_cols + growth_step;
         if (new_cols > MAX_COLS) new_cols = MAX_COLS;
     }
-    if (kind != 3) {
-        row_hidden = resized<char>(kind == 1 ? nullptr : row_hidden, old_rows, new_rows, 0);
-        cell_table =
-            resized<cell **>(kind == 1 ? nullptr : cell_table, old_rows, new_rows, nullptr);
+    if (kind == 1) {
+        // A new sheet starts from an empty directory; blocks are made as cells arrive.
+        cell_table.blocks =
+            static_cast<table_block **>(velaxmalloc(sizeof(table_block *) * TABLE_BLOCKS));
+        memset(cell_table.blocks, 0, sizeof(table_block *) * TABLE_BLOCKS);
     }
+    if (kind != 3)
+        row_hidden = resized<char>(kind == 1 ? nullptr : row_hidden, old_rows, new_rows, 0);
     if (kind != 2) {
         column_width = resized<int>(kind == 1 ? nullptr : column_width, old_cols, new_cols,
                                     DEFAULT_COLUMN_WIDTH);
@@ -123,11 +154,7 @@ int grow_table(int kind, int min_row, int min_col) {
         column_format_kind = resized<int>(kind == 1 ? nullptr : column_format_kind, old_cols,
                                           new_cols, DEFAULT_COLUMN_KIND);
         column_hidden = resized<char>(kind == 1 ? nullptr : column_hidden, old_cols, new_cols, 0);
-        for (int r = 0; r < old_rows; r++)
-            cell_table[r] = resized<cell *>(cell_table[r], old_cols, new_cols, nullptr);
     }
-    for (int r = old_rows; r < new_rows; r++)
-        cell_table[r] = resized<cell *>(nullptr, 0, new_cols, nullptr);
     full_redraw++;
     table_cols = new_cols;
     table_rows = new_rows;
@@ -136,14 +163,17 @@ int grow_table(int kind, int min_row, int min_col) {
 
 void reset_sheet() {
     delete_all_names();
-    for (int r = 0; r < table_rows; r++) {
-        for (int c = 0; c < table_cols; c++)
-            if (cell_table[r][c] != nullptr) release_cell(cell_table[r][c]);
-        velaxfree(cell_table[r]);
-    }
-    recycle_deleted_cells();
-    if (cell_table != nullptr) { // the arrays beside the table are made and grown with it
-        velaxfree(cell_table);
+    if (cell_table.blocks != nullptr) {
+        // Every record goes back to the free list before the tiles that held them are freed.
+        for_each_cell(0, 0, table_rows - 1, table_cols - 1, [](cell *p) {
+            unlink_cell(p->row, p->column);
+            release_cell(p);
+        });
+        recycle_deleted_cells();
+        release_table_storage();
+        velaxfree(cell_table.blocks);
+        cell_table.blocks = nullptr;
+        // The arrays beside the table are made and grown with it.
         velaxfree(row_hidden);
         velaxfree(column_width);
         velaxfree(column_precision);
@@ -172,7 +202,7 @@ void ensure_in_table(int &row, int &column) {
 
 cell *cell_at(int row, int column) {
     ensure_in_table(row, column);
-    cell *&slot = cell_table[row][column];
+    cell *&slot = slot_made(row, column);
     if (slot == nullptr) {
         cell *c = new_record();
         slot = c;
@@ -182,8 +212,8 @@ cell *cell_at(int row, int column) {
         c->label = nullptr;
         c->expression = nullptr;
         c->flags = 0;
-        c->row = static_cast<int16_t>(row);
-        c->column = static_cast<int16_t>(column);
+        c->row = static_cast<int32_t>(row);
+        c->column = static_cast<int32_t>(column);
         c->next_free = nullptr;
         c->format = nullptr;
         c->error_kind = 0;
@@ -191,9 +221,99 @@ cell *cell_at(int row, int column) {
     return slot;
 }
 
-cell *cell_if_any(int row, int column) {
-    if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
-    return cell_table[row][column];
+cell *unlink_cell(int row, int column) {
+    cell **slot = slot_if_any(row, column);
+    if (slot == nullptr) return nullptr;
+    cell *p = *slot;
+    *slot = nullptr;
+    return p;
+}
+
+void release_table_storage() {
+    for (int b = 0; b < TABLE_BLOCKS; b++) {
+        table_block *block = cell_table.blocks[b];
+        if (block == nullptr) continue;
+        for (cell ***dir : block->columns) {
+            if (dir == nullptr) continue;
+            for (int t = 0; t < TILES_PER_BLOCK; t++)
+                if (dir[t] != nullptr) velaxfree(dir[t]);
+            velaxfree(dir);
+        }
+        velaxfree(block);
+        cell_table.blocks[b] = nullptr;
+    }
+}
+
+void shift_rows(int first, int last, int n) {
+    if (n == 0 || first > last) return;
+    int last_col = max_used_col < MAX_COLS ? max_used_col : MAX_COLS - 1;
+    // Row by row, in the order records were made (so they are met in memory order), from the
+    // far end of the move: every record lands on a slot already emptied.
+    int step = n > 0 ? -1 : 1;
+    cell **tiles[MAX_COLS];
+    int band = (n > 0 ? last : first) & ~(TILE_ROWS - 1);
+    for (; n > 0 ? band + TILE_ROWS - 1 >= first : band <= last; band += step * TILE_ROWS) {
+        int count = 0;
+        int columns[MAX_COLS];
+        for (int c = 0; c <= last_col; c++)
+            if ((tiles[count] = table_tile(band, c)) != nullptr) columns[count++] = c;
+        if (count == 0) continue;
+        int low = band > first ? band : first;
+        int high = band + TILE_ROWS - 1 < last ? band + TILE_ROWS - 1 : last;
+        // The tile each column's records last went to, kept while the target stays in it.
+        cell **onto[MAX_COLS];
+        int onto_band[MAX_COLS];
+        for (int k = 0; k < count; k++)
+            onto_band[k] = -1;
+        for (int r = n > 0 ? high : low; n > 0 ? r >= low : r <= high; r += step)
+            for (int k = 0; k < count; k++) {
+                cell *&from = tiles[k][r & (TILE_ROWS - 1)];
+                if (from == nullptr) continue;
+                cell *p = from;
+                from = nullptr;
+                int to = r + n;
+                if (onto_band[k] != to >> TILE_SHIFT) {
+                    onto[k] = &slot_made(to, columns[k]) - (to & (TILE_ROWS - 1));
+                    onto_band[k] = to >> TILE_SHIFT;
+                }
+                onto[k][to & (TILE_ROWS - 1)] = p;
+                p->row = to;
+            }
+    }
+}
+
+void shift_columns(int first, int last, int n) {
+    if (n == 0 || first > last) return;
+    for (int b = 0; b < TABLE_BLOCKS; b++) {
+        table_block *block = cell_table.blocks[b];
+        if (block == nullptr) continue;
+        int step = n > 0 ? -1 : 1;
+        for (int c = n > 0 ? last : first; n > 0 ? c >= first : c <= last; c += step) {
+            cell ***dir = block->columns[c];
+            if (dir == nullptr) continue;
+            // The column's directory moves whole when the place it goes to holds none; else
+            // its records move one by one.
+            cell ***&onto = block->columns[c + n];
+            bool whole = onto == nullptr;
+            if (whole) {
+                onto = dir;
+                block->columns[c] = nullptr;
+            }
+            for (int t = 0; t < TILES_PER_BLOCK; t++) {
+                cell **tile = dir[t];
+                if (tile == nullptr) continue;
+                for (int i = 0; i < TILE_ROWS; i++) {
+                    cell *p = tile[i];
+                    if (p == nullptr) continue;
+                    if (!whole) {
+                        tile[i] = nullptr;
+                        slot_made(p->row, c + n) = p;
+                    }
+                    p->column = static_cast<int32_t>(c + n);
+                }
+            }
+        }
+    }
 }
 
 void set_alignment(cell *c, int alignment) {
@@ -268,11 +388,9 @@ void recycle_deleted_cells() {
 
 void sync_references() {
     relink_names();
-    for (int r = 0; r <= max_used_row && r < table_rows; r++)
-        for (int c = 0; c <= max_used_col && c < table_cols; c++) {
-            cell *p = cell_table[r][c];
-            if (p != nullptr && p->expression != nullptr) relink_tree(p->expression);
-        }
+    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) {
+        if (p->expression != nullptr) relink_tree(p->expression);
+    });
 }
 
 int refuse_if_locked(int row, int column) {
@@ -285,10 +403,9 @@ int refuse_if_locked(int row, int column) {
 }
 
 int any_locked_in_range(int first_row, int first_col, int last_row, int last_col) {
-    for (int r = first_row; r <= last_row; r++)
-        for (int c = first_col; c <= last_col; c++) {
-            cell *p = cell_table[r][c];
-            if (p != nullptr && (p->flags & LOCKED)) return 1;
-        }
-    return 0;
+    int found = 0;
+    for_each_cell(first_row, first_col, last_row, last_col, [&found](cell *p) {
+        if (p->flags & LOCKED) found = 1;
+    });
+    return found;
 }

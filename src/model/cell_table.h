@@ -1,5 +1,5 @@
-// The sheet in memory: a growable table of pointers to cell records, the per-column and
-// per-row arrays beside it, and the two lists through which records are recycled.
+// The sheet in memory: a sparse table of pointers to cell records, the per-column and per-row
+// arrays beside it, and the two lists through which records are recycled.
 #pragma once
 #include <cstdint>
 
@@ -15,17 +15,20 @@ enum : uint16_t {
     LOCKED = 0x20,         // may not be changed
     CENTRED = 0x40,        // label drawn centred
     DIRTY = 0x80,          // formula marked for the next recalculation
+    // 0x100 and up are free for further marks.
 };
 
+// A record's position is packed into one word: 21 bits of row and 11 of column hold every
+// position of the table, and both read as plain ints.
 struct cell {
     double value;
     char *label;           // owned
     expr_node *expression; // owned
+    cell *next_free;       // link on the deleted-cell or free-record list
+    char *format;          // owned picture format, or null
+    int32_t row : 21;
+    int32_t column : 11;
     uint16_t flags;
-    int16_t row;
-    int16_t column;
-    cell *next_free;    // link on the deleted-cell or free-record list
-    char *format;       // owned picture format, or null
     uint8_t error_kind; // 0 none, 1 ERROR, 2 INVALID
 };
 
@@ -36,10 +39,36 @@ constexpr int DEFAULT_COLUMN_KIND = 0;
 
 // Most columns a sheet can have: the names A to Z and AA to ZZ.
 constexpr int MAX_COLS = 702;
-// Most rows a sheet can have: row numbers must stay writable in a reference.
-constexpr int MAX_ROWS = 32768;
+// Most rows a sheet can have: rows 0 to 1048575.
+constexpr int MAX_ROWS = 1048576;
 
-extern cell ***cell_table;
+// The table is sparse: rows come in blocks of 4096, each block has for every column a
+// directory of tiles of 128 rows, and a tile holds the pointers of its 128 cells. Blocks,
+// directories and tiles are made on first use, so memory follows the cells that exist, and a
+// position is found in four steps whatever the size of the sheet.
+constexpr int TILE_SHIFT = 7;
+constexpr int TILE_ROWS = 1 << TILE_SHIFT;
+constexpr int BLOCK_SHIFT = 12;
+constexpr int BLOCK_ROWS = 1 << BLOCK_SHIFT;
+constexpr int TILES_PER_BLOCK = BLOCK_ROWS / TILE_ROWS;
+constexpr int TABLE_BLOCKS = MAX_ROWS / BLOCK_ROWS;
+
+struct table_block {
+    cell ***columns[MAX_COLS]; // per column: TILES_PER_BLOCK tiles, or null
+};
+
+// Read access by position, cell_table[row][column]: the record there, or null. Writing goes
+// through cell_at, unlink_cell and the moves below.
+struct sheet_cells {
+    table_block **blocks; // TABLE_BLOCKS entries
+    struct row_view {
+        int row;
+        cell *operator[](int column) const;
+    };
+    row_view operator[](int row) const { return row_view{row}; }
+};
+
+extern sheet_cells cell_table;
 extern int table_rows, table_cols;
 extern int max_used_row, max_used_col;
 extern int *column_width;
@@ -55,8 +84,65 @@ const char *column_name(int column);
 
 // The record at (row, column), created empty if there was none. Never null.
 cell *cell_at(int row, int column);
+// The 128-row tile of column c that holds row r, or null when none was made.
+inline cell **table_tile(int row, int column) {
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(MAX_ROWS) ||
+        static_cast<unsigned>(column) >= static_cast<unsigned>(MAX_COLS))
+        return nullptr;
+    const table_block *b = cell_table.blocks[row >> BLOCK_SHIFT];
+    if (b == nullptr) return nullptr;
+    cell ***dir = b->columns[column];
+    if (dir == nullptr) return nullptr;
+    return dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
+}
+
 // The record at (row, column) if one exists, else null; never creates or grows.
-cell *cell_if_any(int row, int column);
+inline cell *cell_if_any(int row, int column) {
+    if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
+    cell **tile = table_tile(row, column);
+    return tile != nullptr ? tile[row & (TILE_ROWS - 1)] : nullptr;
+}
+
+inline cell *sheet_cells::row_view::operator[](int column) const {
+    return cell_if_any(row, column);
+}
+// Empties the slot at (row, column) and gives back the record that was there, or null.
+cell *unlink_cell(int row, int column);
+// Gives back the tiles and directories of a table whose slots have all been emptied.
+void release_table_storage();
+// Moves the records of rows first .. last (columns first .. last) by n places, down (right)
+// for n > 0 and up (left) for n < 0, and gives each its new position. The places they move
+// onto must be empty, apart from those the move itself vacates.
+void shift_rows(int first, int last, int n);
+void shift_columns(int first, int last, int n);
+
+// Calls f(cell *) for every record in the rectangle, row by row and left to right within a
+// row; whole tiles that hold nothing are passed by. f may empty the slot of the record it gets.
+template <typename F>
+void for_each_cell(int first_row, int first_col, int last_row, int last_col, F f) {
+    if (first_row < 0) first_row = 0;
+    if (first_col < 0) first_col = 0;
+    if (last_row >= table_rows) last_row = table_rows - 1;
+    if (last_col >= table_cols) last_col = table_cols - 1;
+    if (last_col > max_used_col) last_col = max_used_col;
+    if (last_row > max_used_row) last_row = max_used_row;
+    cell **tiles[MAX_COLS];
+    for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
+        if (cell_table.blocks[band >> BLOCK_SHIFT] == nullptr) {
+            band |= BLOCK_ROWS - TILE_ROWS; // on to the next block
+            continue;
+        }
+        int count = 0;
+        for (int c = first_col; c <= last_col; c++)
+            if ((tiles[count] = table_tile(band, c)) != nullptr) count++;
+        if (count == 0) continue;
+        int from = band > first_row ? band : first_row;
+        int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
+        for (int r = from; r <= to; r++)
+            for (int k = 0; k < count; k++)
+                if (cell *p = tiles[k][r & (TILE_ROWS - 1)]) f(p);
+    }
+}
 void ensure_in_table(int &row, int &column);
 // kind: 1 new table, 2 more rows, 3 more columns, 4 both. 1 on success, 0 on failure.
 int grow_table(int kind, int min_row, int min_col);
@@ -75,3 +161,23 @@ void recycle_deleted_cells();
 void sync_references();
 int refuse_if_locked(int row, int column);
 int any_locked_in_range(int first_row, int first_col, int last_row, int last_col);
+
+// The same walk column by column, top to bottom within a column.
+template <typename F>
+void for_each_cell_by_columns(int first_row, int first_col, int last_row, int last_col, F f) {
+    if (first_row < 0) first_row = 0;
+    if (first_col < 0) first_col = 0;
+    if (last_row >= table_rows) last_row = table_rows - 1;
+    if (last_col >= table_cols) last_col = table_cols - 1;
+    if (last_col > max_used_col) last_col = max_used_col;
+    if (last_row > max_used_row) last_row = max_used_row;
+    for (int c = first_col; c <= last_col; c++)
+        for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
+            cell **tile = table_tile(band, c);
+            if (tile == nullptr) continue;
+            int from = band > first_row ? band : first_row;
+            int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
+            for (int r = from; r <= to; r++)
+                if (cell *p = tile[r & (TILE_ROWS - 1)]) f(p);
+        }
+}

@@ -289,8 +289,8 @@ void clear_cells(int count) {
         if (c == nullptr) continue;
         // A locked cursor cell protects the whole count; any other locked cell protects itself.
         if (refuse_if_locked(cursor_row, cursor_col) || refuse_if_locked(row, column)) continue;
+        unlink_cell(row, column);
         release_cell(c);
-        cell_table[row][column] = nullptr;
         depend_cell_changed(row, column);
     }
     sync_references();

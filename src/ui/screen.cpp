@@ -23,8 +23,11 @@ int shown_cols = 0, shown_rows = 0;
 
 namespace {
 
-constexpr int SHEET_TOP = 3;  // first screen line of sheet rows
-constexpr int SHEET_LEFT = 4; // first screen column of cells
+constexpr int SHEET_TOP = 3; // first screen line of sheet rows
+// The row numbers take the screen columns before sheet_left, where the cells start: four
+// columns, or as many as the longest row number shown has digits.
+int sheet_left = 4;
+int row_digits = 3;
 
 // What the last updates left on the screen, which the next one builds on.
 struct screen_state {
@@ -92,9 +95,9 @@ void repaint_span(int column, int line, int length) {
 
 int count_shown_cols() {
     int cols = term_cols();
-    if (first_shown_col >= table_cols || column_width[first_shown_col] + 4 >= cols - 1)
+    if (first_shown_col >= table_cols || column_width[first_shown_col] + sheet_left >= cols - 1)
         return first_shown_col < table_cols ? 1 : 0; // one column wider than the screen
-    int count = 0, x = SHEET_LEFT, c = first_shown_col;
+    int count = 0, x = sheet_left, c = first_shown_col;
     do {
         count++;
         if (!column_hidden[c]) x += column_width[c];
@@ -126,9 +129,9 @@ void scroll_columns() {
             first_shown_col++;
         } else {
             // A jump: put the cursor column in the middle of the screen.
-            int space = (term_cols() - (column_width[cursor_col] + 4)) / 2 + 4;
+            int space = (term_cols() - (column_width[cursor_col] + sheet_left)) / 2 + sheet_left;
             first_shown_col = cursor_col;
-            for (int b = cursor_col - 1; b >= 0 && space - column_width[b] > 4; b--) {
+            for (int b = cursor_col - 1; b >= 0 && space - column_width[b] > sheet_left; b--) {
                 first_shown_col--;
                 if (!column_hidden[b]) space -= column_width[b];
             }
@@ -161,11 +164,29 @@ void scroll_rows() {
     drawn.last_cursor_row_seen = cursor_row;
 }
 
+// Sizes the row-number field for the rows now in the window: its width is that of the
+// longest number shown, and never less than four columns. True when it changed.
+bool size_row_field(int last_row) {
+    int last = last_row < table_rows ? last_row : table_rows - 1;
+    while (last > first_shown_row && row_hidden[last])
+        last--;
+    int longest = 1;
+    for (int n = last; n >= 10; n /= 10)
+        longest++;
+    int digits = table_rows > 999 ? 4 : 3;
+    if (longest > digits) digits = longest;
+    int left = digits > 4 ? digits : 4;
+    row_digits = digits;
+    if (left == sheet_left) return false;
+    sheet_left = left;
+    return true;
+}
+
 void draw_frame(int last_row, int last_col) {
     term_move(2, 0);
     term_clrtobot();
     term_standout(true);
-    int digits = table_rows > 999 ? 4 : 3;
+    int digits = row_digits;
     char buf[32];
     int line = SHEET_TOP;
     for (int r = first_shown_row; r <= last_row && line < term_lines(); r++) {
@@ -173,8 +194,8 @@ void draw_frame(int last_row, int last_col) {
         snprintf(buf, sizeof buf, "%-*d", digits, r);
         put_clipped(line++, 0, buf, static_cast<int>(strlen(buf)));
     }
-    put_clipped(2, 0, "    ", 4);
-    int x = SHEET_LEFT;
+    put_clipped(2, 0, std::string(static_cast<size_t>(sheet_left), ' '));
+    int x = sheet_left;
     for (int c = first_shown_col; c <= last_col; c++) {
         if (column_hidden[c]) continue;
         int width = column_width[c], half = width / 2;
@@ -324,7 +345,7 @@ void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, 
     int line = SHEET_TOP;
     for (int row = first_shown_row; row <= last_row; row++) {
         if (row_hidden[row]) continue;
-        int x = SHEET_LEFT;
+        int x = sheet_left;
         spill_source left;
         for (int col = first_shown_col; col <= last_col;) {
             if (column_hidden[col]) {
@@ -462,7 +483,7 @@ void take_cursor_off() {
 
 // Where the cell cursor is drawn in the window as it now stands.
 void place_cursor() {
-    int line = SHEET_TOP, x = SHEET_LEFT;
+    int line = SHEET_TOP, x = sheet_left;
     for (int r = first_shown_row; r < cursor_row; r++)
         if (!row_hidden[r]) line++;
     for (int c = first_shown_col; c < cursor_col; c++)
@@ -546,6 +567,11 @@ void update_screen(int values_changed) {
     }
     if (cursor_col != drawn.last_cursor_col_seen || full_redraw) scroll_columns();
     if (cursor_row != drawn.last_cursor_row_seen || full_redraw) scroll_rows();
+    if (size_row_field(first_shown_row + shown_rows - 1)) {
+        // The cells start elsewhere: as many columns may no longer fit.
+        full_redraw++;
+        scroll_columns();
+    }
     int last_col = first_shown_col + shown_cols - 1;
     int last_row = first_shown_row + shown_rows - 1;
 

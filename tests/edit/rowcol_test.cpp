@@ -24,14 +24,10 @@ void at(int row, int col) {
 
 // Checks that every record stands where its own row and column say.
 void expect_records_in_place() {
-    for (int r = 0; r < table_rows; r++)
-        for (int c = 0; c < table_cols; c++) {
-            cell *p = cell_table[r][c];
-            if (p == nullptr) continue;
-            ASSERT_EQ(p->row, r);
-            ASSERT_EQ(p->column, c);
-            ASSERT_FALSE(p->flags & ON_DELETE_LIST);
-        }
+    for_each_cell(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [](cell *p) {
+        ASSERT_EQ(cell_if_any(p->row, p->column), p);
+        ASSERT_FALSE(p->flags & ON_DELETE_LIST);
+    });
 }
 
 } // namespace
@@ -138,15 +134,53 @@ TEST(Rows, PullMergeOverwritesLockedCells) {
     EXPECT_STREQ(last_message(), "No data to pull");
 }
 
+// Rows and columns far down the table move like near ones, across the table's inner blocks:
+// formulas keep naming the cells they named, and the records know their new places.
+TEST(Rows, FarRowsAndColumnsMoveWithTheirFormulas) {
+    fresh_sheet();
+    run_line("let A0 = 1");
+    run_line("let B4095 = 2");
+    run_line("let C4096 = B4095 + A0");
+    run_line("let H1048574 = C4096 * 10");
+    run_line("let D700000 = @sum(A0:C4096)");
+    at(0, 0);
+    insert_rows(1);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("C4097"), "B4096+A1");
+    EXPECT_EQ(formula_of("H1048575"), "C4097*10");
+    EXPECT_EQ(formula_of("D700001"), "@sum(A1:C4097)");
+    at(3000, 0);
+    delete_rows(100);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("C3997"), "B3996+A1");
+    EXPECT_EQ(formula_of("H1048475"), "C3997*10");
+    insert_columns(1, 2);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("E3997"), "D3996+A1");
+    EXPECT_EQ(formula_of("J1048475"), "E3997*10");
+    EXPECT_EQ(formula_of("F699901"), "@sum(A1:E3997)");
+    delete_columns(0, 1);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("I1048475"), "D3997*10");
+    recalc_all();
+    EXPECT_EQ(value_of("D3997"), 2);
+    EXPECT_EQ(value_of("E699901"), 4);
+    EXPECT_EQ(value_of("I1048475"), 20);
+    at(1048400, 0);
+    insert_rows(101);
+    EXPECT_STREQ(last_message(), "The table can't be any longer");
+    expect_records_in_place();
+}
+
 TEST(Rows, NoCellIsPushedPastTheLastRow) {
     fresh_sheet();
-    run_line("let A32767 = 1");
+    run_line("let A1048575 = 1");
     run_line("let A0 = 2");
     at(0, 0);
     insert_rows(1);
     EXPECT_STREQ(last_message(), "The table can't be any longer");
     EXPECT_EQ(value_of("A0"), 2);
-    EXPECT_EQ(value_of("A32767"), 1);
+    EXPECT_EQ(value_of("A1048575"), 1);
     duplicate_row();
     EXPECT_EQ(cursor_row, 0);
     EXPECT_EQ(cell_if_any(1, 0), nullptr);

@@ -331,6 +331,39 @@ TEST(ReadDataFile, GetReplacesAndMergeAdds) {
     EXPECT_GT(sheet_modified, 0);
 }
 
+// Rows past 32767 are written as any other and read back the same, hidden rows and names too;
+// a row past the last one in a file is refused on its line and the rest is read.
+TEST(ReadDataFile, FarRowsComeBackTheSame) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string saved = dir / "far.dat", again = dir / "again.dat";
+    run_line("let A0 = 1");
+    run_line("let B40000 = A0 + $C$1048575");
+    run_line("let C1048575 = 2");
+    run_line("leftstring ZZ1048574 = \"far\"");
+    run_line("define \"edge\" B40000:C1048575");
+    run_line("let D5 = @sum(edge)");
+    run_line("hide 700000");
+    ASSERT_EQ(write_data_file(saved.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    std::string text = slurp(saved);
+    EXPECT_NE(text.find("let B40000 = A0+$C$1048575\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("hide 700000\n"), std::string::npos) << text;
+    read_data_file(saved.c_str(), 1);
+    EXPECT_EQ(formula_of("B40000"), "A0+$C$1048575");
+    EXPECT_STREQ(label_of("ZZ1048574"), "far");
+    EXPECT_EQ(formula_of("D5"), "@sum(edge)");
+    EXPECT_EQ(value_of("D5"), 5);
+    EXPECT_TRUE(row_hidden[700000]);
+    ASSERT_EQ(write_data_file(again.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_EQ(slurp(again), text);
+
+    spit(saved, "let A0 = 1\nlet A1048576 = 2\nlet A1 = 3\n");
+    read_data_file(saved.c_str(), 1);
+    EXPECT_EQ(value_of("A0"), 1);
+    EXPECT_EQ(value_of("A1"), 3);
+    EXPECT_EQ(max_used_row, 1);
+}
+
 TEST(ReadDataFile, UnreadableLeavesSheet) {
     fresh_sheet();
     scratch_dir dir;
@@ -638,7 +671,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     cell *released = cell_named("E4");
     cell *removed = cell_named("F6"); // as a row deletion leaves it
     release_cell(removed);
-    cell_table[6][5] = nullptr;
+    unlink_cell(6, 5);
     erase_sheet();
     EXPECT_EQ(deleted_cells, nullptr);
     EXPECT_EQ(cell_if_any(4, 4), nullptr);

@@ -146,7 +146,7 @@ TEST(ReadDelimited, MessagesSayWhatChanged) {
         EXPECT_EQ(last_message(), std::string(c.message)) << c.message;
     }
     // The rest is read.
-    EXPECT_EQ(value_of("A32767"), 1);
+    EXPECT_EQ(value_of(("A" + std::to_string(MAX_ROWS - 1)).c_str()), 1);
 }
 
 TEST(ReadDelimited, WidestAndLongestSheetsFit) {
@@ -160,7 +160,7 @@ TEST(ReadDelimited, WidestAndLongestSheetsFit) {
     spit(dir / "in.csv", text);
     run_line("get \"" + dir / "in.csv" + "\"");
     EXPECT_STREQ(label_of("ZZ0"), "last");
-    EXPECT_STREQ(label_of("A32767"), "bottom");
+    EXPECT_STREQ(label_of(("A" + std::to_string(MAX_ROWS - 1)).c_str()), "bottom");
     EXPECT_EQ(std::string(last_message()).find("can't"), std::string::npos);
 }
 

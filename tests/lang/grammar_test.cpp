@@ -220,6 +220,61 @@ TEST_F(GrammarTest, SyntaxErrorsChangeNothing) {
     }
 }
 
+// Every row of the table can be named: in references, names, goto, hide and the functions
+// that take a row number.
+TEST_F(GrammarTest, RowsReachTheLastOfTheTable) {
+    const char *lines[] = {
+        "let A1048575 = 7",
+        "let $B$700000 = A1048575 + 1",
+        "define \"far\" B700000",
+        "let C0 = far * 2",
+        "let C1 = @nval(\"A\", 1048575)",
+        "let C999999 = @myrow",
+        "let C2 = @sum(A1048570:B1048575)",
+        "hide 1000000",
+        "goto D1048575",
+    };
+    for (const char *line : lines) {
+        run_line(line);
+        EXPECT_STREQ(last_message(), "") << line;
+    }
+    recalc_all();
+    EXPECT_EQ(value_of("B700000"), 8);
+    EXPECT_EQ(value_of("C0"), 16);
+    EXPECT_EQ(value_of("C1"), 7);
+    EXPECT_EQ(value_of("C999999"), 999999);
+    EXPECT_EQ(value_of("C2"), 7);
+    EXPECT_EQ(cell_if_any(700000, 1)->row, 700000);
+    EXPECT_TRUE(row_hidden[1000000]);
+    EXPECT_EQ(cursor_row, 1048575);
+    EXPECT_EQ(cursor_col, 3);
+}
+
+// A copy that moves a reference past the last row leaves it on the last row.
+TEST_F(GrammarTest, CopyPastTheLastRowClamps) {
+    run_line("let A1048570 = A1048575+B1048570");
+    run_line("copy A1048574:A1048574 A1048570");
+    EXPECT_EQ(formula_of("A1048574"), "A1048575+B1048574");
+}
+
+// A row past the last is refused with its own message, and the command is not performed.
+TEST_F(GrammarTest, RowPastTheLastIsRefused) {
+    const char *lines[] = {
+        "let A1048576 = 1", "let A0 = B$2000000 + 1", "let A0 = @sum(A0:A1048576)",
+        "goto ZZ1048576",   "hide 1048576",           "define \"far\" A99999999",
+    };
+    for (const char *line : lines) {
+        fresh_sheet();
+        parse_error_shown = 0;
+        EXPECT_EQ(run_line(line), 0) << line;
+        EXPECT_EQ(std::string(last_message()).rfind("Row numbers end at 1048575: ", 0), 0u)
+            << line << " -> " << last_message();
+        EXPECT_EQ(value_of("A0"), 0) << line;
+        EXPECT_EQ(cursor_row, 0) << line;
+        EXPECT_EQ(find_name("far", 3), nullptr) << line;
+    }
+}
+
 // A command that fails part-way is not performed, but every cell it named has a record.
 TEST_F(GrammarTest, FailedCommandStillCreatesItsCells) {
     ASSERT_EQ(cell_if_any(40, 25), nullptr);

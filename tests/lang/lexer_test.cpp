@@ -154,10 +154,40 @@ TEST_F(LexerTest, Numbers) {
         {"000000000000000000000000000000000000001.5", REAL, 1.5},
         {".000000000000000000000000000000000000001", REAL, 1e-39},
     };
+    // After "=" a number is no row number: it is read as itself.
     for (auto &c : cases) {
-        std::vector<token> t = tokens_of(std::string("x ") + c.text);
-        EXPECT_EQ(t[1], tk(c.kind, c.value)) << c.text;
-        EXPECT_EQ(t[2], END) << c.text;
+        std::vector<token> t = tokens_of(std::string("x = ") + c.text);
+        EXPECT_EQ(t[2], tk(c.kind, c.value)) << c.text;
+        EXPECT_EQ(t[3], END) << c.text;
+    }
+}
+
+// In the place of a row number, digits alone read as a row up to the last row of the table;
+// a larger one is refused there, and elsewhere the limit of an integer stays as it was.
+TEST_F(LexerTest, RowNumbersReachTheLastRow) {
+    struct {
+        const char *line;
+        int index;
+        int kind;
+        double value;
+    } cases[] = {
+        {"x 1048575", 1, INTEGER, 1048575},        {"x$700000", 2, INTEGER, 700000},
+        {"$zz$40000", 3, INTEGER, 40000},          {"hide 999999", 1, INTEGER, 999999},
+        {"show 40000:1000000", 1, INTEGER, 40000}, {"show 40000:1000000", 3, INTEGER, 1000000},
+        {"format A 40000 2", 2, REAL, 40000},      {"let A0 = 40000", 4, REAL, 40000},
+        {"let A0 = B1 + 40000", 7, REAL, 40000},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(tokens_of(c.line)[c.index], tk(c.kind, c.value)) << c.line;
+    for (const char *line : {"x 1048576", "hide 2000000", "show 1:1048576"}) {
+        parse_error_shown = 0;
+        std::vector<token> t = tokens_of(line);
+        bool refused = false;
+        for (const token &k : t)
+            refused = refused || k.kind == UNINTELLIGIBLE;
+        EXPECT_TRUE(refused) << line;
+        EXPECT_EQ(std::string(last_message()).rfind("Row numbers end at 1048575: ", 0), 0u)
+            << line << " -> " << last_message();
     }
 }
 

@@ -1,6 +1,8 @@
 // The cell table: records on demand, growth rules, recycling, locks and the allocator's guard.
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "edit/decompile.h"
 #include "edit/rowcol.h"
@@ -15,7 +17,7 @@ TEST(CellTableDeathTest, StopsLengtheningAtTheLastWritableRow) {
     fresh_sheet();
     EXPECT_EXIT(
         {
-            cell *c = cell_at(40000, 0);
+            cell *c = cell_at(MAX_ROWS + 40000, 0);
             bool ok = table_rows == MAX_ROWS && c->row == MAX_ROWS - 1 &&
                       grow_table(2, MAX_ROWS + 5, 0) == 0 &&
                       std::string(last_message()) == "The table can't be any longer";
@@ -82,7 +84,7 @@ TEST(CellTable, DeletedCellsWaitThenAreRecycled) {
     cell *first = cell_at(1, 1);
     first->value = 7;
     first->flags |= HAS_VALUE | LOCKED;
-    cell_table[1][1] = nullptr;
+    unlink_cell(1, 1);
     release_cell(first);
     EXPECT_TRUE(first->flags & ON_DELETE_LIST);
     EXPECT_FALSE(first->flags & LOCKED) << "releasing a locked cell clears its lock";
@@ -91,7 +93,7 @@ TEST(CellTable, DeletedCellsWaitThenAreRecycled) {
     cell *second = cell_at(2, 2);
     second->value = 9;
     recycle_deleted_cells(); // the next deletion starts by recycling the last one
-    cell_table[2][2] = nullptr;
+    unlink_cell(2, 2);
     release_cell(second);
     EXPECT_EQ(deleted_cells, second);
     EXPECT_EQ(second->value, 9);
@@ -107,7 +109,7 @@ TEST(CellTable, ReferencesToRemovedCellsFollowThePosition) {
     cell *target = cell_at(5, 1);
     cell *holder = cell_at(0, 0);
     holder->expression = new_ref_node(OP_REF, cell_ref{0, target});
-    cell_table[5][1] = nullptr;
+    unlink_cell(5, 1);
     release_cell(target);
     sync_references();
     EXPECT_NE(holder->expression->ref.target, target);
@@ -161,4 +163,48 @@ TEST(CellTable, ReferencesToRecycledCellsAreRepointed) {
     const cell *target = formula->expression->left->ref.target;
     EXPECT_EQ(target->row, 0);
     EXPECT_EQ(target->column, 2);
+}
+
+// The walk over a rectangle meets every record once, row by row, and passes empty stretches
+// by; the cells sit across the edges of the table's tiles and blocks.
+TEST(CellTable, WalkMeetsEveryRecordInRowOrder) {
+    fresh_sheet();
+    const int places[][2] = {{0, 0},    {127, 3},    {128, 3},  {4095, 1},
+                             {4096, 0}, {4096, 701}, {5000, 2}, {1048575, 701}};
+    for (auto &p : places)
+        cell_at(p[0], p[1]);
+    std::vector<std::pair<int, int>> seen;
+    for_each_cell(0, 0, MAX_ROWS - 1, MAX_COLS - 1,
+                  [&seen](cell *p) { seen.emplace_back(int{p->row}, int{p->column}); });
+    std::vector<std::pair<int, int>> expected;
+    for (auto &p : places)
+        expected.emplace_back(p[0], p[1]);
+    EXPECT_EQ(seen, expected);
+    seen.clear();
+    for_each_cell(128, 1, 4096, 3,
+                  [&seen](cell *p) { seen.emplace_back(int{p->row}, int{p->column}); });
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{128, 3}, {4095, 1}}));
+    seen.clear();
+    for_each_cell_by_columns(0, 0, 5000, 3,
+                             [&seen](cell *p) { seen.emplace_back(int{p->row}, int{p->column}); });
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
+                        {0, 0}, {4096, 0}, {4095, 1}, {5000, 2}, {127, 3}, {128, 3}}));
+}
+
+// Two cells at the far corners of the table make only a few tiles, and emptying their slots
+// leaves nothing behind.
+TEST(CellTable, FarCornersHoldTheirRecords) {
+    fresh_sheet();
+    cell *first = cell_at(0, 0);
+    cell *last = cell_at(MAX_ROWS - 1, MAX_COLS - 1);
+    EXPECT_EQ(last->row, MAX_ROWS - 1);
+    EXPECT_EQ(last->column, MAX_COLS - 1);
+    EXPECT_EQ(cell_if_any(MAX_ROWS - 1, MAX_COLS - 1), last);
+    EXPECT_EQ(cell_if_any(MAX_ROWS - 2, MAX_COLS - 1), nullptr);
+    EXPECT_EQ(table_tile(MAX_ROWS / 2, 5), nullptr);
+    EXPECT_EQ(unlink_cell(0, 0), first);
+    release_cell(first);
+    EXPECT_EQ(cell_if_any(0, 0), nullptr);
+    EXPECT_EQ(unlink_cell(0, 0), nullptr);
+    EXPECT_EQ(unlink_cell(MAX_ROWS / 2, 5), nullptr);
 }

@@ -478,3 +478,35 @@ TEST(Screen, CommandLineWithModeCharacter) {
 }
 
 } // namespace
+
+// The row numbers keep four columns while those shown have four digits or fewer; longer
+// ones widen the field to the longest, and the cells start right after it.
+TEST(Screen, RowNumberFieldWidensForLongRowNumbers) {
+    fresh_screen();
+    number_at("A500000", 7);
+    number_at("B9999", 8);
+    struct {
+        int row;
+        int left;
+        const char *line;
+    } cases[] = {
+        {500000, 6, "500000      7.00<"},
+        // Rows to 10009 are in the window: five columns, then A, then B.
+        {9999, 5, "9999                 8.00<"},
+        {5, 4, "5             <"},
+    };
+    for (auto &c : cases) {
+        cursor_row = c.row;
+        cursor_col = c.row == 9999 ? 1 : 0;
+        full_redraw++;
+        update_screen(0);
+        int line = 3;
+        while (line < 25 && screen_line(line).rfind(std::to_string(c.row), 0) != 0)
+            line++;
+        ASSERT_LT(line, 25) << c.row;
+        EXPECT_EQ(screen_line(line), c.line) << c.row;
+        std::string heading = std::string(c.left, ' ') + std::string(5, ' ') + "A";
+        EXPECT_EQ(screen_line(2).substr(0, heading.size()), heading) << c.row;
+        EXPECT_EQ(shown_cols, 7) << c.row;
+    }
+}

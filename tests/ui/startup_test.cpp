@@ -366,7 +366,7 @@ void *volatile earlier_table[6];
 [[noreturn]] void run_program(std::vector<const char *> args, const char *keys) {
     // The program starts from what a new process has, whatever the tests before left behind.
     fresh_sheet();
-    earlier_table[0] = cell_table;
+    earlier_table[0] = cell_table.blocks;
     earlier_table[1] = column_width;
     earlier_table[2] = column_precision;
     earlier_table[3] = column_format_kind;
