@@ -7,7 +7,7 @@
 
 // Steps between two reports: frequent enough for a few updates a second on any sheet worth
 // reporting on, rare enough to cost nothing against the steps themselves.
-constexpr int progress_interval = 4096;
+constexpr int progress_interval = 1024;
 extern int progress_countdown;
 
 // Begins a piece of work of `total` steps (0 or less when its end cannot be known) named by the
