@@ -17,6 +17,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "model/progress.h"
 
 int iteration = 1;
 long cells_evaluated = 0;
@@ -119,6 +120,14 @@ void recalc_position(int row, int column, int *changes) {
     recalc_cell(c, row, column, changes);
 }
 
+// How far a sweep has come: the place of (row, column) in sweep order among the positions of
+// the used sheet. Marked sweeps visit their cells in the same order, so the share grows
+// smoothly through every sweep, and starts again with the next one.
+long long sweep_place(int row, int column) {
+    if (calc_order == 1) return static_cast<long long>(column) * (max_used_row + 1) + row;
+    return static_cast<long long>(row) * (max_used_col + 1) + column;
+}
+
 // After an evaluation on entry: a changed error state is stored and the cell redrawn.
 void note_entry_error(cell *c) {
     if (eval_error == c->error_kind) return;
@@ -133,6 +142,7 @@ void note_entry_error(cell *c) {
 
 void recalc_cell(cell *c, int row, int column, int *changes) {
     cells_evaluated++;
+    if (progress_due()) progress_report(sweep_place(row, column));
     if (c->flags & STRING_FORMULA)
         recalc_text(c, row, column, changes);
     else
@@ -231,6 +241,7 @@ int sweep_all() {
 
 void recalc_all() {
     iteration = 1;
+    progress_begin(static_cast<long long>(max_used_row + 1) * (max_used_col + 1), "Recalculating");
     install_fpe_trap();
     int changes;
     if (full_recalc) {
@@ -244,6 +255,7 @@ void recalc_all() {
     if (iteration_limit > 1 && changes != 0)
         show_message("Still changing after %d iterations", iteration_limit - 1);
     restore_fpe_handler();
+    progress_end();
 }
 
 void set_iterations(int n) {

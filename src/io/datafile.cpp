@@ -24,6 +24,7 @@
 #include "model/host.h"
 #include "model/names.h"
 #include "model/options.h"
+#include "model/progress.h"
 #include "model/table_style.h"
 
 namespace {
@@ -93,12 +94,13 @@ bool read_path(const char *name, char *path, size_t size) {
 }
 
 // Feeds every line of the file to the parser; comment lines are skipped, and so is a line
-// too long to be run whole.
+// too long to be run whole. How far the read has come is where the file stands.
 void parse_lines(FILE *in) {
     std::string line;
     for (;;) {
         line_read got = read_command_line(in, line);
         if (got == LINE_END_OF_INPUT) break;
+        if (progress_due()) progress_report(ftell(in));
         if (got == LINE_TOO_LONG)
             show_message("Line too long");
         else if (line[0] != '#')
@@ -189,8 +191,10 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
         if (r >= 0 && row_hidden[r]) fprintf(out, "hide %d\n", r);
     write_names(out);
     if (macro_dir != nullptr) fprintf(out, "mdir \"%s\"\n", macro_dir);
-    for_each_cell(first_row, first_col, last_row, last_col,
-                  [out](cell *p) { write_cell(out, p, p->row, p->column); });
+    for_each_cell(first_row, first_col, last_row, last_col, [out, first_row](cell *p) {
+        if (progress_due()) progress_report(p->row - first_row);
+        write_cell(out, p, p->row, p->column);
+    });
     if (rndinfinity) fputs("set rndinfinity\n", out);
     fprintf(out, "goto %s\n", cell_name(cursor_row, cursor_col));
 }
@@ -210,7 +214,10 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
         show_message("Can't create file \"%s\"", expand_home(given));
         return -1;
     }
+    // Progress counts the rows of the range written.
+    progress_begin(static_cast<long long>(last_row) - first_row + 1, "Writing \"%s\"", given);
     write_body(out, first_row, first_col, last_row, last_col);
+    progress_end();
     if (close_output(out, pipe_flag) != 0) {
         show_message("Can't write file \"%s\": %s%s", expand_home(given), strerror(errno),
                      close_failure_note());
@@ -270,7 +277,10 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
     snprintf(work.permission.file, sizeof work.permission.file, "%s", expanded);
     depend_mark_all();
     reading_file++;
+    // Progress is the share of the file read; a pipe has no size, so its read shows none.
+    progress_begin(S_ISREG(st.st_mode) ? st.st_size : 0, "Reading \"%s\"", expanded);
     read_body(in);
+    progress_end();
     reading_file--;
     work.permission = enclosing;
     fclose(in);

@@ -16,6 +16,7 @@
 #include "edit/decompile.h"
 #include "model/cell_table.h"
 #include "model/host.h"
+#include "model/progress.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct input {
     FILE *file;
     std::vector<char> buffer;
     size_t pos = 0, end = 0;
+    long long start = 0; // where in the file the buffer begins
     bool at_end = false;
 
     explicit input(FILE *f) : file(f), buffer(chunk_size) {}
@@ -34,7 +36,10 @@ struct input {
     // Reads more after what is buffered; false at the end of the file.
     bool fill() {
         if (at_end) return false;
-        if (pos == end) pos = end = 0;
+        if (pos == end) {
+            start += static_cast<long long>(end);
+            pos = end = 0;
+        }
         if (end == buffer.size()) buffer.resize(buffer.size() * 2);
         size_t n = fread(buffer.data() + end, 1, buffer.size() - end, file);
         if (n == 0) {
@@ -52,6 +57,8 @@ struct input {
         if (pos == end && !fill()) return EOF;
         return static_cast<unsigned char>(buffer[pos]);
     }
+    // How many bytes of the file have been taken from the buffer.
+    long long offset() const { return start + static_cast<long long>(pos); }
 };
 
 void drop_byte_order_mark(input &in) {
@@ -233,6 +240,7 @@ void read_records(FILE *file, char delimiter) {
     read_report report;
     std::string text;
     for (int row = 0; in.peek() != EOF; row++) {
+        if (progress_due()) progress_report(in.offset());
         bool carried = false; // a record past the last row held something
         int ended;
         int column = 0;
@@ -309,6 +317,7 @@ void write_delimited(FILE *out, char delimiter, int first_row, int first_col, in
     bool quote_semicolons = delimiter == ',' && shown_columns == 1;
     std::string line;
     for (int r = first_row; r <= last_row; r++) {
+        if (progress_due()) progress_report(r - first_row);
         if (r < table_rows && row_hidden[r]) continue;
         line.clear();
         bool first = true;

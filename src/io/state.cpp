@@ -14,6 +14,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/pipes.h"
+#include "model/progress.h"
 
 void reset_all_state() {
     reset_pipes(); // before the host: a program read from asks it for a repaint
@@ -28,4 +29,5 @@ void reset_all_state() {
     forget_search();
     reset_datafile();
     reset_files();
+    reset_progress();
 }

@@ -15,6 +15,15 @@ void clear_message();
 // The text of the last message shown (empty after clear_message), for callers and tests.
 const char *last_message();
 
+// Long work (reading or writing a file, a recalculation) says how far it has come: `what` names
+// it ("Reading \"big.dat\""), percent is 0 to 100, or -1 when the end cannot be known (a file
+// read from a pipe). The work calls show_progress when it begins and then every few thousand
+// steps, and end_progress once when it ends, however it ends. The host decides what to show:
+// on the screen, nothing for work that ends within half a second, else the message line, at
+// most a few times a second, and afterwards the message line as it was; in a script, nothing.
+void show_progress(const char *what, int percent);
+void end_progress();
+
 // Asks once and waits for the answer: 1 yes, 0 no, -1 cancelled or not answered with y or n.
 // Where nobody can answer (a script) the question is reported and taken as no.
 int ask_yes_no(const char *question);

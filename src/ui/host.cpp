@@ -7,6 +7,7 @@
 #include "model/host.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
+#include "ui/progress.h"
 #include "ui/screen.h"
 #include "ui/startup.h"
 #include "ui/term.h"
@@ -18,6 +19,7 @@ void reset_host() {
     reset_key_loop();
     reset_line_editor();
     reset_screen();
+    reset_progress_display();
 }
 
 void lend_terminal() {

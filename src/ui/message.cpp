@@ -1,5 +1,6 @@
 // The message line of the engine's host: on the screen the text goes to line 1; without a
 // screen it goes to standard error, in batch mode as "vela: line N: text".
+#include "ui/message.h"
 #include "model/host.h"
 
 #include <cstdarg>
@@ -18,19 +19,7 @@ bool failed = false;
 
 void show_last() {
     if (term_active()) {
-        int row, col;
-        term_get_cursor(row, col);
-        term_move(message_row, 0);
-        term_clrtoeol();
-        // A message ends at the edge of the screen rather than spilling onto the sheet.
-        std::string text;
-        for (const char *p = last; *p != '\0'; p++)
-            if (*p != '\n') text += *p;
-        std::string shown;
-        append_shown(shown, text.data(), text.size(), term_cols() - 1);
-        term_addstr(shown.c_str());
-        term_move(row, col);
-        term_refresh();
+        draw_message_line(last);
     } else {
         // One message is one line, whatever line ends its text holds.
         if (batch_mode) fprintf(stderr, "%s: line %d: ", program_name, batch_line);
@@ -41,6 +30,22 @@ void show_last() {
 }
 
 } // namespace
+
+void draw_message_line(const char *message) {
+    int row, col;
+    term_get_cursor(row, col);
+    term_move(message_row, 0);
+    term_clrtoeol();
+    // A message ends at the edge of the screen rather than spilling onto the sheet.
+    std::string text;
+    for (const char *p = message; *p != '\0'; p++)
+        if (*p != '\n') text += *p;
+    std::string shown;
+    append_shown(shown, text.data(), text.size(), term_cols() - 1);
+    term_addstr(shown.c_str());
+    term_move(row, col);
+    term_refresh();
+}
 
 void show_message(const char *format, ...) {
     va_list args;

@@ -16,6 +16,7 @@ struct record {
     std::vector<std::string> questions;
     std::deque<int> answers;
     std::vector<std::string> terminal;
+    std::vector<std::string> progress;
     int lines = 25, cols = 80;
 };
 
@@ -48,6 +49,14 @@ void clear_message() {
 
 const char *last_message() {
     return host().last;
+}
+
+void show_progress(const char *what, int percent) {
+    host().progress.push_back(std::string(what) + " " + std::to_string(percent));
+}
+
+void end_progress() {
+    host().progress.emplace_back("end");
 }
 
 int ask_yes_no(const char *question) {
@@ -103,11 +112,16 @@ const std::vector<std::string> &terminal_events() {
     return host().terminal;
 }
 
+const std::vector<std::string> &progress_shown() {
+    return host().progress;
+}
+
 void forget_host_record() {
     host().messages.clear();
     host().questions.clear();
     host().answers.clear();
     host().terminal.clear();
+    host().progress.clear();
 }
 
 void reset_host() {

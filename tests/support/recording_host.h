@@ -15,8 +15,11 @@ int answers_left();
 // What happened to the terminal, in order: "lend", "take back", "take back after RETURN",
 // "repaint".
 const std::vector<std::string> &terminal_events();
-// Forgets the messages, questions, unused answers and terminal events. reset_host, which
-// reset_all_state calls, also sets the screen size back to 80 x 25.
+// Every report of long work, in order: the work's name and its percentage ("Reading \"x\" 43",
+// -1 when it has none), and "end" when it ended.
+const std::vector<std::string> &progress_shown();
+// Forgets the messages, questions, unused answers, terminal events and progress reports.
+// reset_host, which reset_all_state calls, also sets the screen size back to 80 x 25.
 void forget_host_record();
 // The screen size the engine is told (80 x 25 until set).
 void set_host_screen(int lines, int cols);
