@@ -151,16 +151,13 @@ void build(bool mark_every_formula) {
     used_levels = 0;
     entries_since_build = 0;
     if (mark_every_formula) waiting.clear();
-    for (int r = 0; r <= max_used_row; r++)
-        for (int col = 0; col <= max_used_col; col++) {
-            cell *c = cell_if_any(r, col);
-            if (c == nullptr) continue;
-            if (mark_every_formula) c->flags &= ~DIRTY;
-            if (c->expression == nullptr) continue;
-            position p = position_of(r, col);
-            add_reads(c->expression, p, true);
-            if (mark_every_formula) mark(p);
-        }
+    for_each_cell(0, 0, max_used_row, max_used_col, [mark_every_formula](cell *c) {
+        if (mark_every_formula) c->flags &= ~DIRTY;
+        if (c->expression == nullptr) return;
+        position p = position_of(c->row, c->column);
+        add_reads(c->expression, p, true);
+        if (mark_every_formula) mark(p);
+    });
     // Grouped by the row of the cell read (a counting sort: linear in the pairs).
     int rows = 0;
     for (const edge &e : grouped_edges)

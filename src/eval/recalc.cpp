@@ -151,14 +151,12 @@ void recalc_cell(cell *c, int row, int column, int *changes) {
 
 int recalc_pass() {
     int changes = 0;
+    // Only the records there are: stretches of the table without cells are passed by.
+    auto visit = [&changes](cell *p) { recalc_position(p->row, p->column, &changes); };
     if (calc_order == 2) {
-        for (int r = 0; r <= max_used_row; r++)
-            for (int c = 0; c <= max_used_col; c++)
-                recalc_position(r, c, &changes);
+        for_each_cell(0, 0, max_used_row, max_used_col, visit);
     } else if (calc_order == 1) {
-        for (int c = 0; c <= max_used_col; c++)
-            for (int r = 0; r <= max_used_row; r++)
-                recalc_position(r, c, &changes);
+        for_each_cell_by_columns(0, 0, max_used_row, max_used_col, visit);
     } else {
         show_message("Internal error calc_order");
     }
@@ -185,15 +183,11 @@ void visit_whole(int row, int column, int *changes) {
 // One sweep of every formula, in order.
 int sweep_whole() {
     int changes = 0;
-    if (calc_order == 2) {
-        for (int r = 0; r <= max_used_row; r++)
-            for (int c = 0; c <= max_used_col; c++)
-                visit_whole(r, c, &changes);
-    } else {
-        for (int c = 0; c <= max_used_col; c++)
-            for (int r = 0; r <= max_used_row; r++)
-                visit_whole(r, c, &changes);
-    }
+    auto visit = [&changes](cell *p) { visit_whole(p->row, p->column, &changes); };
+    if (calc_order == 2)
+        for_each_cell(0, 0, max_used_row, max_used_col, visit);
+    else
+        for_each_cell_by_columns(0, 0, max_used_row, max_used_col, visit);
     return changes;
 }
 
