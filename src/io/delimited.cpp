@@ -4,6 +4,7 @@
 // reused string from the values of the cells.
 #include "io/delimited.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -309,6 +310,16 @@ void write_delimited(FILE *out, char delimiter, int first_row, int first_col, in
                      int last_col) {
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
+    // Rows and columns past the last cell that holds something carry nothing: a cell the
+    // cursor only passed over must not add an empty record or field.
+    int filled_row = first_row - 1, filled_col = first_col - 1;
+    for_each_cell(first_row, first_col, last_row, last_col, [&](const cell *p) {
+        if (p->label == nullptr && p->expression == nullptr && !(p->flags & HAS_VALUE)) return;
+        filled_row = std::max(filled_row, static_cast<int>(p->row));
+        filled_col = std::max(filled_col, static_cast<int>(p->column));
+    });
+    last_row = std::min(last_row, filled_row);
+    last_col = std::min(last_col, filled_col);
     // A first line of CSV with no comma outside quotes would be read back split on its
     // semicolons: with one column, its semicolons go inside quotes.
     int shown_columns = 0;

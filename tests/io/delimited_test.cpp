@@ -331,3 +331,14 @@ TEST(SaveBack, PipesCarryDataFilesWhateverTheCommandEndsWith) {
     EXPECT_NE(slurp(dir / "piped.csv").find("let A0 = 2\n"), std::string::npos);
     EXPECT_EQ(current_file, std::string());
 }
+
+// A record the cursor only passed over holds nothing: it adds no empty record or field.
+TEST(WriteDelimited, EmptyRecordsPastTheDataAddNothing) {
+    fresh_sheet();
+    scratch_dir dir;
+    run_line("let A0 = 1");
+    run_line("leftstring B1 = \"x\"");
+    cell_at(6, 4); // as the cell cursor leaves behind
+    run_line("put \"" + dir / "out.csv" + "\"");
+    EXPECT_EQ(slurp(dir / "out.csv"), "1,\n,x\n");
+}
