@@ -13,10 +13,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "io/datafile.h"
 #include "io/delimited.h"
 #include "io/filekind.h"
+#include "io/state.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "workload.h"
@@ -86,6 +88,16 @@ run_figures run_program(const char *const argv[], const char *input) {
     if (in == nullptr) return figures;
     fputs(input, in);
     fclose(in);
+    // A process forked from this one keeps this one's peak memory as its own, whatever it runs:
+    // the program is started by /usr/bin/time, a small process of its own, which gives the
+    // program's peak; without it the figure is the larger of the two.
+    std::string peak_path = scratch_path("peak.txt");
+    std::vector<const char *> args;
+    bool timed = access("/usr/bin/time", X_OK) == 0;
+    if (timed) args = {"/usr/bin/time", "-f", "%M", "-o", peak_path.c_str()};
+    for (const char *const *a = argv; *a != nullptr; a++)
+        args.push_back(*a);
+    args.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
     pid_t child = fork();
     if (child < 0) return figures;
@@ -95,7 +107,7 @@ run_figures run_program(const char *const argv[], const char *input) {
         dup2(stdin_fd, 0);
         dup2(null_fd, 1);
         dup2(null_fd, 2);
-        execvp(argv[0], const_cast<char *const *>(argv));
+        execvp(args[0], const_cast<char *const *>(args.data()));
         _exit(127);
     }
     int status;
@@ -107,6 +119,11 @@ run_figures run_program(const char *const argv[], const char *input) {
     figures.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     figures.megabytes = usage.ru_maxrss / 1024.0;
+    if (FILE *peak = timed ? fopen(peak_path.c_str(), "r") : nullptr) {
+        long kilobytes;
+        if (fscanf(peak, "%ld", &kilobytes) == 1) figures.megabytes = kilobytes / 1024.0;
+        fclose(peak);
+    }
     return figures;
 }
 
@@ -126,6 +143,7 @@ void BM_csv_convert_vs_ssconvert(benchmark::State &state) {
                 theirs = scratch_path("ssconvert-out.csv");
     std::string put = "put \"" + out + "\"\n";
     run_figures ours, other;
+    reset_all_state();
     for (auto _ : state) {
         const char *vela_argv[] = {vela.c_str(), "-b", in.c_str(), nullptr};
         ours = run_program(vela_argv, put.c_str());
