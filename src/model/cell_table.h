@@ -116,16 +116,21 @@ void release_table_storage();
 void shift_rows(int first, int last, int n);
 void shift_columns(int first, int last, int n);
 
-// Calls f(cell *) for every record in the rectangle, row by row and left to right within a
-// row; whole tiles that hold nothing are passed by. f may empty the slot of the record it gets.
-template <typename F>
-void for_each_cell(int first_row, int first_col, int last_row, int last_col, F f) {
+// Narrows a rectangle to the part of it inside the table and the used area.
+inline void clip_to_used(int &first_row, int &first_col, int &last_row, int &last_col) {
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
     if (last_row >= table_rows) last_row = table_rows - 1;
     if (last_col >= table_cols) last_col = table_cols - 1;
     if (last_col > max_used_col) last_col = max_used_col;
     if (last_row > max_used_row) last_row = max_used_row;
+}
+
+// Calls f(cell *) for every record in the rectangle, row by row and left to right within a
+// row; whole tiles that hold nothing are passed by. f may empty the slot of the record it gets.
+template <typename F>
+void for_each_cell(int first_row, int first_col, int last_row, int last_col, F f) {
+    clip_to_used(first_row, first_col, last_row, last_col);
     cell **tiles[MAX_COLS];
     for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
         if (cell_table.blocks[band >> BLOCK_SHIFT] == nullptr) {
@@ -165,12 +170,7 @@ int any_locked_in_range(int first_row, int first_col, int last_row, int last_col
 // The same walk column by column, top to bottom within a column.
 template <typename F>
 void for_each_cell_by_columns(int first_row, int first_col, int last_row, int last_col, F f) {
-    if (first_row < 0) first_row = 0;
-    if (first_col < 0) first_col = 0;
-    if (last_row >= table_rows) last_row = table_rows - 1;
-    if (last_col >= table_cols) last_col = table_cols - 1;
-    if (last_col > max_used_col) last_col = max_used_col;
-    if (last_row > max_used_row) last_row = max_used_row;
+    clip_to_used(first_row, first_col, last_row, last_col);
     for (int c = first_col; c <= last_col; c++)
         for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
             cell **tile = table_tile(band, c);
