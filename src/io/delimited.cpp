@@ -261,11 +261,14 @@ void read_records(FILE *file, char delimiter) {
 }
 
 // One field of a written line. It is quoted, with its quotes doubled, when it holds the
-// delimiter, a quote or a line break, or begins or ends with a blank; also, when asked, when it
-// holds a semicolon.
+// delimiter, a quote or a line break, begins or ends with a blank or begins with a byte order
+// mark; also, when asked, when it holds a semicolon.
 void append_field(std::string &line, const char *text, char delimiter, bool quote_semicolons) {
     size_t n = strlen(text);
-    bool quote = n > 0 && (is_blank(text[0]) || is_blank(text[n - 1]));
+    // A text that begins with a byte order mark would lose it when it opens the file, where a
+    // reader drops the mark: quoted, it keeps it anywhere.
+    bool quote = n > 0 && (is_blank(text[0]) || is_blank(text[n - 1]) ||
+                           strncmp(text, "\xef\xbb\xbf", 3) == 0);
     for (size_t i = 0; i < n && !quote; i++)
         quote = text[i] == delimiter || text[i] == '"' || text[i] == '\n' || text[i] == '\r' ||
                 (quote_semicolons && text[i] == ';');

@@ -342,3 +342,18 @@ TEST(WriteDelimited, EmptyRecordsPastTheDataAddNothing) {
     run_line("put \"" + dir / "out.csv" + "\"");
     EXPECT_EQ(slurp(dir / "out.csv"), "1,\n,x\n");
 }
+
+// A label that begins with a byte order mark keeps it through a save and a read, also in the
+// first field of the file, where a reader drops the mark of the file itself.
+TEST(WriteDelimited, LabelBeginningWithAByteOrderMarkComesBack) {
+    fresh_sheet();
+    scratch_dir dir;
+    const std::string mark = "\xef\xbb\xbf";
+    spit(dir / "in.csv", mark + mark + "x," + mark + "y\n");
+    run_line("get \"" + dir / "in.csv" + "\"");
+    ASSERT_STREQ(label_of("A0"), (mark + "x").c_str());
+    run_line("put \"" + dir / "out.csv" + "\"");
+    run_line("get \"" + dir / "out.csv" + "\"");
+    EXPECT_STREQ(label_of("A0"), (mark + "x").c_str());
+    EXPECT_STREQ(label_of("B0"), (mark + "y").c_str());
+}
