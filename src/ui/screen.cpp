@@ -359,7 +359,7 @@ void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, 
                 draw_cell(p, row, col, last_col, line, x, standout, next, field);
             }
             if (standout) term_standout(false);
-            if (occupied(row, col)) left = drawn ? spill_source{} : spill_source{col, x};
+            if (occupied(row, col)) left = redrawn ? spill_source{} : spill_source{col, x};
             x += field;
             col = next;
         }
