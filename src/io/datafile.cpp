@@ -35,13 +35,13 @@ const int max_nested_reads = 16;
 // or enable external functions. Each read starts afresh, except that a refusal or permission
 // given for an enclosing read holds for the files it reads in turn.
 struct read_permission {
-    int decided; // the question has been asked during this read
-    int allowed;
+    bool decided; // the question has been asked during this read
+    bool allowed;
     char file[PATH_SIZE];
 };
 // What the reader and the writer keep while they work.
 struct datafile_state {
-    read_permission permission = {0, 0, ""};
+    read_permission permission = {false, false, ""};
     // The first cell of the last write whose line is longer than a read takes; -1 when none.
     int overlong_row = -1, overlong_col = -1;
 };
@@ -248,7 +248,7 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
     }
     // Reading the current file again does not ask about the changes it would drop.
     if (mode == 1 && strcmp(path, current_file) != 0 && strcmp(expanded, current_file) != 0 &&
-        check_modified(" first") == 1)
+        check_modified(" first"))
         return;
     if (reading_file >= max_nested_reads) {
         show_message("Files nested too deeply, can't read \"%s\"", expanded);
@@ -271,7 +271,7 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
     std::vector<cell *> locked_before = locked_cells();
     std::sort(locked_before.begin(), locked_before.end());
     read_permission enclosing = work.permission;
-    if (!work.permission.decided) work.permission.allowed = 0;
+    if (!work.permission.decided) work.permission.allowed = false;
     snprintf(work.permission.file, sizeof work.permission.file, "%s", expanded);
     depend_mark_all();
     reading_file++;
@@ -334,8 +334,8 @@ void reset_datafile() {
     work = datafile_state{};
 }
 
-int allowed_while_reading() {
-    if (reading_file == 0) return 1;
+bool allowed_while_reading() {
+    if (reading_file == 0) return true;
     if (!work.permission.decided) {
         // The question names the line that asked, cut short: it must fit the top line.
         const int shown = 60;
@@ -347,24 +347,24 @@ int allowed_while_reading() {
                  work.permission.file, length > shown ? shown : length, lexer_text,
                  length > shown ? "..." : "");
         work.permission.allowed = ask_yes_no(question) == 1;
-        work.permission.decided = 1;
+        work.permission.decided = true;
     }
     if (!work.permission.allowed)
         show_message("Refused while reading \"%s\"", work.permission.file);
     return work.permission.allowed;
 }
 
-int check_modified(const char *suffix) {
-    if (sheet_modified == 0) return 0;
+bool check_modified(const char *suffix) {
+    if (sheet_modified == 0) return false;
     char question[PATH_SIZE + 100];
     if (current_file[0] != '\0') {
         snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file,
                  suffix);
         switch (ask_yes_no(question)) {
-        case 0: return 0;
-        case 1: return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0 ? 1 : 0;
-        default: return 1;
+        case 0: return false;
+        case 1: return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0;
+        default: return true;
         }
     }
-    return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
+    return ask_yes_no("Do you want a chance to save the data? ") != 0;
 }

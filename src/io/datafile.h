@@ -34,11 +34,11 @@ void reset_datafile();
 
 // While a data file is being read, commands that write files, run programs or turn on
 // external functions must call this first: the first such command of a read asks the user
-// once; 1 means go on, 0 means refused (the message line says so). Always 1 for typed
-// commands (reading_file is 0).
-int allowed_while_reading();
+// once; true means go on, false means refused (the message line says so). Always true for
+// typed commands (reading_file is 0).
+bool allowed_while_reading();
 
 // Before the sheet is dropped: when it holds unsaved changes, asks whether to save it (the
-// suffix ends the question, as in " first"). 0 to go on, 1 to stop (cancelled, wants to save
-// first, or the save failed).
-int check_modified(const char *suffix);
+// suffix ends the question, as in " first"). False to go on, true to stop (cancelled, wants to
+// save first, or the save failed).
+bool check_modified(const char *suffix);

@@ -84,7 +84,7 @@ void vela_main(int argc, char **argv) {
             stop_display();
             exit(1);
         }
-        if (check_modified(" before exiting") == 0) break;
+        if (!check_modified(" before exiting")) break;
     }
     stop_display();
     exit(0);

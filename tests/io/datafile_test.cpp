@@ -479,7 +479,7 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), 0);
     EXPECT_EQ(answers_left(), 0);
     // Typed commands are not asked about.
-    EXPECT_EQ(allowed_while_reading(), 1);
+    EXPECT_TRUE(allowed_while_reading());
 }
 
 // With external functions on, a file whose formulas call @ext asks before any of them runs,
@@ -644,7 +644,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     EXPECT_EQ(cell_if_any(4, 4), nullptr);
     EXPECT_EQ(max_used_row, 0);
     EXPECT_EQ(max_used_col, 0);
-    EXPECT_EQ(any_names(), 0);
+    EXPECT_FALSE(any_names());
     EXPECT_EQ(column_precision[4], 2);
     // The record is reused rather than freed.
     EXPECT_EQ(cell_at(9, 9), released);

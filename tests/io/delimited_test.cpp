@@ -294,7 +294,7 @@ TEST(SaveBack, CurrentCsvFileAsksBeforeDroppingWhatOnlyDataFilesKeep) {
         // Saving on quit fails the same way and keeps the user in the sheet.
         queue_answer(1);
         queue_answer(0);
-        EXPECT_EQ(check_modified(" before exiting"), 1) << c.change;
+        EXPECT_TRUE(check_modified(" before exiting")) << c.change;
         EXPECT_EQ(slurp(file), "1,2\n") << c.change;
         // Yes writes the values.
         queue_answer(1);

@@ -197,10 +197,10 @@ TEST(StartFile, MissingFileKeepsItsNameForTheSave) {
     EXPECT_EQ(std::string(last_message()), "Can't read file \"new.dat\"");
     sheet_modified = 0;
     vterm_clear_keys();
-    EXPECT_EQ(check_modified(" before exiting"), 0); // no changes, no question
+    EXPECT_FALSE(check_modified(" before exiting")); // no changes, no question
     modified_sheet();
     vterm_push_keys("y");
-    EXPECT_EQ(check_modified(" before exiting"), 0);
+    EXPECT_FALSE(check_modified(" before exiting"));
     EXPECT_NE(slurp(dir / "new.dat").find("let A0 = 42\n"), std::string::npos);
 }
 
@@ -209,13 +209,13 @@ TEST(CheckModified, AnswersWithAFileName) {
     struct {
         const char *key;
         const char *file;
-        int result;
+        bool stops;
         bool written;
     } cases[] = {
-        {"\033", "s.dat", 1, false}, {"\007", "s.dat", 1, false},
-        {"x", "s.dat", 1, false},    {"n", "s.dat", 0, false},
-        {"N", "s.dat", 0, false},    {"y", "s.dat", 0, true},
-        {"Y", "s.dat", 0, true},     {"y", "no/such/dir/s.dat", 1, false},
+        {"\033", "s.dat", true, false}, {"\007", "s.dat", true, false},
+        {"x", "s.dat", true, false},    {"n", "s.dat", false, false},
+        {"N", "s.dat", false, false},   {"y", "s.dat", false, true},
+        {"Y", "s.dat", false, true},    {"y", "no/such/dir/s.dat", true, false},
     };
     for (auto &c : cases) {
         start_screen();
@@ -223,7 +223,7 @@ TEST(CheckModified, AnswersWithAFileName) {
         snprintf(current_file, sizeof current_file, "%s", c.file);
         modified_sheet();
         vterm_push_keys(c.key);
-        EXPECT_EQ(check_modified(" before exiting"), c.result) << c.key << c.file;
+        EXPECT_EQ(check_modified(" before exiting"), c.stops) << c.key << c.file;
         EXPECT_EQ(exists("s.dat"), c.written) << c.key;
         EXPECT_EQ(sheet_modified == 0, c.written) << c.key;
         EXPECT_EQ(vterm_keys_left(), 0);
@@ -240,14 +240,14 @@ TEST(CheckModified, AnswersWithAFileName) {
 TEST(CheckModified, AnswersWithoutAFileName) {
     struct {
         const char *key;
-        int result;
-    } cases[] = {{"y", 1}, {"Y", 1}, {"n", 0}, {"N", 0}, {"\033", 1}, {"q", 1}};
+        bool stops;
+    } cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false}, {"\033", true}, {"q", true}};
     for (auto &c : cases) {
         fresh_sheet();
         modified_sheet();
         vterm_clear_keys();
         vterm_push_keys(c.key);
-        EXPECT_EQ(check_modified(" before exiting"), c.result) << c.key;
+        EXPECT_EQ(check_modified(" before exiting"), c.stops) << c.key;
         EXPECT_EQ(sheet_modified, 1);
     }
 }
