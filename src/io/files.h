@@ -34,9 +34,9 @@ const char *close_failure_note();
 
 // Copies an existing file (a link: the file it names) to "#name~" beside the name, with the
 // same permission bits and, where we may give them, its owner and group. The copy is written
-// and synced under a temporary name first, so an older backup survives a failed one. 1 when
-// backed up or nothing to back up, 0 on failure.
-int make_backup(const char *path);
+// and synced under a temporary name first, so an older backup survives a failed one. True when
+// backed up or nothing to back up, false on failure.
+bool make_backup(const char *path);
 // For tests: when set to n > 0, the n-th write of a backup copy from now on fails as on a
 // full disk (and the setting goes back to 0). 0, the start-up value, leaves writes alone.
 extern int io_failing_write;
@@ -46,8 +46,8 @@ const char *expand_home(const char *name);
 // The shell for command lines: SHELL, else COMSPEC, else /bin/sh. When shell_switch is
 // given it receives the switch that makes the shell run one command ("-c" or "/c").
 const char *choose_shell(const char **shell_switch);
-// 1 when the volume holding the path keeps long file names (always so here).
-int on_long_name_volume(const char *path);
+// Whether the volume holding the path keeps long file names (always so here).
+bool on_long_name_volume(const char *path);
 // Rewrites path (a buffer of size bytes) into an 8.3 name unless its volume keeps long names.
 void make_short_name(char *path, size_t size);
 // The 8.3 shortening itself, applied unconditionally.

@@ -123,7 +123,7 @@ void delete_all_names() {
         unlink_name(name_list);
 }
 
-int any_names() {
+bool any_names() {
     return name_list != nullptr;
 }
 

@@ -26,7 +26,7 @@ named_range *define_name(char *name, cell_ref first, cell_ref second, int is_ran
 // Removes the definition whose corners span the rectangle of the two cells; silent if none.
 void undefine_name(cell *a, cell *b);
 void delete_all_names();
-int any_names();
+bool any_names();
 // The newest definition with exactly this name (case-sensitive), or null.
 named_range *find_name(const char *text, int length);
 // The newest definition whose corners are these two cells (fixed marks ignored), or null. It

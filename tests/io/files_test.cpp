@@ -114,7 +114,7 @@ TEST(FileNames, ShortNames) {
     }
     // Every volume here keeps long names: make_short_name leaves names alone.
     char path[PATH_SIZE] = "#plan.backup~";
-    EXPECT_EQ(on_long_name_volume(path), 1);
+    EXPECT_TRUE(on_long_name_volume(path));
     make_short_name(path, sizeof path);
     EXPECT_STREQ(path, "#plan.backup~");
 }
@@ -141,7 +141,7 @@ TEST(Backup, CopiesBesideWithSamePermissions) {
     big += "end\n";
     spit(file, big);
     chmod(file.c_str(), 0640);
-    EXPECT_EQ(make_backup(file.c_str()), 1);
+    EXPECT_TRUE(make_backup(file.c_str()));
     std::string backup = dir / "#report.dat~";
     EXPECT_EQ(slurp(backup), big);
     struct stat st;
@@ -156,7 +156,7 @@ TEST(Backup, GetsTheOwnerAndGroupOfTheFile) {
     spit(file, "theirs\n");
     ASSERT_EQ(chown(file.c_str(), other_user, shared_group), 0);
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-    EXPECT_EQ(make_backup(file.c_str()), 1);
+    EXPECT_TRUE(make_backup(file.c_str()));
     struct stat st = status_of(dir / "#theirs.dat~");
     EXPECT_EQ(st.st_uid, other_user);
     EXPECT_EQ(st.st_gid, shared_group);
@@ -172,7 +172,7 @@ TEST(Backup, FailedCopyKeepsTheOlderBackup) {
         spit(file, std::string(12000, 'x')); // more than two copy blocks
         spit(dir / "#report.dat~", "older good copy\n");
         io_failing_write = failing;
-        EXPECT_EQ(make_backup(file.c_str()), 0) << failing;
+        EXPECT_FALSE(make_backup(file.c_str())) << failing;
         EXPECT_EQ(io_failing_write, 0) << failing;
         EXPECT_EQ(slurp(dir / "#report.dat~"), "older good copy\n") << failing;
         EXPECT_EQ(dir.entries(), 2) << failing; // no temporary left beside them
@@ -239,7 +239,7 @@ TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
         spit(file, text);
         spit(fs / "#sheet.dat~", "older good copy\n");
         fs.fill_leaving(spare);
-        EXPECT_EQ(make_backup(file.c_str()), 0) << spare;
+        EXPECT_FALSE(make_backup(file.c_str())) << spare;
         EXPECT_EQ(slurp(fs / "#sheet.dat~"), "older good copy\n") << spare;
         // Saving anyway fails too, and leaves the file as it was.
         forget_host_record();
@@ -256,16 +256,16 @@ TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
 
 TEST(Backup, NothingToBackUpOrCannot) {
     scratch_dir dir;
-    EXPECT_EQ(make_backup((dir / "missing.dat").c_str()), 1);
+    EXPECT_TRUE(make_backup((dir / "missing.dat").c_str()));
     EXPECT_EQ(dir.entries(), 0);
     // A status failure other than "no such file" is a failure.
     spit(dir / "plain", "x");
-    EXPECT_EQ(make_backup((dir / "plain/under").c_str()), 0);
+    EXPECT_FALSE(make_backup((dir / "plain/under").c_str()));
     if (geteuid() != 0) {
         std::string locked = dir / "locked.dat";
         spit(locked, "secret");
         chmod(locked.c_str(), 0);
-        EXPECT_EQ(make_backup(locked.c_str()), 0);
+        EXPECT_FALSE(make_backup(locked.c_str()));
     }
 }
 

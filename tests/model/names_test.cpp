@@ -172,12 +172,12 @@ TEST_F(NamesTest, UndefineRemovesOnlyAnExactRectangle) {
     command("define \"box\" A1:B2");
     command("define \"one\" C3");
     command("undefine A1:B3");
-    EXPECT_EQ(any_names(), 1);
+    EXPECT_TRUE(any_names());
     EXPECT_STREQ(last_message(), "");
     command("undefine B2:A1");
     EXPECT_EQ(find_name("box", 3), nullptr);
     command("undefine one");
-    EXPECT_EQ(any_names(), 0);
+    EXPECT_FALSE(any_names());
     // The name is free for a new definition.
     command("define \"box\" D1");
     EXPECT_STREQ(last_message(), "");
@@ -194,7 +194,7 @@ TEST_F(NamesTest, WriteAndListRunNewestFirst) {
     expected += line;
     EXPECT_EQ(written(list_names), expected);
     delete_all_names();
-    EXPECT_EQ(any_names(), 0);
+    EXPECT_FALSE(any_names());
     EXPECT_EQ(written(write_names), "");
 }
 
