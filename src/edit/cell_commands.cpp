@@ -22,7 +22,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 
-search_memory last_search = {0, 0.0, 0, nullptr, 0, 0};
+search_memory last_search = {0, 0.0, NO_ERROR, nullptr, 0, 0};
 
 namespace {
 
@@ -164,7 +164,7 @@ void assign_number(cell *c, expr_node *tree) {
         }
         // A constant whose evaluation fails keeps its formula, so that a saved sheet brings
         // the error back rather than a plain 0.
-        if (c->error_kind != 0) constant = false;
+        if (c->error_kind != NO_ERROR) constant = false;
         if (constant) {
             if (reading_file == 0 && prescale < 0.9999999 && v - std::floor(v) == 0) v *= prescale;
             free_expression(tree);
@@ -193,7 +193,7 @@ void assign_text(cell *c, expr_node *tree, int alignment) {
         return;
     }
     // As for numbers, a constant whose evaluation fails keeps its formula.
-    if (!is_constant_expression(tree) || c->error_kind != 0) {
+    if (!is_constant_expression(tree) || c->error_kind != NO_ERROR) {
         // The label keeps its old text until the next recalculation stores the result.
         free_expression(c->expression);
         c->expression = tree;
@@ -396,7 +396,7 @@ void forget_search() {
     if (last_search.kind == 2 && last_search.pattern != nullptr) velaxfree(last_search.pattern);
     last_search.pattern = nullptr;
     last_search.kind = 0;
-    last_search.error_kind = 0;
+    last_search.error_kind = NO_ERROR;
 }
 
 void goto_cell(int row, int column) {
@@ -408,20 +408,20 @@ void goto_cell(int row, int column) {
     last_search.column = column;
 }
 
-void search_number(double value, int error_kind) {
+void search_number(double value, error_code error_kind) {
     forget_search();
     last_search.kind = 1;
     last_search.value = value;
     last_search.error_kind = error_kind;
     bool found = scan_from_cursor([&](const cell *c) {
         if (!(c->flags & HAS_VALUE)) return false;
-        return error_kind == 0 ? c->value == value : c->error_kind == error_kind;
+        return error_kind == NO_ERROR ? c->value == value : c->error_kind == error_kind;
     });
     if (found) return;
-    if (error_kind == 0)
+    if (error_kind == NO_ERROR)
         show_message("Number not found");
     else
-        show_message("no %s cell found", error_kind == 1 ? "ERROR" : "INVALID");
+        show_message("no %s cell found", error_kind == ERROR ? "ERROR" : "INVALID");
 }
 
 void search_text(char *pattern) {

@@ -61,7 +61,7 @@ double numeric_search(const search &s, double key) {
             bool outside;
             const cell *target = result_cell(s, c, row, col, &outside);
             if (target != nullptr && (target->flags & HAS_VALUE)) {
-                if (!outside && target->error_kind != 0) eval_error = INVALID;
+                if (!outside && target->error_kind != NO_ERROR) eval_error = INVALID;
                 result = target->value;
             }
         }
@@ -80,7 +80,8 @@ double string_search(const search &s, char *key) {
             // Unlike a numeric search, a failed cell without a number still taints the result.
             bool outside;
             const cell *target = result_cell(s, c, row, col, &outside);
-            if (target != nullptr && !outside && target->error_kind != 0) eval_error = INVALID;
+            if (target != nullptr && !outside && target->error_kind != NO_ERROR)
+                eval_error = INVALID;
             if (target != nullptr && (target->flags & HAS_VALUE)) result = target->value;
             break;
         }
@@ -153,7 +154,7 @@ double index_in_range(double k, int r1, int c1, int r2, int c2) {
         return 0;
     }
     if (c == nullptr || !(c->flags & HAS_VALUE)) return 0;
-    if (c->error_kind != 0) eval_error = INVALID;
+    if (c->error_kind != NO_ERROR) eval_error = INVALID;
     return c->value;
 }
 
@@ -166,7 +167,7 @@ char *stindex_in_range(double k, int r1, int c1, int r2, int c2) {
         return nullptr;
     }
     if (c == nullptr || c->label == nullptr) return nullptr;
-    if (c->error_kind != 0) eval_error = INVALID;
+    if (c->error_kind != NO_ERROR) eval_error = INVALID;
     return velaxstrdup(c->label);
 }
 

@@ -21,14 +21,14 @@
 #include "model/host.h"
 #include "model/number_scanner.h"
 
-int eval_error = 0;
+error_code eval_error = NO_ERROR;
 int illegal_expression = 0;
 int current_row = 0, current_col = 0;
 sigjmp_buf eval_guard;
 volatile sig_atomic_t eval_guard_armed = 0;
 
 void reset_evaluator() {
-    eval_error = 0;
+    eval_error = NO_ERROR;
     illegal_expression = 0;
     current_row = current_col = 0;
     eval_guard_armed = 0;
@@ -116,7 +116,7 @@ cell *cell_by_name(char *letters, double row) {
             column = (column + 1) * 26 + (letters[1] & 0x5F) - 'A';
         if (column >= 0 && column < table_cols) {
             found = cell_table[static_cast<int>(r)][column];
-            if (found != nullptr && found->error_kind != 0) eval_error = INVALID;
+            if (found != nullptr && found->error_kind != NO_ERROR) eval_error = INVALID;
         }
     }
     velaxfree(letters);
@@ -193,7 +193,7 @@ double reduce_range(int op, const expr_node *range) {
         for (int c = box.c1; c <= last_col; c++) {
             const cell *p = cell_table[r][c];
             if (p == nullptr || !(p->flags & HAS_VALUE)) continue;
-            if (p->error_kind != 0) eval_error = INVALID;
+            if (p->error_kind != NO_ERROR) eval_error = INVALID;
             double x = p->value;
             if (count == 0) {
                 extreme = x;
@@ -368,7 +368,7 @@ double reference_value(const expr_node *e) {
         eval_error = INVALID;
         return 0;
     }
-    if (c->error_kind != 0) eval_error = INVALID;
+    if (c->error_kind != NO_ERROR) eval_error = INVALID;
     return c->value;
 }
 

@@ -46,7 +46,7 @@ double guarded_numeric(expr_node *tree, const char *lead, int row, int column) {
         eval_error = ERROR;
         return 0;
     }
-    eval_error = 0;
+    eval_error = NO_ERROR;
     eval_guard_armed = 1;
     double v = eval_numeric(tree);
     eval_guard_armed = 0;
@@ -60,7 +60,7 @@ char *guarded_string(expr_node *tree, const char *lead, int row, int column) {
         eval_error = ERROR;
         return velaxstrdup("");
     }
-    eval_error = 0;
+    eval_error = NO_ERROR;
     eval_guard_armed = 1;
     char *s = eval_string(tree);
     eval_guard_armed = 0;
@@ -84,11 +84,11 @@ void recalc_number(cell *c, int row, int column, int *changes) {
     current_col = column;
     double v = guarded_numeric(c->expression, sweep_trap, row, column);
     readers_see_change = c->error_kind != eval_error || !same_number(v, c->value);
-    c->error_kind = static_cast<uint8_t>(eval_error);
-    if (eval_error == 0 && same_number(v, c->value)) return;
+    c->error_kind = eval_error;
+    if (eval_error == NO_ERROR && same_number(v, c->value)) return;
     c->value = v;
     // A failed cell is redrawn on every sweep but never keeps the recalculation going.
-    if (eval_error == 0) ++*changes;
+    if (eval_error == NO_ERROR) ++*changes;
     c->flags |= HAS_VALUE | CHANGED;
     recalc_pending++;
 }
@@ -98,15 +98,15 @@ void recalc_text(cell *c, int row, int column, int *changes) {
     current_col = column;
     char *s = guarded_string(c->expression, sweep_trap, row, column);
     readers_see_change = c->error_kind != eval_error;
-    c->error_kind = static_cast<uint8_t>(eval_error);
+    c->error_kind = eval_error;
     if (s == nullptr && c->label == nullptr) return;
     bool changed =
-        c->label == nullptr || s == nullptr || strcmp(s, c->label) != 0 || eval_error != 0;
+        c->label == nullptr || s == nullptr || strcmp(s, c->label) != 0 || eval_error != NO_ERROR;
     if (changed) {
         readers_see_change = true;
         c->flags |= CHANGED;
         recalc_pending++;
-        if (eval_error == 0) ++*changes;
+        if (eval_error == NO_ERROR) ++*changes;
     }
     if (c->label != nullptr) velaxfree(c->label);
     c->label = s;
@@ -126,7 +126,7 @@ void note_entry_error(cell *c) {
     recalc_pending++;
     sheet_modified++;
     full_redraw++;
-    c->error_kind = static_cast<uint8_t>(eval_error);
+    c->error_kind = eval_error;
 }
 
 } // namespace
@@ -160,7 +160,7 @@ namespace {
 // What a formula leaves behind after its visit: formulas that failed, locked ones and volatile
 // ones stay marked, as full sweeps visit them every time.
 void keep_if_revisited(cell *c, int row, int column) {
-    if (c->error_kind != 0 || (c->flags & LOCKED) || is_volatile(c->expression))
+    if (c->error_kind != NO_ERROR || (c->flags & LOCKED) || is_volatile(c->expression))
         depend_keep(c, row, column);
 }
 

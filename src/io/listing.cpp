@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit/decompile.h"
+#include "eval/eval.h"
 #include "io/datafile.h"
 #include "io/delimited.h"
 #include "io/files.h"
@@ -220,10 +221,11 @@ size_t list_row(int r, int first_col, int last_col) {
             put_blanks(line_end, field);
             length = field;
             if (p->flags & HAS_VALUE) {
-                if (p->error_kind == 0)
+                if (p->error_kind == NO_ERROR)
                     number_text(p, c, number);
                 else
-                    snprintf(number, sizeof number, "%s", p->error_kind == 1 ? "ERROR" : "INVALID");
+                    snprintf(number, sizeof number, "%s",
+                             p->error_kind == ERROR ? "ERROR" : "INVALID");
                 if (number[0] != '\0') {
                     size_t n = strlen(number);
                     size_t shown = n < w ? w : n;
@@ -348,12 +350,12 @@ void write_table_field(FILE *out, int r, int c, int delimiter) {
     const cell *p = cell_if_any(r, c);
     if (p == nullptr) return;
     if (p->flags & HAS_VALUE) {
-        if (p->error_kind == 0) {
+        if (p->error_kind == NO_ERROR) {
             char number[NUMBER_AREA];
             number_text(p, c, number);
             put_table_text(out, number, delimiter);
         } else {
-            fprintf(out, "%*s", width_of(c), p->error_kind == 1 ? "ERROR" : "INVALID");
+            fprintf(out, "%*s", width_of(c), p->error_kind == ERROR ? "ERROR" : "INVALID");
         }
     }
     if (p->label != nullptr) put_table_text(out, p->label, delimiter);

@@ -9,6 +9,7 @@
 #include "edit/rowcol.h"
 #include "eval/dates.h"
 #include "eval/depend.h"
+#include "eval/eval.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/filekind.h"
@@ -177,7 +178,7 @@ command:
     | S_GOTO var_or_range                   { goto_cell($2.from.target->row,
                                                         $2.from.target->column); }
     | S_GOTO STRING_LIT                     { search_text($2); }
-    | S_GOTO signed_number                  { search_number($2, 0); }
+    | S_GOTO signed_number                  { search_number($2, NO_ERROR); }
     | S_GOTO error_word
     | S_GOTO                                { repeat_search(); }
     | S_DEFINE name_arg                     { range_ref r = anchor_rectangle();
@@ -191,8 +192,8 @@ command:
     ;
 
 error_word:
-      K_ERROR                               { search_number(0.0, 1); }
-    | K_INVALID                             { search_number(0.0, 2); }
+      K_ERROR                               { search_number(0.0, ERROR); }
+    | K_INVALID                             { search_number(0.0, INVALID); }
     ;
 
 option_list:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "edit/decompile.h"
+#include "eval/eval.h"
 #include "io/numfmt.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -248,9 +249,9 @@ void draw_cell(cell *p, int row, int col, int last_col, int line, int x, bool st
     int width = column_width[col];
     next = col + 1;
     field = width;
-    if (p->error_kind != 0) {
+    if (p->error_kind != NO_ERROR) {
         // The marker is cut or padded on the left to exactly the column's width.
-        std::string text(p->error_kind == 1 ? "ERROR" : "INVALID");
+        std::string text(p->error_kind == ERROR ? "ERROR" : "INVALID");
         if (static_cast<int>(text.size()) > width) text.resize(width);
         text.insert(0, width - text.size(), ' ');
         put_clipped(line, x, text);

@@ -26,7 +26,7 @@ struct outcome {
 };
 
 outcome evaluate(expr_node *tree) {
-    eval_error = 0;
+    eval_error = NO_ERROR;
     illegal_expression = 0;
     double v = eval_numeric(tree);
     free_expression(tree);
@@ -304,16 +304,16 @@ TEST_F(NumericTest, CellByName) {
         {"ZZ", 3, false}, {"B", nan_value, false}, {"b", -0.5, false},
     };
     for (auto &k : cases) {
-        eval_error = 0;
+        eval_error = NO_ERROR;
         cell *c = cell_by_name(velaxstrdup(k.letters), k.row);
         EXPECT_EQ(c == cell_named("B3"), k.found) << k.letters << " " << k.row;
         EXPECT_EQ(eval_error, 0) << k.letters;
     }
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(cell_by_name(nullptr, 3), nullptr);
     EXPECT_EQ(eval_error, ERROR);
     cell_named("AA3")->error_kind = ERROR;
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(cell_by_name(velaxstrdup("aa"), 3), cell_named("AA3"));
     EXPECT_EQ(eval_error, INVALID);
 }

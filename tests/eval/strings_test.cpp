@@ -33,7 +33,7 @@ class StringsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        eval_error = 0;
+        eval_error = NO_ERROR;
         illegal_expression = 0;
     }
 };

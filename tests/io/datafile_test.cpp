@@ -16,6 +16,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
+#include "eval/eval.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/files.h"
@@ -586,7 +587,7 @@ TEST(RoundTrip, RichFileWritesItselfAgain) {
     EXPECT_TRUE(cell_named("C0")->flags & STRING_FORMULA); // no text, but still a formula
     EXPECT_EQ(label_of("C0"), nullptr);
     EXPECT_STREQ(label_of("C1"), "TITLE");
-    EXPECT_EQ(cell_named("C2")->error_kind, 1);
+    EXPECT_EQ(cell_named("C2")->error_kind, ERROR);
     EXPECT_TRUE(column_hidden[2] && row_hidden[3]);
     EXPECT_EQ(tblstyle, 2);
     EXPECT_EQ(cursor_row, 4);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "eval/eval.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "sheet_screen.h"
@@ -77,11 +78,11 @@ TEST(Screen, NumbersRightAlignedStarsAndErrors) {
     number_at("B0", 3.5);
     number_at("C0", 12345678901.0);
     cell *e = cell_named("D0");
-    e->error_kind = 1;
+    e->error_kind = ERROR;
     cell *i = cell_named("E0");
-    i->error_kind = 2;
+    i->error_kind = INVALID;
     column_width[5] = 3;
-    cell_named("F0")->error_kind = 1;
+    cell_named("F0")->error_kind = ERROR;
     cursor_away();
     full_redraw++;
     update_screen(0);
