@@ -22,7 +22,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 
-search_memory last_search = {0, 0.0, NO_ERROR, nullptr, 0, 0};
+search_memory last_search = {search_kind::none, 0.0, NO_ERROR, nullptr, 0, 0};
 
 namespace {
 
@@ -393,9 +393,10 @@ void format_range(cell *a, cell *b, const char *format) {
 }
 
 void forget_search() {
-    if (last_search.kind == 2 && last_search.pattern != nullptr) velaxfree(last_search.pattern);
+    if (last_search.kind == search_kind::text && last_search.pattern != nullptr)
+        velaxfree(last_search.pattern);
     last_search.pattern = nullptr;
-    last_search.kind = 0;
+    last_search.kind = search_kind::none;
     last_search.error_kind = NO_ERROR;
 }
 
@@ -403,14 +404,14 @@ void goto_cell(int row, int column) {
     cursor_row = row;
     cursor_col = column;
     forget_search();
-    last_search.kind = 3;
+    last_search.kind = search_kind::cell;
     last_search.row = row;
     last_search.column = column;
 }
 
 void search_number(double value, error_code error_kind) {
     forget_search();
-    last_search.kind = 1;
+    last_search.kind = search_kind::number;
     last_search.value = value;
     last_search.error_kind = error_kind;
     bool found = scan_from_cursor([&](const cell *c) {
@@ -432,7 +433,7 @@ void search_text(char *pattern) {
         return;
     }
     forget_search();
-    last_search.kind = 2;
+    last_search.kind = search_kind::text;
     last_search.pattern = pattern;
     bool found = scan_from_cursor(
         [](const cell *c) { return c->label != nullptr && re_exec(c->label) == 1; });
@@ -441,14 +442,14 @@ void search_text(char *pattern) {
 
 void repeat_search() {
     switch (last_search.kind) {
-    case 0: show_message("Nothing to repeat"); break;
-    case 1: search_number(last_search.value, last_search.error_kind); break;
-    case 2:
+    case search_kind::none: show_message("Nothing to repeat"); break;
+    case search_kind::number: search_number(last_search.value, last_search.error_kind); break;
+    case search_kind::text:
         // The pattern passes back to search_text, which keeps it again.
-        last_search.kind = 0;
+        last_search.kind = search_kind::none;
         search_text(last_search.pattern);
         break;
-    case 3: goto_cell(last_search.row, last_search.column); break;
+    case search_kind::cell: goto_cell(last_search.row, last_search.column); break;
     default: show_message("go_last: internal error"); break;
     }
 }

@@ -35,13 +35,16 @@ void unlock_range(cell *a, cell *b);
 // fmt: the picture format of every cell of the range; an empty text removes it.
 void format_range(cell *a, cell *b, const char *format);
 
+// What a bare goto repeats: nothing, a search for a number or an error state, a search for
+// text, or a goto to a cell.
+enum class search_kind { none, number, text, cell };
 // The remembered goto or search that a bare goto repeats.
 struct search_memory {
-    int kind;              // 0 none, 1 number or error state, 2 text, 3 a cell
-    double value;          // kind 1
-    error_code error_kind; // kind 1: NO_ERROR a number, else the cells failed so
-    char *pattern;         // kind 2, owned
-    int row, column;       // kind 3
+    search_kind kind;
+    double value;          // number
+    error_code error_kind; // number: NO_ERROR a number, else the cells failed so
+    char *pattern;         // text, owned
+    int row, column;       // cell
 };
 extern search_memory last_search;
 

@@ -402,7 +402,7 @@ TEST(Goto, TextSearchByPattern) {
     run_line("goto \"[\"");
     EXPECT_STRNE(last_message(), "String not found");
     EXPECT_GT(strlen(last_message()), 0u);
-    EXPECT_EQ(last_search.kind, 2);
+    EXPECT_EQ(last_search.kind, search_kind::text);
     EXPECT_STREQ(last_search.pattern, "^ap");
     cursor_row = 2;
     run_line("goto");

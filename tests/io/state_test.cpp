@@ -52,7 +52,7 @@ TEST(ResetAllState, UndoesWhatCommandsLeftBehind) {
     queue_answer(1);
     ASSERT_GT(table_rows, 900);
     ASSERT_NE(name_list, nullptr);
-    ASSERT_NE(last_search.kind, 0);
+    ASSERT_NE(last_search.kind, search_kind::none);
     ASSERT_NE(macro_dir, nullptr);
     ASSERT_FALSE(messages_shown().empty());
 
@@ -67,7 +67,7 @@ TEST(ResetAllState, UndoesWhatCommandsLeftBehind) {
         const option_def &o = option_table[i];
         EXPECT_EQ(option_value(o), o.initial) << (o.word != nullptr ? o.word : o.keys);
     }
-    EXPECT_EQ(last_search.kind, 0);
+    EXPECT_EQ(last_search.kind, search_kind::none);
     EXPECT_EQ(macro_dir, nullptr);
     EXPECT_STREQ(current_file, "");
     EXPECT_EQ(io_failing_write, 0);
