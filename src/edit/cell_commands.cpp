@@ -328,17 +328,17 @@ void copy_block(int dest_row, int dest_col, int first_row, int first_col, int la
 void fill_range(cell *a, cell *b, double start, double increment) {
     area r = bounded(a, b);
     full_redraw++;
-    if (calc_order != 1 && calc_order != 2) {
+    if (calc_order != BY_COLUMNS && calc_order != BY_ROWS) {
         show_message(" Internal error calc_order");
         return;
     }
     int rows = r.r2 - r.r1 + 1, cols = r.c2 - r.c1 + 1;
     long filled = 0;
     for (long k = 0; k < static_cast<long>(rows) * cols; k++) {
-        int row =
-            calc_order == 2 ? r.r1 + static_cast<int>(k / cols) : r.r1 + static_cast<int>(k % rows);
-        int col =
-            calc_order == 2 ? r.c1 + static_cast<int>(k % cols) : r.c1 + static_cast<int>(k / rows);
+        int row = calc_order == BY_ROWS ? r.r1 + static_cast<int>(k / cols)
+                                        : r.r1 + static_cast<int>(k % rows);
+        int col = calc_order == BY_ROWS ? r.c1 + static_cast<int>(k % cols)
+                                        : r.c1 + static_cast<int>(k / rows);
         cell *c = cell_at(row, col);
         // A locked cell is skipped and does not use up a value.
         if (c->flags & LOCKED) continue;

@@ -141,11 +141,11 @@ void recalc_cell(cell *c, int row, int column, int *changes) {
 
 int recalc_pass() {
     int changes = 0;
-    if (calc_order == 2) {
+    if (calc_order == BY_ROWS) {
         for (int r = 0; r <= max_used_row; r++)
             for (int c = 0; c <= max_used_col; c++)
                 recalc_position(r, c, &changes);
-    } else if (calc_order == 1) {
+    } else if (calc_order == BY_COLUMNS) {
         for (int c = 0; c <= max_used_col; c++)
             for (int r = 0; r <= max_used_row; r++)
                 recalc_position(r, c, &changes);
@@ -175,7 +175,7 @@ void visit_whole(int row, int column, int *changes) {
 // One sweep of every formula, in order.
 int sweep_whole() {
     int changes = 0;
-    if (calc_order == 2) {
+    if (calc_order == BY_ROWS) {
         for (int r = 0; r <= max_used_row; r++)
             for (int c = 0; c <= max_used_col; c++)
                 visit_whole(r, c, &changes);
@@ -235,7 +235,7 @@ void recalc_all() {
     int changes;
     if (full_recalc) {
         changes = sweep_all();
-    } else if (calc_order != 1 && calc_order != 2) {
+    } else if (calc_order != BY_COLUMNS && calc_order != BY_ROWS) {
         show_message("Internal error calc_order");
         changes = 0;
     } else {

@@ -280,7 +280,7 @@ void row_column_menu(int command_key, int count) {
 
 void clear_cells(int count) {
     recycle_deleted_cells();
-    bool along_row = calc_order == 2;
+    bool along_row = calc_order == BY_ROWS;
     for (int i = 0; i < count; i++) {
         int row = cursor_row + (along_row ? 0 : i);
         int column = cursor_col + (along_row ? i : 0);

@@ -181,8 +181,8 @@ void build_welcome_message() {
 void apply_remembered_options(const start_options &remembered) {
     if (remembered.manual) autocalc = 0;
     if (remembered.numeric_entry) numeric = 1;
-    if (remembered.by_columns) calc_order = 1;
-    if (remembered.by_rows) calc_order = 2;
+    if (remembered.by_columns) calc_order = BY_COLUMNS;
+    if (remembered.by_rows) calc_order = BY_ROWS;
 }
 
 void start_display() {

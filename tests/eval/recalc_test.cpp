@@ -49,7 +49,7 @@ class RecalcTest : public ::testing::Test {
         clear_message();
     }
     void TearDown() override {
-        calc_order = 2;
+        calc_order = BY_ROWS;
         set_iterations(10);
     }
 };

@@ -82,7 +82,7 @@ TEST(WriteData, OptionsLine) {
         {[] {}, ""},
         {[] { autocalc = 0; }, "set !autocalc\n"},
         {[] { set_iterations(20); }, "set iterations = 20\n"},
-        {[] { calc_order = 1; }, "set bycols\n"},
+        {[] { calc_order = BY_COLUMNS; }, "set bycols\n"},
         {[] { numeric = 1; }, "set numeric\n"},
         {[] { prescale = 0.01; }, "set prescale\n"},
         {[] { extfun = 1; }, "set extfun\n"},

@@ -312,7 +312,7 @@ TEST_F(GrammarTest, SetOptions) {
     EXPECT_STREQ(last_message(), "");
     EXPECT_EQ(autocalc, 0);
     EXPECT_EQ(iteration_limit, 20);
-    EXPECT_EQ(calc_order, 1);
+    EXPECT_EQ(calc_order, BY_COLUMNS);
     EXPECT_EQ(numeric, 1);
     EXPECT_EQ(prescale, 0.01);
     EXPECT_EQ(extfun, 1);
@@ -326,7 +326,7 @@ TEST_F(GrammarTest, SetOptions) {
     run_line("set ~ auto byrows !numeric !prescale !extfun cellcur toprow !rndinfinity "
              "tblstyle=9 ITERATIONS=10");
     EXPECT_EQ(autocalc, 0);
-    EXPECT_EQ(calc_order, 2);
+    EXPECT_EQ(calc_order, BY_ROWS);
     EXPECT_EQ(numeric, 0);
     EXPECT_EQ(prescale, 1.0);
     EXPECT_EQ(extfun, 0);

@@ -394,13 +394,13 @@ TEST_F(Menus, ClearCellsAlongTheRowOrDownTheColumn) {
         let(line);
     cursor_row = 5;
     cursor_col = 1;
-    calc_order = 2;
+    calc_order = BY_ROWS;
     clear_cells(3);
     EXPECT_TRUE(empty_at("B5") && empty_at("C5") && empty_at("D5"));
     EXPECT_DOUBLE_EQ(value_of("E5"), 4.0);
     EXPECT_GT(sheet_modified, 0);
 
-    calc_order = 1;
+    calc_order = BY_COLUMNS;
     cursor_row = 6;
     clear_cells(1);
     EXPECT_TRUE(empty_at("B6"));

@@ -81,7 +81,7 @@ TEST(StartOptions, LettersAndFileArgument) {
     apply_remembered_options(p.remembered);
     EXPECT_EQ(autocalc, 0);
     EXPECT_EQ(numeric, 1);
-    EXPECT_EQ(calc_order, 2); // -r wins over -c
+    EXPECT_EQ(calc_order, BY_ROWS); // -r wins over -c
 }
 
 TEST(StartOptionsDeathTest, BadOptionsExitWithStatusOne) {
