@@ -37,7 +37,7 @@ const workload &size_of(const benchmark::State &state) {
 void load(const workload &w) {
     const std::string &path = workload_file(w);
     reset_all_state();
-    read_data_file(path.c_str(), 0);
+    read_data_file(path.c_str(), read_mode::merge);
     loaded_cells = w.cells();
 }
 

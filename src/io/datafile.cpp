@@ -237,7 +237,7 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
 namespace {
 
 // The read itself; autolabel is off throughout.
-void read_sheet(const char *name, int mode, sheet_reader read_body) {
+void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     char path[PATH_SIZE];
     bool fits = read_path(name, path, sizeof path);
     char expanded[PATH_SIZE];
@@ -247,8 +247,8 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
         return;
     }
     // Reading the current file again does not ask about the changes it would drop.
-    if (mode == 1 && strcmp(path, current_file) != 0 && strcmp(expanded, current_file) != 0 &&
-        check_modified(" first"))
+    if (mode == read_mode::replace && strcmp(path, current_file) != 0 &&
+        strcmp(expanded, current_file) != 0 && check_modified(" first"))
         return;
     if (reading_file >= max_nested_reads) {
         show_message("Files nested too deeply, can't read \"%s\"", expanded);
@@ -267,7 +267,7 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
         show_message("Can't read file \"%s\"", expanded);
         return;
     }
-    if (mode == 1) erase_sheet();
+    if (mode == read_mode::replace) erase_sheet();
     std::vector<cell *> locked_before = locked_cells();
     std::sort(locked_before.begin(), locked_before.end());
     read_permission enclosing = work.permission;
@@ -282,7 +282,7 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
     edit_pos = -1;
     sheet_modified++;
     // A get inside a file being read replaces the sheet but not the name it is saved under.
-    if (mode == 1 && reading_file == 0) {
+    if (mode == read_mode::replace && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", expanded);
         sheet_modified = 0;
     }
@@ -291,11 +291,11 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
 
 } // namespace
 
-void read_data_file(const char *name, int mode) {
+void read_data_file(const char *name, read_mode mode) {
     read_sheet_file(name, mode, read_data_lines);
 }
 
-void read_sheet_file(const char *name, int mode, sheet_reader read_body) {
+void read_sheet_file(const char *name, read_mode mode, sheet_reader read_body) {
     // Lines that define names must not label the cells beside them a second time.
     int saved_autolabel = autolabel;
     autolabel = 0;

@@ -10,8 +10,8 @@
 #include "io/files.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "model/names.h"
 #include "model/host.h"
+#include "model/names.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ const file_kind &file_kind_of(const char *name) {
     return kinds[sizeof kinds / sizeof kinds[0] - 1];
 }
 
-void read_file(const char *name, int mode) {
+void read_file(const char *name, read_mode mode) {
     read_sheet_file(name, mode, file_kind_of(name).read);
 }
 

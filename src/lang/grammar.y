@@ -134,9 +134,9 @@ command:
                                             { set_column_format($2, $4, $5, $6, 0); }
     | S_FORMAT COLUMN ':' COLUMN INTEGER INTEGER INTEGER
                                             { set_column_format($2, $4, $5, $6, $7); }
-    | S_GET name_arg                        { END_LINE_HERE(); read_file($2, 1);
+    | S_GET name_arg                        { END_LINE_HERE(); read_file($2, read_mode::replace);
                                               velaxfree($2); AFTER_NESTED_READ(); }
-    | S_MERGE name_arg                      { END_LINE_HERE(); read_file($2, 0);
+    | S_MERGE name_arg                      { END_LINE_HERE(); read_file($2, read_mode::merge);
                                               velaxfree($2); AFTER_NESTED_READ(); }
     | S_MDIR name_arg                       { set_macro_dir($2); }
     | S_PUT name_arg                        { END_LINE_HERE(); output(S_PUT, $2, nullptr); }

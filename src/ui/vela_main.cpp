@@ -47,7 +47,7 @@ void load_first_sheet(int argc, char **argv, int first_file, const start_options
     build_welcome_message();
     if (first_file < argc) {
         snprintf(current_file, sizeof current_file, "%s", argv[first_file]);
-        read_file(argv[first_file], 0);
+        read_file(argv[first_file], read_mode::merge);
     }
     apply_remembered_options(remembered);
     sheet_modified = 0;

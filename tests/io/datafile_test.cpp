@@ -221,7 +221,7 @@ TEST(WriteData, LongLinesAreWrittenWhole) {
     EXPECT_EQ(last_message(), "File \"" + file + "\" written.");
     EXPECT_NE(slurp(file).find("\n" + line + "\n"), std::string::npos);
     fresh_sheet();
-    read_data_file(file.c_str(), 1);
+    read_data_file(file.c_str(), read_mode::replace);
     EXPECT_EQ(cell_line_text(edit_value_line, 0, 0), line);
     EXPECT_EQ(value_of("A0"), 24000001);
 
@@ -314,7 +314,7 @@ TEST(ReadDataFile, GetReplacesAndMergeAdds) {
     set_number(3, 3, 99);
     column_width[2] = 20;
     row_hidden[2] = 1;
-    read_data_file(a.c_str(), 1);
+    read_data_file(a.c_str(), read_mode::replace);
     EXPECT_EQ(cell_if_any(3, 3), nullptr);
     EXPECT_EQ(column_width[2], 10);
     EXPECT_EQ(row_hidden[2], 0);
@@ -325,7 +325,7 @@ TEST(ReadDataFile, GetReplacesAndMergeAdds) {
     EXPECT_EQ(edit_pos, -1);
     EXPECT_EQ(reading_file, 0);
 
-    read_data_file(b.c_str(), 0);
+    read_data_file(b.c_str(), read_mode::merge);
     EXPECT_EQ(value_of("A1"), 20);
     EXPECT_EQ(value_of("B0"), 7);
     EXPECT_STREQ(current_file, a.c_str());
@@ -338,7 +338,7 @@ TEST(ReadDataFile, UnreadableLeavesSheet) {
     set_number(0, 0, 1);
     // A device is no data file: one that never ends would hold the program forever.
     for (std::string name : {dir / "none.dat", dir.path, std::string("/dev/zero")}) {
-        read_data_file(name.c_str(), 1);
+        read_data_file(name.c_str(), read_mode::replace);
         EXPECT_EQ(last_message(), "Can't read file \"" + name + "\"");
         EXPECT_EQ(value_of("A0"), 1);
         EXPECT_STREQ(current_file, "");
@@ -350,7 +350,7 @@ TEST(ReadDataFile, AutolabelIsOffWhileReading) {
     scratch_dir dir;
     std::string file = dir / "n.dat";
     spit(file, "define \"rate\" B3\n");
-    read_data_file(file.c_str(), 0);
+    read_data_file(file.c_str(), read_mode::merge);
     EXPECT_EQ(label_of("A3"), nullptr);
     EXPECT_EQ(autolabel, 1);
 }
@@ -360,7 +360,7 @@ TEST(ReadDataFile, BlankBeforeHashIsParsed) {
     scratch_dir dir;
     std::string file = dir / "c.dat";
     spit(file, " # not a comment\nlet A0 = 2\n");
-    read_data_file(file.c_str(), 0);
+    read_data_file(file.c_str(), read_mode::merge);
     EXPECT_STRNE(last_message(), "");
     EXPECT_EQ(value_of("A0"), 2);
 }
@@ -386,7 +386,7 @@ TEST(ReadDataFile, LongLinesRunWholeOrNotAtAll) {
         line += std::string(k.length - line.size() - 2, ' ') + "+1";
         ASSERT_EQ(line.size(), k.length);
         spit(file, line + "\nlet A1 = 2\n");
-        read_data_file(file.c_str(), 0);
+        read_data_file(file.c_str(), read_mode::merge);
         EXPECT_EQ(value_of("A0"), k.a0) << k.length;
         EXPECT_EQ(value_of("A1"), 2) << k.length;
         EXPECT_STREQ(last_message(), k.message) << k.length;
@@ -400,20 +400,20 @@ TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     spit(a, "let A0 = 1\n");
     spit(b, "let A0 = 2\n");
     forget_host_record();
-    read_data_file(a.c_str(), 1);
+    read_data_file(a.c_str(), read_mode::replace);
     sheet_modified = 1;
     // Reading the current file again does not ask.
-    read_data_file(a.c_str(), 1);
+    read_data_file(a.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A0"), 1);
     sheet_modified = 1;
     queue_answer(-1); // cancel: nothing changes
-    read_data_file(b.c_str(), 1);
+    read_data_file(b.c_str(), read_mode::replace);
     EXPECT_EQ(questions_asked(),
               std::vector<std::string>{"File \"" + a + "\" is modified, save first? "});
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_STREQ(current_file, a.c_str());
     queue_answer(0); // don't save, go on
-    read_data_file(b.c_str(), 1);
+    read_data_file(b.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A0"), 2);
     EXPECT_STREQ(current_file, b.c_str());
     EXPECT_EQ(answers_left(), 0);
@@ -424,16 +424,16 @@ TEST(ReadDataFile, MacroDirectoryNames) {
     scratch_dir dir;
     spit(dir / "part", "let C2 = 8\n");
     set_macro_dir(velaxstrdup(dir.path.c_str()));
-    read_data_file("*part", 0);
+    read_data_file("*part", read_mode::merge);
     EXPECT_EQ(value_of("C2"), 8);
     set_macro_dir(nullptr);
     // A path too long to hold is not cut down to some other file.
     set_macro_dir(velaxstrdup(std::string(PATH_SIZE - 4, 'm').c_str()));
-    read_data_file("*part", 0);
+    read_data_file("*part", read_mode::merge);
     EXPECT_EQ(std::string(last_message()).rfind("Can't read file \"mmm", 0), 0u);
     set_macro_dir(nullptr);
     // Without a macro directory the star is part of the name.
-    read_data_file("*part", 0);
+    read_data_file("*part", read_mode::merge);
     EXPECT_EQ(last_message(), std::string("Can't read file \"*part\""));
 }
 
@@ -443,7 +443,7 @@ TEST(ReadDataFile, NestedReadsAndSelfReference) {
     std::string outer = dir / "outer.dat", inner = dir / "inner.dat", self = dir / "self.dat";
     spit(outer, "let A0 = 1\nmerge \"" + inner + "\"\nlet A2 = A1+1\n");
     spit(inner, "let A1 = A0+1\n");
-    read_data_file(outer.c_str(), 1);
+    read_data_file(outer.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A2"), 3);
     EXPECT_EQ(edit_pos, -1);
     EXPECT_EQ(reading_file, 0);
@@ -452,7 +452,7 @@ TEST(ReadDataFile, NestedReadsAndSelfReference) {
     spit(self, "let B0 = B0+1\nmerge \"" + self + "\"\n");
     fresh_sheet();
     autocalc = 0;
-    read_data_file(self.c_str(), 0);
+    read_data_file(self.c_str(), read_mode::merge);
     EXPECT_EQ(reading_file, 0);
     EXPECT_EQ(edit_pos, -1);
     EXPECT_GT(value_of("B0"), 1);
@@ -467,7 +467,7 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
                    "\"\nlet A1 = 2\n");
     forget_host_record();
     queue_answer(0);
-    read_data_file(file.c_str(), 0);
+    read_data_file(file.c_str(), read_mode::merge);
     EXPECT_EQ(access(victim.c_str(), F_OK), -1);
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), -1);
     EXPECT_EQ(value_of("A1"), 2); // the rest loaded
@@ -475,7 +475,7 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     EXPECT_EQ(questions_asked().size(), 1u); // asked once for the whole read
 
     queue_answer(1);
-    read_data_file(file.c_str(), 0);
+    read_data_file(file.c_str(), read_mode::merge);
     EXPECT_EQ(slurp(victim), "ran\n");
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), 0);
     EXPECT_EQ(answers_left(), 0);
@@ -493,10 +493,13 @@ TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
     ASSERT_GT(line.size(), 60u); // the question shows the first 60 characters
     spit(file, "let A1 = 5\n" + line + "\n");
     struct {
-        int mode;
+        read_mode mode;
         int answer;
         bool runs;
-    } cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
+    } cases[] = {{read_mode::merge, 0, false},
+                 {read_mode::replace, 0, false},
+                 {read_mode::merge, 1, true},
+                 {read_mode::replace, 1, true}};
     for (const auto &k : cases) {
         fresh_sheet();
         unlink(touched.c_str());
@@ -504,13 +507,16 @@ TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
         forget_host_record();
         queue_answer(k.answer);
         read_data_file(file.c_str(), k.mode);
-        EXPECT_EQ(answers_left(), 0) << k.mode << k.answer;
+        EXPECT_EQ(answers_left(), 0)
+            << (k.mode == read_mode::replace ? "get " : "merge ") << k.answer;
         ASSERT_EQ(questions_asked().size(), 1u);
         EXPECT_NE(questions_asked()[0].find("(" + line.substr(0, 60) + "...). Allow? (y,n)"),
                   std::string::npos)
             << questions_asked()[0];
-        EXPECT_EQ(exists(touched), k.runs) << k.mode << k.answer;
-        EXPECT_EQ(extfun, k.runs ? 1 : 0) << k.mode << k.answer;
+        EXPECT_EQ(exists(touched), k.runs)
+            << (k.mode == read_mode::replace ? "get " : "merge ") << k.answer;
+        EXPECT_EQ(extfun, k.runs ? 1 : 0)
+            << (k.mode == read_mode::replace ? "get " : "merge ") << k.answer;
         EXPECT_TRUE(cell_named("A0")->flags & STRING_FORMULA);
         EXPECT_EQ(value_of("A1"), 5);
     }
@@ -528,15 +534,15 @@ TEST(ReadDataFile, CommandsOfAFileKeepTheSheetsName) {
     snprintf(current_file, sizeof current_file, "%s", mine.c_str());
     forget_host_record();
     queue_answer(1);
-    read_data_file(saver.c_str(), 0);
+    read_data_file(saver.c_str(), read_mode::merge);
     EXPECT_TRUE(exists(copy));
     EXPECT_EQ(current_file, mine);
     sheet_modified = 0;
     queue_answer(1);
-    read_data_file(saver.c_str(), 1);
+    read_data_file(saver.c_str(), read_mode::replace);
     EXPECT_EQ(current_file, saver);
     queue_answer(1);
-    read_data_file(getter.c_str(), 0);
+    read_data_file(getter.c_str(), read_mode::merge);
     EXPECT_EQ(current_file, saver);
     EXPECT_EQ(value_of("A0"), 1);
     forget_host_record();
@@ -567,7 +573,7 @@ TEST(RoundTrip, SavedSheetReadsBackTheSame) {
     std::string file = dir / "r.dat";
     ASSERT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
     fresh_sheet();
-    read_data_file(file.c_str(), 1);
+    read_data_file(file.c_str(), read_mode::replace);
     EXPECT_EQ(whole_sheet_text(), first);
     EXPECT_EQ(value_of("C0"), 0.1);
     EXPECT_TRUE(cell_named("C0")->flags & LOCKED);
@@ -581,7 +587,7 @@ TEST(RoundTrip, SavedSheetReadsBackTheSame) {
 TEST(RoundTrip, RichFileWritesItselfAgain) {
     fresh_sheet();
     const std::string fixture = VELA_TEST_DATA "/rich.dat";
-    read_data_file(fixture.c_str(), 1);
+    read_data_file(fixture.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("B1"), 31536000 + 1234.5 + 0.5); // a locked formula over a named range
     EXPECT_DOUBLE_EQ(value_of("B2"), 0.0725 * 2 - 1234.5678901234567);
     EXPECT_TRUE(cell_named("C0")->flags & STRING_FORMULA); // no text, but still a formula
@@ -616,7 +622,7 @@ TEST(RoundTrip, LockedFormulasComeBackWithTheirResults) {
     ASSERT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
 
     fresh_sheet();
-    read_data_file(file.c_str(), 1);
+    read_data_file(file.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("B0"), 10);
     EXPECT_STREQ(label_of("B1"), "xy");
     EXPECT_EQ(value_of("C0"), 11); // its reader sees the result too
@@ -626,7 +632,7 @@ TEST(RoundTrip, LockedFormulasComeBackWithTheirResults) {
     run_line("let A0 = 100");
     std::string other = dir / "other.dat";
     spit(other, "let D0 = 1\n");
-    read_data_file(other.c_str(), 0);
+    read_data_file(other.c_str(), read_mode::merge);
     EXPECT_EQ(value_of("B0"), 10);
     EXPECT_EQ(value_of("C0"), 11);
 }
@@ -655,7 +661,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
 TEST(ReadDataFile, DamagedFileLoadsWhatItCan) {
     fresh_sheet();
     parse_error_shown = 0;
-    read_data_file(VELA_TEST_DATA "/damaged.dat", 1);
+    read_data_file(VELA_TEST_DATA "/damaged.dat", read_mode::replace);
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_EQ(value_of("A3"), 3);
     EXPECT_EQ(value_of("A4"), 6); // the last line needs no line end
@@ -765,7 +771,7 @@ TEST(RoundTrip, RandomSheetsComeBackTheSame) {
         auto before = sheet_state();
         ASSERT_EQ(write_data_file(first.c_str(), 0, 0, max_used_row, max_used_col), 0);
         fresh_sheet();
-        read_data_file(first.c_str(), 1);
+        read_data_file(first.c_str(), read_mode::replace);
         auto after = sheet_state();
         EXPECT_EQ(after.size(), before.size()) << seed;
         for (const auto &[at, now] : after) {

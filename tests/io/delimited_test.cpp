@@ -191,7 +191,7 @@ TEST(ReadDelimited, StartUpFileAndGetSetTheCurrentFile) {
     fresh_sheet();
     scratch_dir dir;
     spit(dir / "a.tsv", "1\t2\n");
-    read_file((dir / "a.tsv").c_str(), 0);
+    read_file((dir / "a.tsv").c_str(), read_mode::merge);
     EXPECT_EQ(value_of("B0"), 2);
     EXPECT_EQ(current_file, std::string()); // start-up names the file itself
     sheet_modified = 0;

@@ -181,7 +181,7 @@ TEST(StartFile, CommandLineOptionsOverrideTheFile) {
     // Start-up's order: craction at once, the file in add mode, then the remembered options.
     craction = p.craction;
     snprintf(current_file, sizeof current_file, "%s", "s.dat");
-    read_data_file("s.dat", 0);
+    read_data_file("s.dat", read_mode::merge);
     apply_remembered_options(p.remembered);
     EXPECT_EQ(autocalc, 0);
     EXPECT_EQ(craction, 1); // the file's craction wins over -C
@@ -193,7 +193,7 @@ TEST(StartFile, MissingFileKeepsItsNameForTheSave) {
     scratch_cwd dir;
     fresh_sheet();
     snprintf(current_file, sizeof current_file, "%s", "new.dat");
-    read_data_file("new.dat", 0);
+    read_data_file("new.dat", read_mode::merge);
     EXPECT_EQ(std::string(last_message()), "Can't read file \"new.dat\"");
     sheet_modified = 0;
     vterm_clear_keys();
