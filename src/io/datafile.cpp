@@ -209,24 +209,24 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
     char given[PATH_SIZE];
     snprintf(given, sizeof given, "%s", name[0] == '\0' ? current_file : name);
     if (!allowed_while_reading()) return -1;
-    int pipe_flag;
-    FILE *out = open_output(given, &pipe_flag);
+    bool to_program;
+    FILE *out = open_output(given, &to_program);
     if (out == nullptr) {
         show_message("Can't create file \"%s\"", expand_home(given));
         return -1;
     }
     write_body(out, first_row, first_col, last_row, last_col);
-    if (close_output(out, pipe_flag) != 0) {
+    if (close_output(out, to_program) != 0) {
         show_message("Can't write file \"%s\": %s%s", expand_home(given), strerror(errno),
                      close_failure_note());
         return -1;
     }
     // A put of a file being read saves a copy: the sheet keeps the name it is saved under.
-    if (pipe_flag == 0 && reading_file == 0) {
+    if (!to_program && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", given);
         sheet_modified = 0;
     }
-    if (pipe_flag == 0) show_status("File \"%s\" written.", given);
+    if (!to_program) show_status("File \"%s\" written.", given);
     // A line too long to be read back would lose that cell on the next get: say so.
     if (work.overlong_row >= 0)
         show_message("Written, but the line of cell %s%d is too long to be read back",

@@ -398,10 +398,10 @@ void reset_files() {
     io_failing_write = 0;
 }
 
-FILE *open_output(const char *name, int *pipe_flag) {
+FILE *open_output(const char *name, bool *to_program) {
     while (*name == ' ' || *name == '\t')
         name++;
-    *pipe_flag = 0;
+    *to_program = false;
     if (!allowed_while_reading()) {
         errno = EPERM;
         return nullptr;
@@ -420,7 +420,7 @@ FILE *open_output(const char *name, int *pipe_flag) {
             errno = saved;
             return nullptr;
         }
-        *pipe_flag = -1;
+        *to_program = true;
         return out;
     }
     if (*name == '\0') {
@@ -443,8 +443,8 @@ FILE *open_output(const char *name, int *pipe_flag) {
     return open_output_file(path, backed_up);
 }
 
-int close_output(FILE *out, int pipe_flag) {
-    if (pipe_flag != -1) return close_output_file(out);
+int close_output(FILE *out, bool to_program) {
+    if (!to_program) return close_output_file(out);
     bool failed = fflush(out) != 0;
     int saved = failed ? errno : EPIPE; // an earlier write into the pipe failed
     if (ferror(out)) failed = true;

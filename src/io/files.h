@@ -13,21 +13,21 @@ void set_macro_dir(char *dir);
 void reset_files();
 
 // Opens an output. A name beginning (after blanks) with "|" runs the rest as a command line
-// of the chosen shell and returns a stream into its input; *pipe_flag becomes -1. Otherwise
-// *pipe_flag is 0, "~" is expanded, a link is followed to the file it names, and an existing
-// file is backed up (when that fails the user is asked whether to save anyway). The stream
+// of the chosen shell and returns a stream into its input; *to_program becomes true.
+// Otherwise *to_program is false, "~" is expanded, a link is followed to the file it names, and an
+// existing file is backed up (when that fails the user is asked whether to save anyway). The stream
 // writes a temporary file beside the target which close_output puts in its place when that
 // keeps the file the same to the user (its only name, owner, group and mode); otherwise, as
 // for a file with other links, another owner, or in a directory we may not write, it writes
 // the file in place. While a data file is being read, allowed_while_reading decides first.
 // Null on failure, with errno telling why.
-FILE *open_output(const char *name, int *pipe_flag);
+FILE *open_output(const char *name, bool *to_program);
 // Finishes an output. For a file: checks every write and renames the temporary file over the
 // target, or, written in place, copies the old text back from the backup after a failure
 // (saying where the old text is when even that fails). For a program: waits for it, then (on
 // the screen) asks for RETURN and restores the screen. 0 when everything was written, -1
 // otherwise (errno tells why; the target file is left as it was).
-int close_output(FILE *out, int pipe_flag);
+int close_output(FILE *out, bool to_program);
 // After close_output failed on a file written in place whose old text could not be put back:
 // "; the old text is in "#name~"", for the failure's message. Empty otherwise.
 const char *close_failure_note();

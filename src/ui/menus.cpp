@@ -70,14 +70,14 @@ void list_named_ranges() {
     const char *pager = getenv("PAGER");
     char command[PATH_SIZE];
     snprintf(command, sizeof command, "| sort | %s", pager != nullptr ? pager : "less");
-    int pipe_flag = 0;
-    FILE *out = open_output(command, &pipe_flag);
+    bool to_program = false;
+    FILE *out = open_output(command, &to_program);
     if (out == nullptr) {
         show_message("Can't open pipe to sort");
         return;
     }
     list_names(out);
-    close_output(out, pipe_flag);
+    close_output(out, to_program);
 }
 
 // The key of a one-key menu whose choices are the message shown: a resize shows them again.

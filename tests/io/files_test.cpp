@@ -43,7 +43,7 @@ void become_other_user() {
 
 // Saves text to name through open_output and close_output; 0 when both worked.
 int save_text(const char *name, const char *text) {
-    int flag;
+    bool flag;
     FILE *out = open_output(name, &flag);
     if (out == nullptr) return -1;
     fputs(text, out);
@@ -206,7 +206,7 @@ struct small_file_system : scratch_dir {
 // swapped for /dev/full so that the write fails when the data is flushed, as on a full disk.
 // Returns what close_output returns, with its errno.
 int write_on_full_disk(const std::string &file) {
-    int flag;
+    bool flag;
     FILE *out = open_output(file.c_str(), &flag);
     if (out == nullptr) {
         ADD_FAILURE() << "open_output refused " << file;
@@ -244,7 +244,7 @@ TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
         // Saving anyway fails too, and leaves the file as it was.
         forget_host_record();
         queue_answer(1);
-        int flag;
+        bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         ASSERT_NE(out, nullptr) << spare;
         fputs((text + text).c_str(), out);
@@ -275,10 +275,10 @@ TEST(Output, ReplacesFileWithBackupAndKeepsMode) {
     std::string file = dir / "report.dat";
     spit(file, "old\n");
     chmod(file.c_str(), 0604);
-    int flag = 7;
+    bool flag = true;
     FILE *out = open_output(file.c_str(), &flag);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(flag);
     fputs("new\n", out);
     // Until the output is closed the old text is still in place.
     EXPECT_EQ(slurp(file), "old\n");
@@ -295,7 +295,7 @@ TEST(Output, NewFileHasNoBackupAndLeadingBlanksAndHome) {
     fresh_sheet();
     scratch_dir dir;
     env_var home("HOME", dir.path.c_str());
-    int flag;
+    bool flag;
     FILE *out = open_output("  ~/fresh.asc", &flag);
     ASSERT_NE(out, nullptr);
     fputs("text\n", out);
@@ -314,7 +314,7 @@ TEST(Output, LinkStaysALink) {
     scratch_dir dir;
     spit(dir / "real.dat", "old\n");
     ASSERT_EQ(symlink("real.dat", (dir / "link.dat").c_str()), 0);
-    int flag;
+    bool flag;
     FILE *out = open_output((dir / "link.dat").c_str(), &flag);
     ASSERT_NE(out, nullptr);
     fputs("new\n", out);
@@ -327,7 +327,7 @@ TEST(Output, LinkStaysALink) {
 
 TEST(Output, DeviceIsWrittenDirectly) {
     fresh_sheet();
-    int flag;
+    bool flag;
     FILE *out = open_output("/dev/null", &flag);
     ASSERT_NE(out, nullptr);
     fputs("gone\n", out);
@@ -337,7 +337,7 @@ TEST(Output, DeviceIsWrittenDirectly) {
 TEST(Output, FailuresLeaveNothingBehind) {
     fresh_sheet();
     scratch_dir dir;
-    int flag;
+    bool flag;
     errno = 0;
     EXPECT_EQ(open_output((dir / "no/such/dir.dat").c_str(), &flag), nullptr);
     EXPECT_EQ(errno, ENOENT);
@@ -375,7 +375,7 @@ TEST(Output, BackupFailureAsksBeforeWriting) {
     ASSERT_EQ(mkdir((dir / "#old.dat~").c_str(), 0700), 0);
     forget_host_record();
     queue_answer(0);
-    int flag;
+    bool flag;
     EXPECT_EQ(open_output(file.c_str(), &flag), nullptr);
     EXPECT_EQ(slurp(file), "old");
     queue_answer(1);
@@ -524,10 +524,10 @@ TEST(Pipes, OutputToProgramKeepsEveryArgument) {
     scratch_dir dir;
     env_var shell("SHELL", "/bin/sh");
     std::string name = "| tail -n 2 > '" + dir / "out" + "'";
-    int flag = 0;
+    bool flag = false;
     FILE *out = open_output(name.c_str(), &flag);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(flag, -1);
+    EXPECT_TRUE(flag);
     fputs("1\n2\n3\n", out);
     EXPECT_EQ(close_output(out, flag), 0);
     EXPECT_EQ(slurp(dir / "out"), "2\n3\n");
@@ -536,7 +536,7 @@ TEST(Pipes, OutputToProgramKeepsEveryArgument) {
 TEST(Pipes, ProgramThatStopsReadingIsAFailedWrite) {
     fresh_sheet();
     env_var shell("SHELL", "/bin/sh");
-    int flag;
+    bool flag;
     FILE *out = open_output("|exit 0", &flag);
     ASSERT_NE(out, nullptr);
     // Far more than a pipe holds: the writes fail once the program has gone.
@@ -556,7 +556,7 @@ TEST(Pipes, OutputRunsTheChosenShellWithItsSwitch) {
          "#!/bin/sh\nprintf '[%s]\\n' \"$@\" > \"$(dirname \"$0\")/args\"\nexec /bin/sh \"$@\"\n");
     chmod(shell.c_str(), 0755);
     env_var use("SHELL", shell.c_str());
-    int flag;
+    bool flag;
     FILE *out = open_output("  | cat >/dev/null", &flag);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(close_output(out, flag), 0);
@@ -571,7 +571,7 @@ TEST(Pipes, OutputProgramsAreLentTheTerminal) {
     fresh_sheet();
     env_var shell("SHELL", "/bin/sh");
     forget_host_record();
-    int flag;
+    bool flag;
     FILE *out = open_output("| cat > /dev/null", &flag);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(terminal_events(), std::vector<std::string>{"lend"});
@@ -598,7 +598,7 @@ TEST(OutputDeathTest, ReadOnlyFileIsRefused) {
     auto save_as_user = [&] {
         // The superuser may write any file: the check needs an ordinary user.
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) exit(2);
-        int flag;
+        bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         exit(out == nullptr && errno == EACCES ? 0 : 1);
     };
@@ -674,7 +674,7 @@ TEST(OutputDeathTest, KilledDuringSaveLeavesNoTemporary) {
     std::string file = dir / "keep.dat";
     spit(file, "old\n");
     auto save_and_die = [&] {
-        int flag;
+        bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         if (out != nullptr) {
             fputs(std::string(100000, 'x').c_str(), out);
@@ -693,7 +693,7 @@ TEST(OutputDeathTest, ExitDuringSaveLeavesNoTemporary) {
     std::string file = dir / "keep.dat";
     spit(file, "old\n");
     auto save_and_die = [&] {
-        int flag;
+        bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         if (out != nullptr) fputs("half", out);
         exit(1);
