@@ -346,7 +346,7 @@ bool allowed_while_reading() {
                  "(%.*s%s). Allow? (y,n)",
                  work.permission.file, length > shown ? shown : length, lexer_text,
                  length > shown ? "..." : "");
-        work.permission.allowed = ask_yes_no(question) == 1;
+        work.permission.allowed = ask_yes_no(question) == reply::yes;
         work.permission.decided = true;
     }
     if (!work.permission.allowed)
@@ -361,10 +361,11 @@ bool check_modified(const char *suffix) {
         snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file,
                  suffix);
         switch (ask_yes_no(question)) {
-        case 0: return false;
-        case 1: return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0;
-        default: return true;
+        case reply::no: return false;
+        case reply::yes: return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0;
+        case reply::cancelled: break;
         }
+        return true;
     }
-    return ask_yes_no("Do you want a chance to save the data? ") != 0;
+    return ask_yes_no("Do you want a chance to save the data? ") != reply::no;
 }

@@ -73,7 +73,7 @@ bool confirm_values_only(const char *path) {
     snprintf(question, sizeof question,
              "\"%s\" keeps only values: formulas and formats will be lost. Save it anyway? (y,n)",
              path);
-    if (ask_yes_no(question) == 1) return true;
+    if (ask_yes_no(question) == reply::yes) return true;
     // The name to save everything under: the suffix becomes ".dat".
     char data_name[PATH_SIZE];
     snprintf(data_name, sizeof data_name, "%s", path);

@@ -436,7 +436,8 @@ FILE *open_output(const char *name, bool *to_program) {
     }
     if (planted_by_another_user(path)) return nullptr;
     bool backed_up = make_backup(path);
-    if (!backed_up && ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != 1) {
+    if (!backed_up &&
+        ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != reply::yes) {
         errno = EIO;
         return nullptr;
     }

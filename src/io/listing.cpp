@@ -62,7 +62,7 @@ FILE *open_listing_output(const char *name, const char *suffix, char *path, bool
     }
     if (!allowed_while_reading()) return nullptr;
     if (current_file[0] != '\0' && strcmp(path, current_file) == 0 &&
-        ask_yes_no("Confirm that you want to destroy the data base: (y,n)") != 1)
+        ask_yes_no("Confirm that you want to destroy the data base: (y,n)") != reply::yes)
         return nullptr;
     FILE *out = open_output(path, to_program);
     if (out == nullptr) show_message("Can't create file \"%s\"", expand_home(path));

@@ -15,9 +15,11 @@ void clear_message();
 // The text of the last message shown (empty after clear_message), for callers and tests.
 const char *last_message();
 
-// Asks once and waits for the answer: 1 yes, 0 no, -1 cancelled or not answered with y or n.
-// Where nobody can answer (a script) the question is reported and taken as no.
-int ask_yes_no(const char *question);
+// The answer to a yes/no question; cancelled when it was not answered with y or n.
+enum class reply { no, yes, cancelled };
+// Asks once and waits for the answer. Where nobody can answer (a script) the question is
+// reported and taken as no.
+reply ask_yes_no(const char *question);
 
 // The sheet cannot go on safely: reports the message, offers to save unsaved work and ends the
 // program.

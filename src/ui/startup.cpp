@@ -45,11 +45,12 @@ int write_whole_sheet(const char *name) {
     return write_file(name, 0, 0, max_used_row, max_used_col);
 }
 
-// The question about a modified sheet: 1 save, 0 do not, -1 cancelled. Without a file name
-// the question is whether the user wants a chance to save, and anything but no is a yes.
-int ask_to_save(const char *suffix) {
+// The question about a modified sheet: save, do not, or cancelled. Without a file name the
+// question is whether the user wants a chance to save, and anything but no is a yes.
+reply ask_to_save(const char *suffix) {
     if (current_file[0] == '\0')
-        return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
+        return ask_yes_no("Do you want a chance to save the data? ") == reply::no ? reply::no
+                                                                                  : reply::yes;
     char question[PATH_SIZE + 100];
     snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file, suffix);
     return ask_yes_no(question);
@@ -228,12 +229,13 @@ void emergency_save() {
     // the permission that file's own commands would need.
     reading_file = 0;
     if (sheet_modified == 0) return;
-    int answer = ask_to_save(" before Spreadsheet dies");
+    reply answer = ask_to_save(" before Spreadsheet dies");
     // Once answered, the save the user chose is not cut short by the rescue of an unanswered
     // question.
     alarm(0);
-    if (answer == 0) return;
-    if (answer == 1 && current_file[0] != '\0' && write_whole_sheet(current_file) == 0) return;
+    if (answer == reply::no) return;
+    if (answer == reply::yes && current_file[0] != '\0' && write_whole_sheet(current_file) == 0)
+        return;
     if (write_emergency_file() != 0) show_message("Couldn't save current spreadsheet, Sorry");
 }
 

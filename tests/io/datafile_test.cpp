@@ -406,13 +406,13 @@ TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     read_data_file(a.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A0"), 1);
     sheet_modified = 1;
-    queue_answer(-1); // cancel: nothing changes
+    queue_answer(reply::cancelled); // cancel: nothing changes
     read_data_file(b.c_str(), read_mode::replace);
     EXPECT_EQ(questions_asked(),
               std::vector<std::string>{"File \"" + a + "\" is modified, save first? "});
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_STREQ(current_file, a.c_str());
-    queue_answer(0); // don't save, go on
+    queue_answer(reply::no); // don't save, go on
     read_data_file(b.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A0"), 2);
     EXPECT_STREQ(current_file, b.c_str());
@@ -466,7 +466,7 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     spit(file, "let A0 = 1\nput \"| echo ran > '" + victim + "'\"\nput \"" + dir / "copy.dat" +
                    "\"\nlet A1 = 2\n");
     forget_host_record();
-    queue_answer(0);
+    queue_answer(reply::no);
     read_data_file(file.c_str(), read_mode::merge);
     EXPECT_EQ(access(victim.c_str(), F_OK), -1);
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), -1);
@@ -474,7 +474,7 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     EXPECT_EQ(last_message(), "Refused while reading \"" + file + "\"");
     EXPECT_EQ(questions_asked().size(), 1u); // asked once for the whole read
 
-    queue_answer(1);
+    queue_answer(reply::yes);
     read_data_file(file.c_str(), read_mode::merge);
     EXPECT_EQ(slurp(victim), "ran\n");
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), 0);
@@ -494,12 +494,12 @@ TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
     spit(file, "let A1 = 5\n" + line + "\n");
     struct {
         read_mode mode;
-        int answer;
+        reply answer;
         bool runs;
-    } cases[] = {{read_mode::merge, 0, false},
-                 {read_mode::replace, 0, false},
-                 {read_mode::merge, 1, true},
-                 {read_mode::replace, 1, true}};
+    } cases[] = {{read_mode::merge, reply::no, false},
+                 {read_mode::replace, reply::no, false},
+                 {read_mode::merge, reply::yes, true},
+                 {read_mode::replace, reply::yes, true}};
     for (const auto &k : cases) {
         fresh_sheet();
         unlink(touched.c_str());
@@ -507,16 +507,15 @@ TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
         forget_host_record();
         queue_answer(k.answer);
         read_data_file(file.c_str(), k.mode);
-        EXPECT_EQ(answers_left(), 0)
-            << (k.mode == read_mode::replace ? "get " : "merge ") << k.answer;
+        std::string what = std::string(k.mode == read_mode::replace ? "get, " : "merge, ") +
+                           (k.answer == reply::yes ? "yes" : "no");
+        EXPECT_EQ(answers_left(), 0) << what;
         ASSERT_EQ(questions_asked().size(), 1u);
         EXPECT_NE(questions_asked()[0].find("(" + line.substr(0, 60) + "...). Allow? (y,n)"),
                   std::string::npos)
             << questions_asked()[0];
-        EXPECT_EQ(exists(touched), k.runs)
-            << (k.mode == read_mode::replace ? "get " : "merge ") << k.answer;
-        EXPECT_EQ(extfun, k.runs ? 1 : 0)
-            << (k.mode == read_mode::replace ? "get " : "merge ") << k.answer;
+        EXPECT_EQ(exists(touched), k.runs) << what;
+        EXPECT_EQ(extfun, k.runs ? 1 : 0) << what;
         EXPECT_TRUE(cell_named("A0")->flags & STRING_FORMULA);
         EXPECT_EQ(value_of("A1"), 5);
     }
@@ -533,15 +532,15 @@ TEST(ReadDataFile, CommandsOfAFileKeepTheSheetsName) {
     fresh_sheet();
     snprintf(current_file, sizeof current_file, "%s", mine.c_str());
     forget_host_record();
-    queue_answer(1);
+    queue_answer(reply::yes);
     read_data_file(saver.c_str(), read_mode::merge);
     EXPECT_TRUE(exists(copy));
     EXPECT_EQ(current_file, mine);
     sheet_modified = 0;
-    queue_answer(1);
+    queue_answer(reply::yes);
     read_data_file(saver.c_str(), read_mode::replace);
     EXPECT_EQ(current_file, saver);
-    queue_answer(1);
+    queue_answer(reply::yes);
     read_data_file(getter.c_str(), read_mode::merge);
     EXPECT_EQ(current_file, saver);
     EXPECT_EQ(value_of("A0"), 1);

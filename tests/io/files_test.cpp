@@ -243,7 +243,7 @@ TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
         EXPECT_EQ(slurp(fs / "#sheet.dat~"), "older good copy\n") << spare;
         // Saving anyway fails too, and leaves the file as it was.
         forget_host_record();
-        queue_answer(1);
+        queue_answer(reply::yes);
         bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         ASSERT_NE(out, nullptr) << spare;
@@ -374,11 +374,11 @@ TEST(Output, BackupFailureAsksBeforeWriting) {
     // A directory where the backup should go makes the copy fail.
     ASSERT_EQ(mkdir((dir / "#old.dat~").c_str(), 0700), 0);
     forget_host_record();
-    queue_answer(0);
+    queue_answer(reply::no);
     bool flag;
     EXPECT_EQ(open_output(file.c_str(), &flag), nullptr);
     EXPECT_EQ(slurp(file), "old");
-    queue_answer(1);
+    queue_answer(reply::yes);
     FILE *out = open_output(file.c_str(), &flag);
     ASSERT_NE(out, nullptr);
     fputs("new", out);
@@ -659,7 +659,7 @@ TEST(OutputDeathTest, ReadOnlyDirectoryWritableFileIsWrittenInPlace) {
         become_other_user();
         // No backup can be made there: the user is asked, and the answer y works.
         forget_host_record();
-        queue_answer(1);
+        queue_answer(reply::yes);
         exit(save_text(file.c_str(), "new\n") == 0 && answers_left() == 0 ? 0 : 1);
     };
     EXPECT_EXIT(save_as_user(), testing::ExitedWithCode(0), "");

@@ -344,15 +344,15 @@ TEST_F(Listing, OverwritingTheDataFileAsksFirst) {
     spit(sheet, "let A0 = 1\n");
     snprintf(current_file, sizeof current_file, "%s", sheet.c_str());
     forget_host_record();
-    for (int answer : {0, -1}) {
+    for (reply answer : {reply::no, reply::cancelled}) {
         queue_answer(answer);
         printfile(sheet.c_str(), 0, 0, 0, 0);
         tblstyle = 5;
         queue_answer(answer);
         write_table("", 0, 0, 0, 0); // the frame style adds no suffix
-        EXPECT_EQ(slurp(sheet), "let A0 = 1\n") << "answer " << answer;
+        EXPECT_EQ(slurp(sheet), "let A0 = 1\n") << (answer == reply::no ? "no" : "cancelled");
     }
-    queue_answer(1);
+    queue_answer(reply::yes);
     printfile(sheet.c_str(), 0, 0, 0, 0);
     EXPECT_EQ(slurp(sheet), "      1.00\n");
 }

@@ -49,7 +49,7 @@ TEST(ResetAllState, UndoesWhatCommandsLeftBehind) {
     input_line[0] = 'x';
     input_line[1] = '\0';
     edit_pos = 1;
-    queue_answer(1);
+    queue_answer(reply::yes);
     ASSERT_GT(table_rows, 900);
     ASSERT_NE(name_list, nullptr);
     ASSERT_NE(last_search.kind, search_kind::none);

@@ -76,11 +76,11 @@ TEST_F(Resize, MenusAreShownAgainAndStillTakeTheirKey) {
 TEST_F(Resize, QuestionIsAskedAgainAndAnswered) {
     vterm_push_resize(30, 100);
     vterm_push_keys("y");
-    EXPECT_EQ(ask_yes_no("Save it? "), 1);
+    EXPECT_EQ(ask_yes_no("Save it? "), reply::yes);
     EXPECT_STREQ(last_message(), "");
 
     vterm_push_resize(25, 80);
-    EXPECT_EQ(ask_yes_no("Save it? "), -1); // the keyboard ends after the resize
+    EXPECT_EQ(ask_yes_no("Save it? "), reply::cancelled); // the keyboard ends after the resize
     EXPECT_EQ(screen_line(0), "Save it?");
     EXPECT_EQ(screen_line(2).substr(69), "G");
 }

@@ -153,7 +153,7 @@ TEST(BatchStatus, OnlyFailuresMarkTheRun) {
     EXPECT_EQ(run_line("put \"s.dat\""), 0);
     EXPECT_STREQ(last_message(), "File \"s.dat\" written.");
     EXPECT_EQ(run_line("let A0 = 4"), 0);
-    EXPECT_EQ(ask_yes_no("Go on? "), 0);
+    EXPECT_EQ(ask_yes_no("Go on? "), reply::no);
     EXPECT_FALSE(failure_reported());
 
     struct {
