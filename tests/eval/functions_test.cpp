@@ -227,23 +227,23 @@ TEST_F(FunctionsTest, ExpressionKind) {
     cell_named("D0")->expression = num(1); // a numeric formula whose cell also has a label
     struct {
         expr_node *tree;
-        int want;
+        value_kind want;
     } cases[] = {
-        {text("a"), 2},
-        {new_node(OP_CONCAT, num(1), num(2)), 2},
-        {new_node(OP_UPPER, nullptr, num(1)), 2},
-        {new_node(OP_DATE, nullptr, num(1)), 2},
-        {ref("A0"), 2},
-        {ref("B0"), 1},
-        {ref("C0"), 2},
-        {ref("D0"), 1},
-        {ref("Z9"), 1},
-        {num(1), 1},
-        {new_node(OP_ADD, text("a"), text("b")), 1},
-        {new_node(OP_COND, num(0), new_node(OP_ALT, text("a"), num(1))), 2},
-        {new_node(OP_IF, num(1), new_node(OP_PAIR, num(1), text("a"))), 1},
-        {new_node(OP_FIXED, nullptr, text("a")), 2},
-        {nullptr, 1},
+        {text("a"), value_kind::string},
+        {new_node(OP_CONCAT, num(1), num(2)), value_kind::string},
+        {new_node(OP_UPPER, nullptr, num(1)), value_kind::string},
+        {new_node(OP_DATE, nullptr, num(1)), value_kind::string},
+        {ref("A0"), value_kind::string},
+        {ref("B0"), value_kind::number},
+        {ref("C0"), value_kind::string},
+        {ref("D0"), value_kind::number},
+        {ref("Z9"), value_kind::number},
+        {num(1), value_kind::number},
+        {new_node(OP_ADD, text("a"), text("b")), value_kind::number},
+        {new_node(OP_COND, num(0), new_node(OP_ALT, text("a"), num(1))), value_kind::string},
+        {new_node(OP_IF, num(1), new_node(OP_PAIR, num(1), text("a"))), value_kind::number},
+        {new_node(OP_FIXED, nullptr, text("a")), value_kind::string},
+        {nullptr, value_kind::number},
     };
     for (auto &c : cases) {
         EXPECT_EQ(expression_kind(c.tree), c.want) << (c.tree ? c.tree->op : -1);
