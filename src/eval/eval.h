@@ -23,8 +23,8 @@ enum error_code : uint8_t {
 // Error state of the evaluation in progress: the caller sets it to NO_ERROR, every event
 // overwrites it.
 extern error_code eval_error;
-// Set to 1 when the evaluator meets a node it cannot evaluate as a number.
-extern int illegal_expression;
+// Set when the evaluator meets a node it cannot evaluate as a number.
+extern bool illegal_expression;
 // The cell being recalculated, for @myrow and @mycol.
 extern int current_row, current_col;
 

@@ -22,14 +22,14 @@
 #include "model/number_scanner.h"
 
 error_code eval_error = NO_ERROR;
-int illegal_expression = 0;
+bool illegal_expression = false;
 int current_row = 0, current_col = 0;
 sigjmp_buf eval_guard;
 volatile sig_atomic_t eval_guard_armed = 0;
 
 void reset_evaluator() {
     eval_error = NO_ERROR;
-    illegal_expression = 0;
+    illegal_expression = false;
     current_row = current_col = 0;
     eval_guard_armed = 0;
 }
@@ -357,7 +357,7 @@ double lookup(const expr_node *e) {
 
 double illegal() {
     show_message("Illegal numeric expression");
-    illegal_expression = 1;
+    illegal_expression = true;
     eval_error = ERROR;
     return 0;
 }

@@ -251,7 +251,7 @@ void set_iterations(int n) {
 }
 
 double entry_numeric(cell *c, expr_node *tree) {
-    illegal_expression = 0;
+    illegal_expression = false;
     install_fpe_trap();
     double v = guarded_numeric(tree, entry_trap, c->row, c->column);
     note_entry_error(c);
@@ -260,7 +260,7 @@ double entry_numeric(cell *c, expr_node *tree) {
 }
 
 char *entry_string(cell *c, expr_node *tree) {
-    illegal_expression = 0;
+    illegal_expression = false;
     install_fpe_trap();
     char *s = guarded_string(tree, entry_trap, c->row, c->column);
     note_entry_error(c);

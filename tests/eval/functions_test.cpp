@@ -34,7 +34,7 @@ class FunctionsTest : public ::testing::Test {
     void SetUp() override {
         fresh_sheet();
         eval_error = NO_ERROR;
-        illegal_expression = 0;
+        illegal_expression = false;
     }
     // 10 20 30 in A0:C0 over 100 200 300 in A1:C1.
     void row_table() {

@@ -27,7 +27,7 @@ struct outcome {
 
 outcome evaluate(expr_node *tree) {
     eval_error = NO_ERROR;
-    illegal_expression = 0;
+    illegal_expression = false;
     double v = eval_numeric(tree);
     free_expression(tree);
     return {v, eval_error};
@@ -349,11 +349,11 @@ TEST_F(NumericTest, StringInANumberIsIllegal) {
     outcome got = evaluate(op(OP_ADD, num(1), text("abc")));
     EXPECT_EQ(got.value, 1);
     EXPECT_EQ(got.error, ERROR);
-    EXPECT_EQ(illegal_expression, 1);
+    EXPECT_TRUE(illegal_expression);
     EXPECT_STREQ(last_message(), "Illegal numeric expression");
     for (int code : {OP_CONCAT, OP_UPPER, OP_COLTOA, OP_SUBSTR, OP_EXT}) {
         EXPECT_EQ(evaluate(op(code, nullptr, nullptr)).value, 0);
-        EXPECT_EQ(illegal_expression, 1) << code;
+        EXPECT_TRUE(illegal_expression) << code;
     }
 }
 

@@ -335,18 +335,18 @@ TEST_F(RecalcTest, EntryStoresAChangedErrorState) {
     EXPECT_EQ(entry_numeric(a, tree), 5);
     free_expression(tree);
     EXPECT_EQ(a->error_kind, NO_ERROR);
-    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_FALSE(illegal_expression);
 
     tree = op(OP_ADD, num(2), text("x"));
     entry_numeric(a, tree);
     free_expression(tree);
-    EXPECT_EQ(illegal_expression, 1);
+    EXPECT_TRUE(illegal_expression);
 
     tree = op(OP_CONCAT, text("a"), text("b"));
     char *s = entry_string(a, tree);
     free_expression(tree);
     EXPECT_STREQ(s, "ab");
-    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_FALSE(illegal_expression);
     velaxfree(s);
 }
 
