@@ -49,7 +49,7 @@ static char *label_or_null(cell_ref r);
 static void drop_lookahead();
 static expr_node *checked(expr_node *tree);
 static void output(int command, char *name, const range_ref *range);
-static void define(char *name, cell_ref first, cell_ref second, int is_range);
+static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
  * is examined once a file has been read or written through input_line. */
@@ -184,8 +184,8 @@ command:
     | S_DEFINE name_arg                     { range_ref r = anchor_rectangle();
                                               define($2, r.from, r.to,
                                                      r.from.target != r.to.target); }
-    | S_DEFINE name_arg var                 { define($2, $3, $3, 0); }
-    | S_DEFINE name_arg range               { define($2, $3.from, $3.to, 1); }
+    | S_DEFINE name_arg var                 { define($2, $3, $3, false); }
+    | S_DEFINE name_arg range               { define($2, $3.from, $3.to, true); }
     | S_UNDEFINE var_or_range               { undefine_name($2.from.target, $2.to.target); }
     | S_SET option_list
     | error
@@ -360,8 +360,8 @@ static range_ref anchor_rectangle() {
 /* define: a name read back as a keyword is marked, so that it is never written for its cells.
  * With autolabel a name for a single cell labels the empty cell to its left. The name is
  * released. */
-static void define(char *name, cell_ref first, cell_ref second, int is_range) {
-    int keyword = is_expression_word(name, static_cast<int>(strlen(name)));
+static void define(char *name, cell_ref first, cell_ref second, bool is_range) {
+    bool keyword = is_expression_word(name, static_cast<int>(strlen(name)));
     named_range *n = define_name(name, first, second, is_range, keyword);
     if (n == nullptr || !autolabel || is_range || n->from.target->column == 0) return;
     cell *left = cell_at(n->from.target->row, n->from.target->column - 1);

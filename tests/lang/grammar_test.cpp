@@ -396,10 +396,10 @@ TEST_F(GrammarTest, CommandsWithoutRangeUseTheAnchorRectangle) {
     const named_range *area = find_name("area", 4), *spot = find_name("spot", 4);
     ASSERT_NE(area, nullptr);
     ASSERT_NE(spot, nullptr);
-    EXPECT_EQ(area->is_range, 1);
+    EXPECT_TRUE(area->is_range);
     EXPECT_EQ(area->from.target, cell_named("A1"));
     EXPECT_EQ(area->to.target, cell_named("B2"));
-    EXPECT_EQ(spot->is_range, 0);
+    EXPECT_FALSE(spot->is_range);
     EXPECT_EQ(spot->from.target, cell_named("A1"));
     EXPECT_EQ(spot->to.target, spot->from.target);
 }

@@ -79,7 +79,7 @@ TEST_F(NamesTest, CornersAreOrderedWithTheirMarks) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->from.target, cell_named("A1"));
     EXPECT_EQ(n->to.target, cell_named("B5"));
-    EXPECT_EQ(n->is_range, 1);
+    EXPECT_TRUE(n->is_range);
     // On equal rows the first corner takes the second reference's row mark.
     command("define \"row\" A$3:C3");
     n = find_name("row", 3);
