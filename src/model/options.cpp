@@ -30,7 +30,7 @@ constinit const option_def option_table[] = {
     toggle("cellcur", &cellcur, 1).menu("c", "Cell highlighting"),
     toggle("toprow", &toprow, 1).menu("t", "Top line"),
     number("tblstyle", &tblstyle, STYLE_NONE).with_style_words(),
-    number("craction", &craction, 0).cycling("r", craction_messages, 3),
+    number("craction", &craction, CR_NONE).cycling("r", craction_messages, 3),
     number("rowlimit", &rowlimit, -1),
     number("collimit", &collimit, -1),
     // The rounding changes what cells show, but is not saved with the sheet.

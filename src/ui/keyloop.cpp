@@ -100,7 +100,7 @@ void redraw_all() {
 
 void after_new_line() {
     switch (craction) {
-    case 1:
+    case CR_DOWN:
         if (rowlimit >= 0 && cursor_row >= rowlimit) {
             forward_cols(1);
             cursor_row = 0;
@@ -108,7 +108,7 @@ void after_new_line() {
             forward_rows(1);
         }
         break;
-    case 2:
+    case CR_RIGHT:
         if (collimit >= 0 && cursor_col >= collimit) {
             forward_rows(1);
             cursor_col = 0;

@@ -95,9 +95,9 @@ struct start_option {
 };
 
 const start_option start_option_table[] = {
-    {'C', [](start_options &) { craction = 2; },
+    {'C', [](start_options &) { craction = CR_RIGHT; },
      "after a line is entered, the cursor moves to the next column"},
-    {'R', [](start_options &) { craction = 1; },
+    {'R', [](start_options &) { craction = CR_DOWN; },
      "after a line is entered, the cursor moves to the next row"},
     {'c', [](start_options &r) { r.by_columns = true; }, "recalculate by columns"},
     {'r', [](start_options &r) { r.by_rows = true; },

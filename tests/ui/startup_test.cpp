@@ -67,13 +67,13 @@ TEST(StartOptions, LettersAndFileArgument) {
     parsed p = parse({"/usr/bin/vela.exe", "-C", "-m", "sheet.dat", "-n", "other"});
     EXPECT_STREQ(program_name, "vela");
     EXPECT_EQ(p.next, 3);
-    EXPECT_EQ(p.craction, 2);
+    EXPECT_EQ(p.craction, CR_RIGHT);
     EXPECT_TRUE(p.remembered.manual);
     EXPECT_FALSE(p.remembered.numeric_entry); // options end at the file name
 
     p = parse({"vela", "-R", "-mx", "-n", "-c", "-r"});
     EXPECT_EQ(p.next, 6);
-    EXPECT_EQ(p.craction, 1);
+    EXPECT_EQ(p.craction, CR_DOWN);
     EXPECT_TRUE(p.remembered.manual); // only the second character counts
     EXPECT_TRUE(p.remembered.numeric_entry);
 
@@ -184,7 +184,7 @@ TEST(StartFile, CommandLineOptionsOverrideTheFile) {
     read_data_file("s.dat", read_mode::merge);
     apply_remembered_options(p.remembered);
     EXPECT_EQ(autocalc, 0);
-    EXPECT_EQ(craction, 1); // the file's craction wins over -C
+    EXPECT_EQ(craction, CR_DOWN); // the file's craction wins over -C
     EXPECT_EQ(value_of("A0"), 3);
     EXPECT_STREQ(current_file, "s.dat");
 }
