@@ -16,9 +16,9 @@
 namespace {
 
 const file_kind kinds[] = {
-    {".csv", read_csv, write_csv, 1},
-    {".tsv", read_tsv, write_tsv, 1},
-    {nullptr, read_data_lines, write_data, 0},
+    {".csv", read_csv, write_csv, true},
+    {".tsv", read_tsv, write_tsv, true},
+    {nullptr, read_data_lines, write_data, false},
 };
 
 bool ends_with(const char *name, const char *suffix) {

@@ -8,7 +8,7 @@ struct file_kind {
     const char *suffix; // matched in any case at the end of the name; null for data files
     sheet_reader read;
     sheet_writer write;
-    int values_only; // the form keeps the values of cells and nothing else of a sheet
+    bool values_only; // the form keeps the values of cells and nothing else of a sheet
 };
 
 // The kind of the named file, by its suffix; an empty name stands for the current file. A pipe

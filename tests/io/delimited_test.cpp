@@ -111,7 +111,7 @@ TEST(ReadDelimited, OtherNamesAreDataFiles) {
     EXPECT_EQ(formula_of("A0"), "B0+2");
     EXPECT_EQ(&file_kind_of("a.CsV"), &file_kind_of("b.csv"));
     EXPECT_NE(&file_kind_of("a.csv"), &file_kind_of("a.tsv"));
-    EXPECT_EQ(file_kind_of("a.csvx").values_only, 0);
+    EXPECT_FALSE(file_kind_of("a.csvx").values_only);
 }
 
 TEST(ReadDelimited, MessagesSayWhatChanged) {
