@@ -17,13 +17,13 @@
 #include "ui/term.h"
 
 char welcome_message[256];
-int batch_mode = 0;
+bool batch_mode = false;
 int batch_line = 0;
 constexpr unsigned answer_seconds_at_start = 10;
 unsigned emergency_answer_seconds = answer_seconds_at_start;
 
 void reset_startup() {
-    batch_mode = 0;
+    batch_mode = false;
     batch_line = 0;
     emergency_answer_seconds = answer_seconds_at_start;
     forget_failures();

@@ -67,7 +67,7 @@ void vela_main(int argc, char **argv) {
     signal(SIGFPE, emergency_quit);
     signal(SIGHUP, hangup_quit);
     if (remembered.batch) {
-        batch_mode = 1;
+        batch_mode = true;
         load_first_sheet(argc, argv, first_file, remembered);
         run_batch();
     }

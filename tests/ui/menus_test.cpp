@@ -32,13 +32,13 @@ class Menus : public ::testing::Test {
         start_screen(25, 80);
         vterm_clear_keys();
         reset_line_editor();
-        range_selecting = 0;
+        range_selecting = false;
         mark_row = mark_col = 0;
     }
     // Leave nothing behind for the tests of other modules.
     void TearDown() override {
         vterm_clear_keys();
-        range_selecting = 0;
+        range_selecting = false;
         mark_row = mark_col = 0;
         edit_pos = -1;
         reset_line_editor();

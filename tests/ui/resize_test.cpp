@@ -23,7 +23,7 @@ class Resize : public ::testing::Test {
         vterm_clear_keys();
         vterm_set_size(25, 80);
         edit_pos = -1;
-        range_selecting = 0;
+        range_selecting = false;
         reset_line_editor();
     }
     // Types the keys with a resize to 30 x 100 after the opening ones, then the rest.

@@ -376,11 +376,11 @@ TEST(Screen, ConstantsHighlightedForOneUpdate) {
     number_at("B0", 1);
     cursor_row = 2;
     update_screen(0);
-    show_value_cells = 1;
+    show_value_cells = true;
     full_redraw++;
     update_screen(0);
     EXPECT_EQ(cells_mask(3), standout_run(10, 10));
-    show_value_cells = 0;
+    show_value_cells = false;
     update_screen(0);
     EXPECT_EQ(cells_mask(3), "");
     EXPECT_EQ(screen_line(3).substr(14, 10), "      1.00");
@@ -388,7 +388,7 @@ TEST(Screen, ConstantsHighlightedForOneUpdate) {
 
 TEST(Screen, RangeBeingPointedAtIsHighlighted) {
     fresh_screen();
-    range_selecting = 1;
+    range_selecting = true;
     range_anchor_row = 0;
     range_anchor_col = 0;
     cursor_row = 1;
@@ -398,7 +398,7 @@ TEST(Screen, RangeBeingPointedAtIsHighlighted) {
     EXPECT_EQ(cells_mask(3), standout_run(0, 20));
     EXPECT_EQ(cells_mask(4), standout_run(0, 20));
     EXPECT_EQ(cells_mask(5), "");
-    range_selecting = 0;
+    range_selecting = false;
     update_screen(0);
     EXPECT_EQ(cells_mask(3), "");
     EXPECT_EQ(cells_mask(4), standout_run(10, 10));

@@ -148,7 +148,7 @@ TEST(BatchStatus, OnlyFailuresMarkTheRun) {
     scratch_cwd dir;
     fresh_sheet();
     forget_failures();
-    batch_mode = 1;
+    batch_mode = true;
     EXPECT_EQ(run_line("let A0 = 1+2"), 0);
     EXPECT_EQ(run_line("put \"s.dat\""), 0);
     EXPECT_STREQ(last_message(), "File \"s.dat\" written.");
@@ -169,7 +169,7 @@ TEST(BatchStatus, OnlyFailuresMarkTheRun) {
         EXPECT_TRUE(failure_reported()) << f.line;
         EXPECT_NE(strstr(last_message(), f.message), nullptr) << last_message();
     }
-    batch_mode = 0;
+    batch_mode = false;
     forget_failures();
 }
 
