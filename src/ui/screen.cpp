@@ -200,9 +200,10 @@ bool in_rectangle(int row, int col, int r1, int c1, int r2, int c2) {
 // A cell's number as the column or its own picture shows it; null when it does not fit.
 const char *formatted_value(const cell *p, int col, char *buf, int size) {
     buf[0] = '\0';
-    int ok = p->format != nullptr ? format_picture(p->format, p->value, buf, size)
-                                  : format_column_value(column_format_kind[col], column_width[col],
-                                                        column_precision[col], p->value, buf, size);
+    bool ok = p->format != nullptr
+                  ? format_picture(p->format, p->value, buf, size)
+                  : format_column_value(column_format_kind[col], column_width[col],
+                                        column_precision[col], p->value, buf, size);
     return ok ? buf : nullptr;
 }
 
