@@ -467,7 +467,7 @@ int read_answer_key(const std::function<void()> &draw_question) {
         if (key != TERM_KEY_RESIZE) return key;
         full_redraw++;
         term_repaint_all();
-        update_screen(0);
+        update_screen(false);
         draw_question();
         term_refresh();
     }

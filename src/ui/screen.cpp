@@ -210,7 +210,7 @@ const char *formatted_value(const cell *p, int col, char *buf, int size) {
 // Draws a label at (line, screen_column) for the cell at (row, column), overflowing into
 // empty neighbours up to last_shown_col. Returns the next column to draw in next_column and
 // the screen width used in field_width.
-void draw_label(const char *text, int flags, int has_value, int row, int column, int &next_column,
+void draw_label(const char *text, int flags, bool has_value, int row, int column, int &next_column,
                 int last_shown_col, int &field_width, int line, int screen_column) {
     int own_width = column_width[column];
     bool fill = text[0] == '\\' && text[1] != '\0';
@@ -260,7 +260,7 @@ void draw_cell(cell *p, int row, int col, int last_col, int line, int x, bool st
     }
     if (show_formulas && p->expression != nullptr) {
         std::string text = formula_text(row, col);
-        draw_label(text.c_str(), 0, 0, row, col, next, last_col, field, line, x);
+        draw_label(text.c_str(), 0, false, row, col, next, last_col, field, line, x);
         return;
     }
     bool drew = false;
@@ -317,7 +317,7 @@ void clear_stale_spill(int row, int col, int last_col, int line, int x, const sp
     draw_cell(source, row, left.col, last_col, line, left.x, false, next, field);
 }
 
-void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, int r2, int c2) {
+void draw_cells(bool values_changed, int last_row, int last_col, int r1, int c1, int r2, int c2) {
     if (!range_selecting && !values_changed && !full_redraw && !drawn.standout_drawn) return;
     if (drawn.standout_drawn) {
         full_redraw = 1;
@@ -535,7 +535,7 @@ void reset_screen() {
     drawn = screen_state{};
 }
 
-void update_screen(int values_changed) {
+void update_screen(bool values_changed) {
     // A sheet replaced by a smaller one may leave the cursor or the window outside it.
     if (cursor_row >= table_rows) cursor_row = table_rows - 1;
     if (cursor_col >= table_cols) cursor_col = table_cols - 1;
