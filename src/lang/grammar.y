@@ -38,7 +38,7 @@
 
 /* Set when the rest of the line must not be looked at: after get, merge and put, which use
  * input_line and edit_pos for the lines of a file. */
-int line_ended;
+bool line_ended;
 
 static void yyerror(const char *message);
 static void set_toggle(const option_def &o, bool on);
@@ -53,10 +53,10 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
  * is examined once a file has been read or written through input_line. */
-#define END_LINE_HERE() (drop_lookahead(), line_ended = 1)
+#define END_LINE_HERE() (drop_lookahead(), line_ended = true)
 /* The parses of the file's lines have used the look-ahead variables and released what they
  * held; this line is over. */
-#define AFTER_NESTED_READ() (yychar = YYEMPTY, line_ended = 1)
+#define AFTER_NESTED_READ() (yychar = YYEMPTY, line_ended = true)
 %}
 
 %code requires {
@@ -315,7 +315,7 @@ expr_list:
 
 %%
 
-int parse_error_shown;
+bool parse_error_shown;
 
 static void yyerror(const char *message) {
     /* The only other message the generated parser gives is for its stacks running out. */
@@ -398,38 +398,38 @@ static char *label_or_null(cell_ref r) {
     return velaxstrdup(r.target->label != nullptr ? r.target->label : "NULL_STRING");
 }
 
-int parse_line() {
+bool parse_line() {
     input_line[INPUT_LINE_SIZE - 1] = '\0';
     return parse_text(input_line);
 }
 
-int parse_text(const char *text) {
+bool parse_text(const char *text) {
     // A line may read a file whose lines are parsed in turn: each parse reads its own text.
     const char *enclosing = lexer_text;
     lexer_text = text;
     edit_pos = 0;
-    line_ended = 0;
+    line_ended = false;
     // Refused whole, before any of it runs.
     if (too_many_operators(text)) {
         show_message("Too many operators in one line");
         lexer_text = enclosing;
-        return 0;
+        return false;
     }
     int result = yyparse();
-    line_ended = 0;
+    line_ended = false;
     lexer_text = enclosing;
-    return result == 2 ? 1 : 0;
+    return result == 2;
 }
 
 void reset_parser() {
-    parse_error_shown = 0;
-    line_ended = 0;
+    parse_error_shown = false;
+    line_ended = false;
     lexer_text = input_line;
 }
 
 void report_parse_error(const char *message) {
     if (parse_error_shown) return;
-    parse_error_shown = 1;
+    parse_error_shown = true;
     int len = static_cast<int>(strlen(lexer_text));
     int split = edit_pos < 0 ? 0 : edit_pos > len ? len : edit_pos;
     show_message("%s: %.*s<=%s", message, split, lexer_text, lexer_text + split);

@@ -509,7 +509,7 @@ void run_key_loop() {
         term_get_cursor(row, col);
         clear_message();
         term_move(row, col);
-        parse_error_shown = 0;
+        parse_error_shown = false;
         show_value_cells = false;
         show_formulas = false;
 

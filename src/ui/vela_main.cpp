@@ -28,7 +28,7 @@ namespace {
         line_read got = read_command_line(stdin, line);
         if (got == LINE_END_OF_INPUT) break;
         batch_line++;
-        parse_error_shown = 0;
+        parse_error_shown = false;
         if (got == LINE_TOO_LONG)
             show_message("Line too long");
         else

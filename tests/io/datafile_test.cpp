@@ -131,7 +131,7 @@ TEST(WriteData, EveryOptionRoundTripsThroughTheOptionsLine) {
         } else {
             EXPECT_NE(line, "") << word;
             reset_options();
-            EXPECT_EQ(run_line(line.substr(0, line.size() - 1)), 0) << line;
+            EXPECT_FALSE(run_line(line.substr(0, line.size() - 1))) << line;
             EXPECT_EQ(option_value(o), changed) << line;
         }
         set_option_value(o, changed);
@@ -659,7 +659,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
 
 TEST(ReadDataFile, DamagedFileLoadsWhatItCan) {
     fresh_sheet();
-    parse_error_shown = 0;
+    parse_error_shown = false;
     read_data_file(VELA_TEST_DATA "/damaged.dat", read_mode::replace);
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_EQ(value_of("A3"), 3);

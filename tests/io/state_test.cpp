@@ -75,7 +75,7 @@ TEST(ResetAllState, UndoesWhatCommandsLeftBehind) {
     EXPECT_STREQ(input_line, "");
     EXPECT_EQ(edit_pos, -1);
     EXPECT_EQ(sheet_modified, 0);
-    EXPECT_EQ(parse_error_shown, 0);
+    EXPECT_FALSE(parse_error_shown);
     EXPECT_STREQ(last_message(), "");
     EXPECT_TRUE(messages_shown().empty());
     EXPECT_EQ(answers_left(), 0);

@@ -23,11 +23,11 @@ class NamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        parse_error_shown = 0;
+        parse_error_shown = false;
     }
     // Runs a line as a fresh command, with the message line cleared.
     void command(const std::string &line) {
-        parse_error_shown = 0;
+        parse_error_shown = false;
         clear_message();
         run_line(line);
     }

@@ -44,7 +44,7 @@ class Menus : public ::testing::Test {
         reset_line_editor();
     }
 
-    static void let(const char *line) { ASSERT_EQ(run_line(line), 0) << line; }
+    static void let(const char *line) { ASSERT_FALSE(run_line(line)) << line; }
     static bool empty_at(const char *name) {
         cell *c = cell_named(name);
         return !(c->flags & HAS_VALUE) && c->label == nullptr;

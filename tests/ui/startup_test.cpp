@@ -149,10 +149,10 @@ TEST(BatchStatus, OnlyFailuresMarkTheRun) {
     fresh_sheet();
     forget_failures();
     batch_mode = true;
-    EXPECT_EQ(run_line("let A0 = 1+2"), 0);
-    EXPECT_EQ(run_line("put \"s.dat\""), 0);
+    EXPECT_FALSE(run_line("let A0 = 1+2"));
+    EXPECT_FALSE(run_line("put \"s.dat\""));
     EXPECT_STREQ(last_message(), "File \"s.dat\" written.");
-    EXPECT_EQ(run_line("let A0 = 4"), 0);
+    EXPECT_FALSE(run_line("let A0 = 4"));
     EXPECT_EQ(ask_yes_no("Go on? "), reply::no);
     EXPECT_FALSE(failure_reported());
 
