@@ -39,7 +39,7 @@ const workload &size_of(const benchmark::State &state) {
 void load(const workload &w) {
     const std::string &path = workload_file(w);
     reset_all_state();
-    read_data_file(path.c_str(), 0);
+    read_data_file(path.c_str(), read_mode::merge);
     loaded_cells = w.cells();
 }
 
@@ -175,11 +175,11 @@ void BM_delete_insert_row(benchmark::State &state) {
 void BM_screen_cursor_move(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
-    update_screen(1);
+    update_screen(true);
     int step = 0;
     for (auto _ : state) {
         cursor_row = (step++ % 2) ? 5 : 6;
-        update_screen(0);
+        update_screen(false);
     }
     per_cell(state, w.cells());
 }
@@ -188,12 +188,12 @@ void BM_screen_visible_change(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
     cursor_row = cursor_col = 0;
-    update_screen(1);
+    update_screen(true);
     for (auto _ : state) {
         cell *c = cell_at(2, 2);
         c->value += 1;
         c->flags |= CHANGED;
-        update_screen(1);
+        update_screen(true);
     }
     per_cell(state, w.cells());
 }

@@ -180,7 +180,7 @@ void BM_csv_read(benchmark::State &state) {
     for (auto _ : state) {
         erase_sheet();
         sheet_modified = 0;
-        read_file(in.c_str(), 0);
+        read_file(in.c_str(), read_mode::merge);
     }
     per_field(state);
 }
@@ -188,7 +188,7 @@ void BM_csv_read(benchmark::State &state) {
 void BM_csv_write(benchmark::State &state) {
     const std::string &in = csv_file();
     erase_sheet();
-    read_file(in.c_str(), 0);
+    read_file(in.c_str(), read_mode::merge);
     std::string out = scratch_path("written.csv");
     for (auto _ : state) {
         FILE *f = fopen(out.c_str(), "w");

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fwrite(kept.data(), 1, kept.size(), out);
     fclose(out);
 
-    read_data_file(input_name, 0);
+    read_data_file(input_name, read_mode::merge);
     extfun = 0; // external functions run programs; whatever the file said, they stay off
     recalc_all();
     return 0;

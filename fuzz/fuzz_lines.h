@@ -30,8 +30,8 @@ bool stays_inside(const char *name) {
 // The command of the line in input_line when it is a file command (S_GET ...), else 0; inside
 // tells whether its name stays inside the working directory.
 int file_command(bool &inside) {
-    int saved_line_ended = line_ended;
-    line_ended = 0;
+    bool saved_line_ended = line_ended;
+    line_ended = false;
     edit_pos = 0;
     int first = lexer();
     int command = is_file_command(first) ? first : 0;
@@ -48,7 +48,7 @@ int file_command(bool &inside) {
         if (token == STRING_LIT) velaxfree(token_value.sval);
     edit_pos = -1;
     line_ended = saved_line_ended;
-    parse_error_shown = 0;
+    parse_error_shown = false;
     return command;
 }
 

@@ -65,7 +65,7 @@ void run(const char *text, size_t length) {
     edit_pos = 0;
     parse_line();
     edit_pos = -1;
-    parse_error_shown = 0;
+    parse_error_shown = false;
     // External functions run programs; they stay off whatever the line said.
     extfun = 0;
     recalc_all();

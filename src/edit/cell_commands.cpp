@@ -22,7 +22,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 
-search_memory last_search = {0, 0.0, 0, nullptr, 0, 0};
+search_memory last_search = {search_kind::none, 0.0, NO_ERROR, nullptr, 0, 0};
 
 namespace {
 
@@ -161,7 +161,7 @@ void assign_number(cell *c, expr_node *tree) {
         }
         // A constant whose evaluation fails keeps its formula, so that a saved sheet brings
         // the error back rather than a plain 0.
-        if (c->error_kind != 0) constant = false;
+        if (c->error_kind != NO_ERROR) constant = false;
         if (constant) {
             if (reading_file == 0 && prescale < 0.9999999 && v - std::floor(v) == 0) v *= prescale;
             free_expression(tree);
@@ -190,7 +190,7 @@ void assign_text(cell *c, expr_node *tree, int alignment) {
         return;
     }
     // As for numbers, a constant whose evaluation fails keeps its formula.
-    if (!is_constant_expression(tree) || c->error_kind != 0) {
+    if (!is_constant_expression(tree) || c->error_kind != NO_ERROR) {
         // The label keeps its old text until the next recalculation stores the result.
         free_expression(c->expression);
         c->expression = tree;
@@ -325,17 +325,17 @@ void copy_block(int dest_row, int dest_col, int first_row, int first_col, int la
 void fill_range(cell *a, cell *b, double start, double increment) {
     area r = bounded(a, b);
     full_redraw++;
-    if (calc_order != 1 && calc_order != 2) {
+    if (calc_order != BY_COLUMNS && calc_order != BY_ROWS) {
         show_message(" Internal error calc_order");
         return;
     }
     int rows = r.r2 - r.r1 + 1, cols = r.c2 - r.c1 + 1;
     long filled = 0;
     for (long k = 0; k < static_cast<long>(rows) * cols; k++) {
-        int row =
-            calc_order == 2 ? r.r1 + static_cast<int>(k / cols) : r.r1 + static_cast<int>(k % rows);
-        int col =
-            calc_order == 2 ? r.c1 + static_cast<int>(k % cols) : r.c1 + static_cast<int>(k / rows);
+        int row = calc_order == BY_ROWS ? r.r1 + static_cast<int>(k / cols)
+                                        : r.r1 + static_cast<int>(k % rows);
+        int col = calc_order == BY_ROWS ? r.c1 + static_cast<int>(k % cols)
+                                        : r.c1 + static_cast<int>(k / rows);
         cell *c = cell_at(row, col);
         // A locked cell is skipped and does not use up a value.
         if (c->flags & LOCKED) continue;
@@ -390,35 +390,36 @@ void format_range(cell *a, cell *b, const char *format) {
 }
 
 void forget_search() {
-    if (last_search.kind == 2 && last_search.pattern != nullptr) velaxfree(last_search.pattern);
+    if (last_search.kind == search_kind::text && last_search.pattern != nullptr)
+        velaxfree(last_search.pattern);
     last_search.pattern = nullptr;
-    last_search.kind = 0;
-    last_search.error_kind = 0;
+    last_search.kind = search_kind::none;
+    last_search.error_kind = NO_ERROR;
 }
 
 void goto_cell(int row, int column) {
     cursor_row = row;
     cursor_col = column;
     forget_search();
-    last_search.kind = 3;
+    last_search.kind = search_kind::cell;
     last_search.row = row;
     last_search.column = column;
 }
 
-void search_number(double value, int error_kind) {
+void search_number(double value, error_code error_kind) {
     forget_search();
-    last_search.kind = 1;
+    last_search.kind = search_kind::number;
     last_search.value = value;
     last_search.error_kind = error_kind;
     bool found = scan_from_cursor([&](const cell *c) {
         if (!(c->flags & HAS_VALUE)) return false;
-        return error_kind == 0 ? c->value == value : c->error_kind == error_kind;
+        return error_kind == NO_ERROR ? c->value == value : c->error_kind == error_kind;
     });
     if (found) return;
-    if (error_kind == 0)
+    if (error_kind == NO_ERROR)
         show_message("Number not found");
     else
-        show_message("no %s cell found", error_kind == 1 ? "ERROR" : "INVALID");
+        show_message("no %s cell found", error_kind == ERROR ? "ERROR" : "INVALID");
 }
 
 void search_text(char *pattern) {
@@ -429,7 +430,7 @@ void search_text(char *pattern) {
         return;
     }
     forget_search();
-    last_search.kind = 2;
+    last_search.kind = search_kind::text;
     last_search.pattern = pattern;
     bool found = scan_from_cursor(
         [](const cell *c) { return c->label != nullptr && re_exec(c->label) == 1; });
@@ -438,14 +439,14 @@ void search_text(char *pattern) {
 
 void repeat_search() {
     switch (last_search.kind) {
-    case 0: show_message("Nothing to repeat"); break;
-    case 1: search_number(last_search.value, last_search.error_kind); break;
-    case 2:
+    case search_kind::none: show_message("Nothing to repeat"); break;
+    case search_kind::number: search_number(last_search.value, last_search.error_kind); break;
+    case search_kind::text:
         // The pattern passes back to search_text, which keeps it again.
-        last_search.kind = 0;
+        last_search.kind = search_kind::none;
         search_text(last_search.pattern);
         break;
-    case 3: goto_cell(last_search.row, last_search.column); break;
+    case search_kind::cell: goto_cell(last_search.row, last_search.column); break;
     default: show_message("go_last: internal error"); break;
     }
 }

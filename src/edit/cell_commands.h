@@ -1,6 +1,7 @@
 // Commands on cells and ranges: emptying, labelling and copying cells, the let and label
 // assignments, erase, value, copy, fill, lock, fmt, and the goto and search family.
 #pragma once
+#include "eval/eval.h"
 
 struct cell;
 struct expr_node;
@@ -34,18 +35,22 @@ void unlock_range(cell *a, cell *b);
 // fmt: the picture format of every cell of the range; an empty text removes it.
 void format_range(cell *a, cell *b, const char *format);
 
+// What a bare goto repeats: nothing, a search for a number or an error state, a search for
+// text, or a goto to a cell.
+enum class search_kind { none, number, text, cell };
 // The remembered goto or search that a bare goto repeats.
 struct search_memory {
-    int kind;        // 0 none, 1 number or error state, 2 text, 3 a cell
-    double value;    // kind 1
-    int error_kind;  // kind 1: 0 a number, 1 ERROR cells, 2 INVALID cells
-    char *pattern;   // kind 2, owned
-    int row, column; // kind 3
+    search_kind kind;
+    double value;          // number
+    error_code error_kind; // number: NO_ERROR a number, else the cells failed so
+    char *pattern;         // text, owned
+    int row, column;       // cell
 };
 extern search_memory last_search;
 
 void goto_cell(int row, int column);
-void search_number(double value, int error_kind);
+// With an error code other than NO_ERROR the cells failed that way are searched, not the value.
+void search_number(double value, error_code error_kind);
 // Takes ownership of the pattern.
 void search_text(char *pattern);
 void repeat_search();

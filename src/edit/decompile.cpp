@@ -106,7 +106,7 @@ bool is_comparison(int op) {
 
 // A range is shown by a range name defined on exactly its two cells, if there is one.
 void append_range(const range_ref &r) {
-    const named_range *n = find_name_of_kind(r.from.target, r.to.target, 1);
+    const named_range *n = find_name_of_kind(r.from.target, r.to.target, true);
     if (n != nullptr) {
         append_text(n->name);
         return;
@@ -244,7 +244,7 @@ void append_reference(int fixed, const cell *c) {
         return;
     }
     cell *target = const_cast<cell *>(c);
-    const named_range *n = find_name_of_kind(target, target, 0);
+    const named_range *n = find_name_of_kind(target, target, false);
     if (n != nullptr) {
         append_text(n->name);
         return;

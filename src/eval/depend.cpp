@@ -41,11 +41,11 @@ int column_of(position p) {
 
 // Sweep order: by rows the row leads, by columns the column does.
 uint64_t sweep_key(position p) {
-    if (calc_order == 1) return (p << 32) | (p >> 32);
+    if (calc_order == BY_COLUMNS) return (p << 32) | (p >> 32);
     return p;
 }
 position from_key(uint64_t k) {
-    if (calc_order == 1) return (k << 32) | (k >> 32);
+    if (calc_order == BY_COLUMNS) return (k << 32) | (k >> 32);
     return k;
 }
 

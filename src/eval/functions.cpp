@@ -61,7 +61,7 @@ double numeric_search(const search &s, double key) {
             bool outside;
             const cell *target = result_cell(s, c, row, col, &outside);
             if (target != nullptr && (target->flags & HAS_VALUE)) {
-                if (!outside && target->error_kind != 0) eval_error = INVALID;
+                if (!outside && target->error_kind != NO_ERROR) eval_error = INVALID;
                 result = target->value;
             }
         }
@@ -80,7 +80,8 @@ double string_search(const search &s, char *key) {
             // Unlike a numeric search, a failed cell without a number still taints the result.
             bool outside;
             const cell *target = result_cell(s, c, row, col, &outside);
-            if (target != nullptr && !outside && target->error_kind != 0) eval_error = INVALID;
+            if (target != nullptr && !outside && target->error_kind != NO_ERROR)
+                eval_error = INVALID;
             if (target != nullptr && (target->flags & HAS_VALUE)) result = target->value;
             break;
         }
@@ -110,23 +111,24 @@ double power(double x, double y) {
 
 } // namespace
 
-int expression_kind(expr_node *e) {
-    if (e == nullptr) return 1;
+value_kind expression_kind(expr_node *e) {
+    if (e == nullptr) return value_kind::number;
     switch (e->op) {
     case OP_STRING:
-    case OP_CONCAT: return 2;
+    case OP_CONCAT: return value_kind::string;
     case OP_REF: {
         const cell *c = e->ref.target;
-        if (c == nullptr) return 1;
-        if (c->expression != nullptr) return (c->flags & STRING_FORMULA) ? 2 : 1;
-        return c->label != nullptr ? 2 : 1;
+        if (c == nullptr) return value_kind::number;
+        if (c->expression != nullptr)
+            return (c->flags & STRING_FORMULA) ? value_kind::string : value_kind::number;
+        return c->label != nullptr ? value_kind::string : value_kind::number;
     }
     case OP_COND:
     case OP_IF: return expression_kind(first_of(e->right));
     case OP_FIXED: return expression_kind(e->right);
     default: {
         const function_info *f = function_by_op(e->op);
-        return f != nullptr && f->gives_text ? 2 : 1;
+        return f != nullptr && f->gives_text ? value_kind::string : value_kind::number;
     }
     }
 }
@@ -140,7 +142,7 @@ double lookup_in_range(expr_node *e, int r1, int c1, int r2, int c2, int row_off
         return 0;
     }
     search s{r1, c1, r2, c2, row_offset, col_offset};
-    if (expression_kind(e) == 2) return string_search(s, eval_string(e));
+    if (expression_kind(e) == value_kind::string) return string_search(s, eval_string(e));
     return numeric_search(s, eval_numeric(e));
 }
 
@@ -153,7 +155,7 @@ double index_in_range(double k, int r1, int c1, int r2, int c2) {
         return 0;
     }
     if (c == nullptr || !(c->flags & HAS_VALUE)) return 0;
-    if (c->error_kind != 0) eval_error = INVALID;
+    if (c->error_kind != NO_ERROR) eval_error = INVALID;
     return c->value;
 }
 
@@ -166,7 +168,7 @@ char *stindex_in_range(double k, int r1, int c1, int r2, int c2) {
         return nullptr;
     }
     if (c == nullptr || c->label == nullptr) return nullptr;
-    if (c->error_kind != 0) eval_error = INVALID;
+    if (c->error_kind != NO_ERROR) eval_error = INVALID;
     return velaxstrdup(c->label);
 }
 

@@ -5,8 +5,9 @@
 
 struct expr_node;
 
-// 1 when the tree stands for a number, 2 when it stands for a string.
-int expression_kind(expr_node *e);
+// What a tree stands for: a number or a string.
+enum class value_kind { number, string };
+value_kind expression_kind(expr_node *e);
 
 // Searches for e (unevaluated; searched as a number or a string by its kind) in the range.
 // A non-zero row offset steps along the first row and takes the result that many rows below

@@ -21,15 +21,15 @@
 #include "model/host.h"
 #include "model/number_scanner.h"
 
-int eval_error = 0;
-int illegal_expression = 0;
+error_code eval_error = NO_ERROR;
+bool illegal_expression = false;
 int current_row = 0, current_col = 0;
 sigjmp_buf eval_guard;
 volatile sig_atomic_t eval_guard_armed = 0;
 
 void reset_evaluator() {
-    eval_error = 0;
-    illegal_expression = 0;
+    eval_error = NO_ERROR;
+    illegal_expression = false;
     current_row = current_col = 0;
     eval_guard_armed = 0;
 }
@@ -116,7 +116,7 @@ cell *cell_by_name(char *letters, double row) {
             column = (column + 1) * 26 + (letters[1] & 0x5F) - 'A';
         if (column >= 0 && column < table_cols) {
             found = cell_table[static_cast<int>(r)][column];
-            if (found != nullptr && found->error_kind != 0) eval_error = INVALID;
+            if (found != nullptr && found->error_kind != NO_ERROR) eval_error = INVALID;
         }
     }
     velaxfree(letters);
@@ -193,7 +193,7 @@ double reduce_range(int op, const expr_node *range) {
         for (int c = box.c1; c <= last_col; c++) {
             const cell *p = cell_table[r][c];
             if (p == nullptr || !(p->flags & HAS_VALUE)) continue;
-            if (p->error_kind != 0) eval_error = INVALID;
+            if (p->error_kind != NO_ERROR) eval_error = INVALID;
             double x = p->value;
             if (count == 0) {
                 extreme = x;
@@ -357,7 +357,7 @@ double lookup(const expr_node *e) {
 
 double illegal() {
     show_message("Illegal numeric expression");
-    illegal_expression = 1;
+    illegal_expression = true;
     eval_error = ERROR;
     return 0;
 }
@@ -368,7 +368,7 @@ double reference_value(const expr_node *e) {
         eval_error = INVALID;
         return 0;
     }
-    if (c->error_kind != 0) eval_error = INVALID;
+    if (c->error_kind != NO_ERROR) eval_error = INVALID;
     return c->value;
 }
 

@@ -47,7 +47,7 @@ double guarded_numeric(expr_node *tree, const char *lead, int row, int column) {
         eval_error = ERROR;
         return 0;
     }
-    eval_error = 0;
+    eval_error = NO_ERROR;
     eval_guard_armed = 1;
     double v = eval_numeric(tree);
     eval_guard_armed = 0;
@@ -61,7 +61,7 @@ char *guarded_string(expr_node *tree, const char *lead, int row, int column) {
         eval_error = ERROR;
         return velaxstrdup("");
     }
-    eval_error = 0;
+    eval_error = NO_ERROR;
     eval_guard_armed = 1;
     char *s = eval_string(tree);
     eval_guard_armed = 0;
@@ -85,11 +85,11 @@ void recalc_number(cell *c, int row, int column, int *changes) {
     current_col = column;
     double v = guarded_numeric(c->expression, sweep_trap, row, column);
     readers_see_change = c->error_kind != eval_error || !same_number(v, c->value);
-    c->error_kind = static_cast<uint8_t>(eval_error);
-    if (eval_error == 0 && same_number(v, c->value)) return;
+    c->error_kind = eval_error;
+    if (eval_error == NO_ERROR && same_number(v, c->value)) return;
     c->value = v;
     // A failed cell is redrawn on every sweep but never keeps the recalculation going.
-    if (eval_error == 0) ++*changes;
+    if (eval_error == NO_ERROR) ++*changes;
     c->flags |= HAS_VALUE | CHANGED;
     recalc_pending++;
 }
@@ -99,15 +99,15 @@ void recalc_text(cell *c, int row, int column, int *changes) {
     current_col = column;
     char *s = guarded_string(c->expression, sweep_trap, row, column);
     readers_see_change = c->error_kind != eval_error;
-    c->error_kind = static_cast<uint8_t>(eval_error);
+    c->error_kind = eval_error;
     if (s == nullptr && c->label == nullptr) return;
     bool changed =
-        c->label == nullptr || s == nullptr || strcmp(s, c->label) != 0 || eval_error != 0;
+        c->label == nullptr || s == nullptr || strcmp(s, c->label) != 0 || eval_error != NO_ERROR;
     if (changed) {
         readers_see_change = true;
         c->flags |= CHANGED;
         recalc_pending++;
-        if (eval_error == 0) ++*changes;
+        if (eval_error == NO_ERROR) ++*changes;
     }
     if (c->label != nullptr) velaxfree(c->label);
     c->label = s;
@@ -135,7 +135,7 @@ void note_entry_error(cell *c) {
     recalc_pending++;
     sheet_modified++;
     full_redraw++;
-    c->error_kind = static_cast<uint8_t>(eval_error);
+    c->error_kind = eval_error;
 }
 
 } // namespace
@@ -153,9 +153,9 @@ int recalc_pass() {
     int changes = 0;
     // Only the records there are: stretches of the table without cells are passed by.
     auto visit = [&changes](cell *p) { recalc_position(p->row, p->column, &changes); };
-    if (calc_order == 2) {
+    if (calc_order == BY_ROWS) {
         for_each_cell(0, 0, max_used_row, max_used_col, visit);
-    } else if (calc_order == 1) {
+    } else if (calc_order == BY_COLUMNS) {
         for_each_cell_by_columns(0, 0, max_used_row, max_used_col, visit);
     } else {
         show_message("Internal error calc_order");
@@ -168,7 +168,7 @@ namespace {
 // What a formula leaves behind after its visit: formulas that failed, locked ones and volatile
 // ones stay marked, as full sweeps visit them every time.
 void keep_if_revisited(cell *c, int row, int column) {
-    if (c->error_kind != 0 || (c->flags & LOCKED) || is_volatile(c->expression))
+    if (c->error_kind != NO_ERROR || (c->flags & LOCKED) || is_volatile(c->expression))
         depend_keep(c, row, column);
 }
 
@@ -184,7 +184,7 @@ void visit_whole(int row, int column, int *changes) {
 int sweep_whole() {
     int changes = 0;
     auto visit = [&changes](cell *p) { visit_whole(p->row, p->column, &changes); };
-    if (calc_order == 2)
+    if (calc_order == BY_ROWS)
         for_each_cell(0, 0, max_used_row, max_used_col, visit);
     else
         for_each_cell_by_columns(0, 0, max_used_row, max_used_col, visit);
@@ -240,7 +240,7 @@ void recalc_all() {
     int changes;
     if (full_recalc) {
         changes = sweep_all();
-    } else if (calc_order != 1 && calc_order != 2) {
+    } else if (calc_order != BY_COLUMNS && calc_order != BY_ROWS) {
         show_message("Internal error calc_order");
         changes = 0;
     } else {
@@ -257,7 +257,7 @@ void set_iterations(int n) {
 }
 
 double entry_numeric(cell *c, expr_node *tree) {
-    illegal_expression = 0;
+    illegal_expression = false;
     install_fpe_trap();
     double v = guarded_numeric(tree, entry_trap, c->row, c->column);
     note_entry_error(c);
@@ -266,7 +266,7 @@ double entry_numeric(cell *c, expr_node *tree) {
 }
 
 char *entry_string(cell *c, expr_node *tree) {
-    illegal_expression = 0;
+    illegal_expression = false;
     install_fpe_trap();
     char *s = guarded_string(tree, entry_trap, c->row, c->column);
     note_entry_error(c);

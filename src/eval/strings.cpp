@@ -316,7 +316,7 @@ char *eval_string(expr_node *e) {
     }
     default:
         show_message("Illegal string expression");
-        illegal_expression = 1;
+        illegal_expression = true;
         return nullptr;
     }
 }

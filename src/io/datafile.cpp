@@ -36,13 +36,13 @@ const int max_nested_reads = 16;
 // or enable external functions. Each read starts afresh, except that a refusal or permission
 // given for an enclosing read holds for the files it reads in turn.
 struct read_permission {
-    int decided; // the question has been asked during this read
-    int allowed;
+    bool decided; // the question has been asked during this read
+    bool allowed;
     char file[PATH_SIZE];
 };
 // What the reader and the writer keep while they work.
 struct datafile_state {
-    read_permission permission = {0, 0, ""};
+    read_permission permission = {false, false, ""};
     // The first cell of the last write whose line is longer than a read takes; -1 when none.
     int overlong_row = -1, overlong_col = -1;
 };
@@ -208,8 +208,8 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
     char given[PATH_SIZE];
     snprintf(given, sizeof given, "%s", name[0] == '\0' ? current_file : name);
     if (!allowed_while_reading()) return -1;
-    int pipe_flag;
-    FILE *out = open_output(given, &pipe_flag);
+    bool to_program;
+    FILE *out = open_output(given, &to_program);
     if (out == nullptr) {
         show_message("Can't create file \"%s\"", expand_home(given));
         return -1;
@@ -218,17 +218,17 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
     progress_begin(static_cast<long long>(last_row) - first_row + 1, "Writing \"%s\"", given);
     write_body(out, first_row, first_col, last_row, last_col);
     progress_end();
-    if (close_output(out, pipe_flag) != 0) {
+    if (close_output(out, to_program) != 0) {
         show_message("Can't write file \"%s\": %s%s", expand_home(given), strerror(errno),
                      close_failure_note());
         return -1;
     }
     // A put of a file being read saves a copy: the sheet keeps the name it is saved under.
-    if (pipe_flag == 0 && reading_file == 0) {
+    if (!to_program && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", given);
         sheet_modified = 0;
     }
-    if (pipe_flag == 0) show_status("File \"%s\" written.", given);
+    if (!to_program) show_status("File \"%s\" written.", given);
     // A line too long to be read back would lose that cell on the next get: say so.
     if (work.overlong_row >= 0)
         show_message("Written, but the line of cell %s%d is too long to be read back",
@@ -239,7 +239,7 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
 namespace {
 
 // The read itself; autolabel is off throughout.
-void read_sheet(const char *name, int mode, sheet_reader read_body) {
+void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     char path[PATH_SIZE];
     bool fits = read_path(name, path, sizeof path);
     char expanded[PATH_SIZE];
@@ -249,8 +249,8 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
         return;
     }
     // Reading the current file again does not ask about the changes it would drop.
-    if (mode == 1 && strcmp(path, current_file) != 0 && strcmp(expanded, current_file) != 0 &&
-        check_modified(" first") == 1)
+    if (mode == read_mode::replace && strcmp(path, current_file) != 0 &&
+        strcmp(expanded, current_file) != 0 && check_modified(" first"))
         return;
     if (reading_file >= max_nested_reads) {
         show_message("Files nested too deeply, can't read \"%s\"", expanded);
@@ -269,11 +269,11 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
         show_message("Can't read file \"%s\"", expanded);
         return;
     }
-    if (mode == 1) erase_sheet();
+    if (mode == read_mode::replace) erase_sheet();
     std::vector<cell *> locked_before = locked_cells();
     std::sort(locked_before.begin(), locked_before.end());
     read_permission enclosing = work.permission;
-    if (!work.permission.decided) work.permission.allowed = 0;
+    if (!work.permission.decided) work.permission.allowed = false;
     snprintf(work.permission.file, sizeof work.permission.file, "%s", expanded);
     depend_mark_all();
     reading_file++;
@@ -287,7 +287,7 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
     edit_pos = -1;
     sheet_modified++;
     // A get inside a file being read replaces the sheet but not the name it is saved under.
-    if (mode == 1 && reading_file == 0) {
+    if (mode == read_mode::replace && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", expanded);
         sheet_modified = 0;
     }
@@ -296,11 +296,11 @@ void read_sheet(const char *name, int mode, sheet_reader read_body) {
 
 } // namespace
 
-void read_data_file(const char *name, int mode) {
+void read_data_file(const char *name, read_mode mode) {
     read_sheet_file(name, mode, read_data_lines);
 }
 
-void read_sheet_file(const char *name, int mode, sheet_reader read_body) {
+void read_sheet_file(const char *name, read_mode mode, sheet_reader read_body) {
     // Lines that define names must not label the cells beside them a second time.
     int saved_autolabel = autolabel;
     autolabel = 0;
@@ -337,8 +337,8 @@ void reset_datafile() {
     work = datafile_state{};
 }
 
-int allowed_while_reading() {
-    if (reading_file == 0) return 1;
+bool allowed_while_reading() {
+    if (reading_file == 0) return true;
     if (!work.permission.decided) {
         // The question names the line that asked, cut short: it must fit the top line.
         const int shown = 60;
@@ -349,25 +349,26 @@ int allowed_while_reading() {
                  "(%.*s%s). Allow? (y,n)",
                  work.permission.file, length > shown ? shown : length, lexer_text,
                  length > shown ? "..." : "");
-        work.permission.allowed = ask_yes_no(question) == 1;
-        work.permission.decided = 1;
+        work.permission.allowed = ask_yes_no(question) == reply::yes;
+        work.permission.decided = true;
     }
     if (!work.permission.allowed)
         show_message("Refused while reading \"%s\"", work.permission.file);
     return work.permission.allowed;
 }
 
-int check_modified(const char *suffix) {
-    if (sheet_modified == 0) return 0;
+bool check_modified(const char *suffix) {
+    if (sheet_modified == 0) return false;
     char question[PATH_SIZE + 100];
     if (current_file[0] != '\0') {
         snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file,
                  suffix);
         switch (ask_yes_no(question)) {
-        case 0: return 0;
-        case 1: return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0 ? 1 : 0;
-        default: return 1;
+        case reply::no: return false;
+        case reply::yes: return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0;
+        case reply::cancelled: break;
         }
+        return true;
     }
-    return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
+    return ask_yes_no("Do you want a chance to save the data? ") != reply::no;
 }

@@ -13,8 +13,9 @@ int write_data_file(const char *name, int first_row, int first_col, int last_row
 void write_data(FILE *out, int first_row, int first_col, int last_row, int last_col);
 // The "set" line of the options that differ from their start-up defaults (nothing if none).
 void write_options_line(FILE *out);
-// mode 1 replaces the sheet (get), mode 0 adds to it (merge, the start-up file).
-void read_data_file(const char *name, int mode);
+// What a read does with the sheet: replace it (get) or add to it (merge, the start-up file).
+enum class read_mode { merge, replace };
+void read_data_file(const char *name, read_mode mode);
 // The lines of a data file, each performed as a command.
 void read_data_lines(FILE *in);
 
@@ -23,7 +24,7 @@ void read_data_lines(FILE *in);
 // file into the sheet, or writes the rectangle into the opened output.
 using sheet_reader = void (*)(FILE *in);
 using sheet_writer = void (*)(FILE *out, int first_row, int first_col, int last_row, int last_col);
-void read_sheet_file(const char *name, int mode, sheet_reader read_body);
+void read_sheet_file(const char *name, read_mode mode, sheet_reader read_body);
 int write_sheet_file(const char *name, int first_row, int first_col, int last_row, int last_col,
                      sheet_writer write_body);
 // Empties the sheet: cells, names, column formats, hidden rows and columns. The options and
@@ -34,11 +35,11 @@ void reset_datafile();
 
 // While a data file is being read, commands that write files, run programs or turn on
 // external functions must call this first: the first such command of a read asks the user
-// once; 1 means go on, 0 means refused (the message line says so). Always 1 for typed
-// commands (reading_file is 0).
-int allowed_while_reading();
+// once; true means go on, false means refused (the message line says so). Always true for
+// typed commands (reading_file is 0).
+bool allowed_while_reading();
 
 // Before the sheet is dropped: when it holds unsaved changes, asks whether to save it (the
-// suffix ends the question, as in " first"). 0 to go on, 1 to stop (cancelled, wants to save
-// first, or the save failed).
-int check_modified(const char *suffix);
+// suffix ends the question, as in " first"). False to go on, true to stop (cancelled, wants to
+// save first, or the save failed).
+bool check_modified(const char *suffix);

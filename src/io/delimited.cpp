@@ -15,6 +15,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
+#include "eval/eval.h"
 #include "model/cell_table.h"
 #include "model/host.h"
 #include "model/progress.h"
@@ -227,7 +228,7 @@ void place_field(int row, int column, const std::string &text, long breaks, read
     report.breaks += breaks;
     double value;
     if (field_number(text, &value)) {
-        c->error_kind = 0;
+        c->error_kind = NO_ERROR;
         assign_value(c, value);
     } else {
         assign_label(c, text.c_str(), -1);
@@ -289,8 +290,8 @@ void append_cell(std::string &line, const cell *p, char delimiter, bool quote_se
     if (p == nullptr) return;
     if (p->flags & HAS_VALUE) {
         char number[64];
-        if (p->error_kind != 0)
-            snprintf(number, sizeof number, "%s", p->error_kind == 1 ? "ERROR" : "INVALID");
+        if (p->error_kind != NO_ERROR)
+            snprintf(number, sizeof number, "%s", p->error_kind == ERROR ? "ERROR" : "INVALID");
         else
             exact_number_text(number, sizeof number, p->value);
         append_field(line, number, delimiter, quote_semicolons);

@@ -10,15 +10,15 @@
 #include "io/files.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
-#include "model/names.h"
 #include "model/host.h"
+#include "model/names.h"
 
 namespace {
 
 const file_kind kinds[] = {
-    {".csv", read_csv, write_csv, 1},
-    {".tsv", read_tsv, write_tsv, 1},
-    {nullptr, read_data_lines, write_data, 0},
+    {".csv", read_csv, write_csv, true},
+    {".tsv", read_tsv, write_tsv, true},
+    {nullptr, read_data_lines, write_data, false},
 };
 
 bool ends_with(const char *name, const char *suffix) {
@@ -73,7 +73,7 @@ bool confirm_values_only(const char *path) {
     snprintf(question, sizeof question,
              "\"%s\" keeps only values: formulas and formats will be lost. Save it anyway? (y,n)",
              path);
-    if (ask_yes_no(question) == 1) return true;
+    if (ask_yes_no(question) == reply::yes) return true;
     // The name to save everything under: the suffix becomes ".dat".
     char data_name[PATH_SIZE];
     snprintf(data_name, sizeof data_name, "%s", path);
@@ -96,7 +96,7 @@ const file_kind &file_kind_of(const char *name) {
     return kinds[sizeof kinds / sizeof kinds[0] - 1];
 }
 
-void read_file(const char *name, int mode) {
+void read_file(const char *name, read_mode mode) {
     read_sheet_file(name, mode, file_kind_of(name).read);
 }
 

@@ -8,15 +8,15 @@ struct file_kind {
     const char *suffix; // matched in any case at the end of the name; null for data files
     sheet_reader read;
     sheet_writer write;
-    int values_only; // the form keeps the values of cells and nothing else of a sheet
+    bool values_only; // the form keeps the values of cells and nothing else of a sheet
 };
 
 // The kind of the named file, by its suffix; an empty name stands for the current file. A pipe
 // ("|command") is always a data file.
 const file_kind &file_kind_of(const char *name);
 
-// get (mode 1) and merge or the start-up file (mode 0), by the kind of the name.
-void read_file(const char *name, int mode);
+// get, merge and the start-up file, by the kind of the name.
+void read_file(const char *name, read_mode mode);
 // put and the save on quit, by the kind of the name. Saving the current file in a form that
 // keeps only values first asks whether to drop what the sheet holds beyond them; 0 when
 // written, -1 when nothing was written.

@@ -398,10 +398,10 @@ void reset_files() {
     io_failing_write = 0;
 }
 
-FILE *open_output(const char *name, int *pipe_flag) {
+FILE *open_output(const char *name, bool *to_program) {
     while (*name == ' ' || *name == '\t')
         name++;
-    *pipe_flag = 0;
+    *to_program = false;
     if (!allowed_while_reading()) {
         errno = EPERM;
         return nullptr;
@@ -420,7 +420,7 @@ FILE *open_output(const char *name, int *pipe_flag) {
             errno = saved;
             return nullptr;
         }
-        *pipe_flag = -1;
+        *to_program = true;
         return out;
     }
     if (*name == '\0') {
@@ -435,16 +435,17 @@ FILE *open_output(const char *name, int *pipe_flag) {
         return nullptr;
     }
     if (planted_by_another_user(path)) return nullptr;
-    bool backed_up = make_backup(path) == 1;
-    if (!backed_up && ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != 1) {
+    bool backed_up = make_backup(path);
+    if (!backed_up &&
+        ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != reply::yes) {
         errno = EIO;
         return nullptr;
     }
     return open_output_file(path, backed_up);
 }
 
-int close_output(FILE *out, int pipe_flag) {
-    if (pipe_flag != -1) return close_output_file(out);
+int close_output(FILE *out, bool to_program) {
+    if (!to_program) return close_output_file(out);
     bool failed = fflush(out) != 0;
     int saved = failed ? errno : EPIPE; // an earlier write into the pipe failed
     if (ferror(out)) failed = true;
@@ -454,23 +455,23 @@ int close_output(FILE *out, int pipe_flag) {
     return failed ? -1 : 0;
 }
 
-int make_backup(const char *path) {
+bool make_backup(const char *path) {
     char backup[PATH_SIZE];
-    if (!backup_name(path, backup, sizeof backup)) return 0;
+    if (!backup_name(path, backup, sizeof backup)) return false;
     struct stat st;
-    if (stat(path, &st) != 0) return errno == ENOENT ? 1 : 0;
+    if (stat(path, &st) != 0) return errno == ENOENT;
     // Only a regular file has contents worth keeping; a device or FIFO is written in place.
-    if (!S_ISREG(st.st_mode)) return 1;
-    if (planted_by_another_user(backup)) return 0;
+    if (!S_ISREG(st.st_mode)) return true;
+    if (planted_by_another_user(backup)) return false;
     int from = open(path, O_RDONLY | O_CLOEXEC);
-    if (from < 0) return 0;
+    if (from < 0) return false;
     // The copy is made under a temporary name: an older backup stays until a new one is whole.
     char dir[PATH_SIZE];
     directory_of(backup, dir, sizeof dir);
     temp_file temp;
     if (open_temp(dir, last_component(backup), temp) != 0) {
         close(from);
-        return 0;
+        return false;
     }
     give_owner(temp.fd, st);
     bool ok = fchmod(temp.fd, st.st_mode & 07777) == 0 && copy_contents(from, temp.fd) &&
@@ -478,7 +479,7 @@ int make_backup(const char *path) {
     if (!ok) discard_temp(temp);
     close(from);
     if (close(temp.fd) != 0) ok = false;
-    return ok ? 1 : 0;
+    return ok;
 }
 
 const char *expand_home(const char *name) {
@@ -532,8 +533,8 @@ const char *choose_shell(const char **shell_switch) {
     return shell;
 }
 
-int on_long_name_volume(const char *) {
-    return 1;
+bool on_long_name_volume(const char *) {
+    return true;
 }
 
 void make_short_name(char *path, size_t size) {

@@ -13,30 +13,30 @@ void set_macro_dir(char *dir);
 void reset_files();
 
 // Opens an output. A name beginning (after blanks) with "|" runs the rest as a command line
-// of the chosen shell and returns a stream into its input; *pipe_flag becomes -1. Otherwise
-// *pipe_flag is 0, "~" is expanded, a link is followed to the file it names, and an existing
-// file is backed up (when that fails the user is asked whether to save anyway). The stream
+// of the chosen shell and returns a stream into its input; *to_program becomes true.
+// Otherwise *to_program is false, "~" is expanded, a link is followed to the file it names, and an
+// existing file is backed up (when that fails the user is asked whether to save anyway). The stream
 // writes a temporary file beside the target which close_output puts in its place when that
 // keeps the file the same to the user (its only name, owner, group and mode); otherwise, as
 // for a file with other links, another owner, or in a directory we may not write, it writes
 // the file in place. While a data file is being read, allowed_while_reading decides first.
 // Null on failure, with errno telling why.
-FILE *open_output(const char *name, int *pipe_flag);
+FILE *open_output(const char *name, bool *to_program);
 // Finishes an output. For a file: checks every write and renames the temporary file over the
 // target, or, written in place, copies the old text back from the backup after a failure
 // (saying where the old text is when even that fails). For a program: waits for it, then (on
 // the screen) asks for RETURN and restores the screen. 0 when everything was written, -1
 // otherwise (errno tells why; the target file is left as it was).
-int close_output(FILE *out, int pipe_flag);
+int close_output(FILE *out, bool to_program);
 // After close_output failed on a file written in place whose old text could not be put back:
 // "; the old text is in "#name~"", for the failure's message. Empty otherwise.
 const char *close_failure_note();
 
 // Copies an existing file (a link: the file it names) to "#name~" beside the name, with the
 // same permission bits and, where we may give them, its owner and group. The copy is written
-// and synced under a temporary name first, so an older backup survives a failed one. 1 when
-// backed up or nothing to back up, 0 on failure.
-int make_backup(const char *path);
+// and synced under a temporary name first, so an older backup survives a failed one. True when
+// backed up or nothing to back up, false on failure.
+bool make_backup(const char *path);
 // For tests: when set to n > 0, the n-th write of a backup copy from now on fails as on a
 // full disk (and the setting goes back to 0). 0, the start-up value, leaves writes alone.
 extern int io_failing_write;
@@ -46,8 +46,8 @@ const char *expand_home(const char *name);
 // The shell for command lines: SHELL, else COMSPEC, else /bin/sh. When shell_switch is
 // given it receives the switch that makes the shell run one command ("-c" or "/c").
 const char *choose_shell(const char **shell_switch);
-// 1 when the volume holding the path keeps long file names (always so here).
-int on_long_name_volume(const char *path);
+// Whether the volume holding the path keeps long file names (always so here).
+bool on_long_name_volume(const char *path);
 // Rewrites path (a buffer of size bytes) into an 8.3 name unless its volume keeps long names.
 void make_short_name(char *path, size_t size);
 // The 8.3 shortening itself, applied unconditionally.

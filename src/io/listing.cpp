@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit/decompile.h"
+#include "eval/eval.h"
 #include "io/datafile.h"
 #include "io/delimited.h"
 #include "io/files.h"
@@ -52,7 +53,7 @@ void number_text(const cell *p, int c, char *out) {
 // Chooses the output name and opens it: the default name from the current file, the question
 // before the data file itself is overwritten, and the message when nothing can be opened.
 // Null when the command is abandoned.
-FILE *open_listing_output(const char *name, const char *suffix, char *path, int *pipe_flag) {
+FILE *open_listing_output(const char *name, const char *suffix, char *path, bool *to_program) {
     if (name == nullptr || name[0] == '\0') {
         snprintf(path, PATH_SIZE, "%s", current_file);
         append_suffix(path, PATH_SIZE, suffix);
@@ -61,15 +62,15 @@ FILE *open_listing_output(const char *name, const char *suffix, char *path, int 
     }
     if (!allowed_while_reading()) return nullptr;
     if (current_file[0] != '\0' && strcmp(path, current_file) == 0 &&
-        ask_yes_no("Confirm that you want to destroy the data base: (y,n)") != 1)
+        ask_yes_no("Confirm that you want to destroy the data base: (y,n)") != reply::yes)
         return nullptr;
-    FILE *out = open_output(path, pipe_flag);
+    FILE *out = open_output(path, to_program);
     if (out == nullptr) show_message("Can't create file \"%s\"", expand_home(path));
     return out;
 }
 
-void finish_output(FILE *out, int pipe_flag, const char *path) {
-    if (close_output(out, pipe_flag) != 0)
+void finish_output(FILE *out, bool to_program, const char *path) {
+    if (close_output(out, to_program) != 0)
         show_message("Can't write file \"%s\": %s%s", expand_home(path), strerror(errno),
                      close_failure_note());
 }
@@ -220,10 +221,11 @@ size_t list_row(int r, int first_col, int last_col) {
             put_blanks(line_end, field);
             length = field;
             if (p->flags & HAS_VALUE) {
-                if (p->error_kind == 0)
+                if (p->error_kind == NO_ERROR)
                     number_text(p, c, number);
                 else
-                    snprintf(number, sizeof number, "%s", p->error_kind == 1 ? "ERROR" : "INVALID");
+                    snprintf(number, sizeof number, "%s",
+                             p->error_kind == ERROR ? "ERROR" : "INVALID");
                 if (number[0] != '\0') {
                     size_t n = strlen(number);
                     size_t shown = n < w ? w : n;
@@ -348,12 +350,12 @@ void write_table_field(FILE *out, int r, int c, int delimiter) {
     const cell *p = cell_if_any(r, c);
     if (p == nullptr) return;
     if (p->flags & HAS_VALUE) {
-        if (p->error_kind == 0) {
+        if (p->error_kind == NO_ERROR) {
             char number[NUMBER_AREA];
             number_text(p, c, number);
             put_table_text(out, number, delimiter);
         } else {
-            fprintf(out, "%*s", width_of(c), p->error_kind == 1 ? "ERROR" : "INVALID");
+            fprintf(out, "%*s", width_of(c), p->error_kind == ERROR ? "ERROR" : "INVALID");
         }
     }
     if (p->label != nullptr) put_table_text(out, p->label, delimiter);
@@ -388,8 +390,8 @@ void write_table_row(FILE *out, int style, int r, int first_col, int last_col, b
 
 void printfile(const char *name, int first_row, int first_col, int last_row, int last_col) {
     char path[PATH_SIZE];
-    int pipe_flag = 0;
-    FILE *out = open_listing_output(name, ".asc", path, &pipe_flag);
+    bool to_program = false;
+    FILE *out = open_listing_output(name, ".asc", path, &to_program);
     if (out == nullptr) return;
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
@@ -413,14 +415,14 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
         bytes += '\n';
         fwrite(bytes.data(), 1, bytes.size(), out);
     }
-    finish_output(out, pipe_flag, path);
+    finish_output(out, to_program, path);
 }
 
 void write_table(const char *name, int first_row, int first_col, int last_row, int last_col) {
     char path[PATH_SIZE];
-    int pipe_flag = 0;
+    bool to_program = false;
     int style = tblstyle;
-    FILE *out = open_listing_output(name, table_suffix(style), path, &pipe_flag);
+    FILE *out = open_listing_output(name, table_suffix(style), path, &to_program);
     if (out == nullptr) return;
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
@@ -433,7 +435,7 @@ void write_table(const char *name, int first_row, int first_col, int last_row, i
             write_table_row(out, style, r, first_col, last_col, r == last_row);
         write_table_trailer(out, style);
     }
-    finish_output(out, pipe_flag, path);
+    finish_output(out, to_program, path);
 }
 
 void put_table_text(FILE *stream, const char *text, int delimiter) {

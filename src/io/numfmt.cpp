@@ -117,8 +117,8 @@ int find_section_split(const char *picture, int length) {
 
 } // namespace
 
-int format_picture(const char *picture, double value, char *out, int size) {
-    if (picture == nullptr) return 1;
+bool format_picture(const char *picture, double value, char *out, int size) {
+    if (picture == nullptr) return true;
     int length = static_cast<int>(strlen(picture));
     int begin = 0, end = length;
     int split = find_section_split(picture, length);
@@ -188,7 +188,7 @@ int format_picture(const char *picture, double value, char *out, int size) {
 
     char *digits = reserve(digit_text, 64);
     int needed = snprintf(digits, digit_text.size, "%.*f", digits_after_point, value);
-    if (needed < 0) return 0;
+    if (needed < 0) return false;
     if (static_cast<size_t>(needed) >= digit_text.size) {
         digits = reserve(digit_text, static_cast<size_t>(needed) + 1);
         snprintf(digits, digit_text.size, "%.*f", digits_after_point, value);
@@ -248,9 +248,9 @@ int format_picture(const char *picture, double value, char *out, int size) {
     }
     result[at] = '\0';
 
-    if (size <= 0 || at >= static_cast<size_t>(size)) return 0;
+    if (size <= 0 || at >= static_cast<size_t>(size)) return false;
     memcpy(out, result, at + 1);
-    return 1;
+    return true;
 }
 
 namespace {
@@ -296,17 +296,17 @@ void format_date(int width, double value, char *out, int size) {
 
 } // namespace
 
-int format_column_value(int kind, int width, int precision, double value, char *out, int size) {
-    if (size < width || size <= 0) return 0;
+bool format_column_value(int kind, int width, int precision, double value, char *out, int size) {
+    if (size < width || size <= 0) return false;
     switch (kind) {
-    case 0: snprintf(out, size, "%*.*f", width, precision, value); break;
-    case 1: snprintf(out, size, "%*.*E", width, precision, value); break;
-    case 2: format_engineering(width, precision, value, out, size); break;
-    case 3: format_date(width, value, out, size); break;
+    case FIXED_FORMAT: snprintf(out, size, "%*.*f", width, precision, value); break;
+    case SCIENTIFIC_FORMAT: snprintf(out, size, "%*.*E", width, precision, value); break;
+    case ENGINEERING_FORMAT: format_engineering(width, precision, value, out, size); break;
+    case DATE_FORMAT: format_date(width, value, out, size); break;
     default:
         // A kind no command sets (a hand-edited file) shows nothing.
         out[0] = '\0';
         break;
     }
-    return 1;
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "edit/rowcol.h"
 #include "eval/dates.h"
 #include "eval/depend.h"
+#include "eval/eval.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/filekind.h"
@@ -37,7 +38,7 @@
 
 /* Set when the rest of the line must not be looked at: after get, merge and put, which use
  * input_line and edit_pos for the lines of a file. */
-int line_ended;
+bool line_ended;
 
 static void yyerror(const char *message);
 static void set_toggle(const option_def &o, bool on);
@@ -48,14 +49,14 @@ static char *label_or_null(cell_ref r);
 static void drop_lookahead();
 static expr_node *checked(expr_node *tree);
 static void output(int command, char *name, const range_ref *range);
-static void define(char *name, cell_ref first, cell_ref second, int is_range);
+static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
  * is examined once a file has been read or written through input_line. */
-#define END_LINE_HERE() (drop_lookahead(), line_ended = 1)
+#define END_LINE_HERE() (drop_lookahead(), line_ended = true)
 /* The parses of the file's lines have used the look-ahead variables and released what they
  * held; this line is over. */
-#define AFTER_NESTED_READ() (yychar = YYEMPTY, line_ended = 1)
+#define AFTER_NESTED_READ() (yychar = YYEMPTY, line_ended = true)
 %}
 
 %code requires {
@@ -133,9 +134,9 @@ command:
                                             { set_column_format($2, $4, $5, $6, 0); }
     | S_FORMAT COLUMN ':' COLUMN INTEGER INTEGER INTEGER
                                             { set_column_format($2, $4, $5, $6, $7); }
-    | S_GET name_arg                        { END_LINE_HERE(); read_file($2, 1);
+    | S_GET name_arg                        { END_LINE_HERE(); read_file($2, read_mode::replace);
                                               velaxfree($2); AFTER_NESTED_READ(); }
-    | S_MERGE name_arg                      { END_LINE_HERE(); read_file($2, 0);
+    | S_MERGE name_arg                      { END_LINE_HERE(); read_file($2, read_mode::merge);
                                               velaxfree($2); AFTER_NESTED_READ(); }
     | S_MDIR name_arg                       { set_macro_dir($2); }
     | S_PUT name_arg                        { END_LINE_HERE(); output(S_PUT, $2, nullptr); }
@@ -177,22 +178,22 @@ command:
     | S_GOTO var_or_range                   { goto_cell($2.from.target->row,
                                                         $2.from.target->column); }
     | S_GOTO STRING_LIT                     { search_text($2); }
-    | S_GOTO signed_number                  { search_number($2, 0); }
+    | S_GOTO signed_number                  { search_number($2, NO_ERROR); }
     | S_GOTO error_word
     | S_GOTO                                { repeat_search(); }
     | S_DEFINE name_arg                     { range_ref r = anchor_rectangle();
                                               define($2, r.from, r.to,
                                                      r.from.target != r.to.target); }
-    | S_DEFINE name_arg var                 { define($2, $3, $3, 0); }
-    | S_DEFINE name_arg range               { define($2, $3.from, $3.to, 1); }
+    | S_DEFINE name_arg var                 { define($2, $3, $3, false); }
+    | S_DEFINE name_arg range               { define($2, $3.from, $3.to, true); }
     | S_UNDEFINE var_or_range               { undefine_name($2.from.target, $2.to.target); }
     | S_SET option_list
     | error
     ;
 
 error_word:
-      K_ERROR                               { search_number(0.0, 1); }
-    | K_INVALID                             { search_number(0.0, 2); }
+      K_ERROR                               { search_number(0.0, ERROR); }
+    | K_INVALID                             { search_number(0.0, INVALID); }
     ;
 
 option_list:
@@ -314,7 +315,7 @@ expr_list:
 
 %%
 
-int parse_error_shown;
+bool parse_error_shown;
 
 static void yyerror(const char *message) {
     /* The only other message the generated parser gives is for its stacks running out. */
@@ -359,8 +360,8 @@ static range_ref anchor_rectangle() {
 /* define: a name read back as a keyword is marked, so that it is never written for its cells.
  * With autolabel a name for a single cell labels the empty cell to its left. The name is
  * released. */
-static void define(char *name, cell_ref first, cell_ref second, int is_range) {
-    int keyword = is_expression_word(name, static_cast<int>(strlen(name)));
+static void define(char *name, cell_ref first, cell_ref second, bool is_range) {
+    bool keyword = is_expression_word(name, static_cast<int>(strlen(name)));
     named_range *n = define_name(name, first, second, is_range, keyword);
     if (n == nullptr || !autolabel || is_range || n->from.target->column == 0) return;
     cell *left = cell_at(n->from.target->row, n->from.target->column - 1);
@@ -397,38 +398,38 @@ static char *label_or_null(cell_ref r) {
     return velaxstrdup(r.target->label != nullptr ? r.target->label : "NULL_STRING");
 }
 
-int parse_line() {
+bool parse_line() {
     input_line[INPUT_LINE_SIZE - 1] = '\0';
     return parse_text(input_line);
 }
 
-int parse_text(const char *text) {
+bool parse_text(const char *text) {
     // A line may read a file whose lines are parsed in turn: each parse reads its own text.
     const char *enclosing = lexer_text;
     lexer_text = text;
     edit_pos = 0;
-    line_ended = 0;
+    line_ended = false;
     // Refused whole, before any of it runs.
     if (too_many_operators(text)) {
         show_message("Too many operators in one line");
         lexer_text = enclosing;
-        return 0;
+        return false;
     }
     int result = yyparse();
-    line_ended = 0;
+    line_ended = false;
     lexer_text = enclosing;
-    return result == 2 ? 1 : 0;
+    return result == 2;
 }
 
 void reset_parser() {
-    parse_error_shown = 0;
-    line_ended = 0;
+    parse_error_shown = false;
+    line_ended = false;
     lexer_text = input_line;
 }
 
 void report_parse_error(const char *message) {
     if (parse_error_shown) return;
-    parse_error_shown = 1;
+    parse_error_shown = true;
     int len = static_cast<int>(strlen(lexer_text));
     int split = edit_pos < 0 ? 0 : edit_pos > len ? len : edit_pos;
     show_message("%s: %.*s<=%s", message, split, lexer_text, lexer_text + split);

@@ -12,7 +12,7 @@ int lexer();
 
 // Set by the parser when the rest of the line must not be read (after a file was read or
 // written through input_line); the lexer then reports the end of the line.
-extern int line_ended;
+extern bool line_ended;
 
 // A chain of operators builds a tree as deep as the chain is long, and evaluation, printing and
 // release walk trees recursively: a line may hold only so many operators that the deepest tree

@@ -3,13 +3,14 @@
 
 // Set once a parse error has been shown for the current command; the key loop clears it with
 // the message line, so each command (or each whole file read) shows at most one parse error.
-extern int parse_error_shown;
+extern bool parse_error_shown;
 
-// Parses and performs the command in input_line from its start; 0, or 1 on a stack overflow.
-int parse_line();
+// Parses and performs the command in input_line from its start; true when the parser's stack
+// overflowed.
+bool parse_line();
 // The same for a line held elsewhere, of any length (a line of a file or of standard input);
 // input_line is left as it was.
-int parse_text(const char *text);
+bool parse_text(const char *text);
 
 // The parser as at start-up: no parse error shown, reading input_line.
 void reset_parser();

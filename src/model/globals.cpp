@@ -45,7 +45,7 @@ void reset_globals() {
 }
 
 void set_calc_order(int order) {
-    if (order == 1 || order == 2) calc_order = order;
+    if (order == BY_COLUMNS || order == BY_ROWS) calc_order = order;
 }
 
 namespace {

@@ -25,14 +25,22 @@ extern int toprow;       // show the current-cell summary on the top line
 extern int cellcur;      // the cell cursor is drawn as a highlight
 extern double prescale;  // factor applied to numbers typed in
 extern int extfun;       // external functions may run
-extern int craction;     // cursor action after a line is entered: 0 none, 1 down, 2 right
+extern int craction;     // cursor action after a line is entered: a CR_ value
 extern int rowlimit;     // last row for craction, -1 none
 extern int collimit;     // last column for craction, -1 none
 extern int tblstyle;     // a table_style value (model/table_style.h), or another number
-extern int calc_order;   // 1 by columns, 2 by rows
+extern int calc_order;   // BY_COLUMNS or BY_ROWS
 extern int rndinfinity;  // @rnd rounds halves away from zero
 extern int autolabel;    // define labels the cell to the left
 extern int reading_file; // a data file is being read
+
+// The values of craction, a number option: the cursor stays, moves down a row, or moves right a
+// column after a line is entered.
+enum : int { CR_NONE = 0, CR_DOWN = 1, CR_RIGHT = 2 };
+
+// The orders of calc_order. It stays a plain int, set through the options table like the other
+// options; a value other than these two is an internal error that recalculation reports.
+enum : int { BY_COLUMNS = 1, BY_ROWS = 2 };
 
 // The iterations option: most sweeps per recalculation, at least 1.
 extern int iteration_limit;
@@ -43,7 +51,7 @@ void reset_options();
 // Puts everything above back to its start-up value, the options from their table. program_name
 // stays (it is the program's, not the sheet's), and so does a redraw the screen still owes.
 void reset_globals();
-// Accepts only 1 (by columns) and 2 (by rows); other values are ignored.
+// Accepts only BY_COLUMNS and BY_ROWS; other values are ignored.
 void set_calc_order(int order);
 
 // Change counters: any part increments them; only their owners set them back to 0.

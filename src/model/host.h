@@ -24,9 +24,11 @@ const char *last_message();
 void show_progress(const char *what, int percent);
 void end_progress();
 
-// Asks once and waits for the answer: 1 yes, 0 no, -1 cancelled or not answered with y or n.
-// Where nobody can answer (a script) the question is reported and taken as no.
-int ask_yes_no(const char *question);
+// The answer to a yes/no question; cancelled when it was not answered with y or n.
+enum class reply { no, yes, cancelled };
+// Asks once and waits for the answer. Where nobody can answer (a script) the question is
+// reported and taken as no.
+reply ask_yes_no(const char *question);
 
 // The sheet cannot go on safely: reports the message, offers to save unsaved work and ends the
 // program.

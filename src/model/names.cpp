@@ -3,6 +3,7 @@
 #include "model/names.h"
 
 #include <cstring>
+#include <optional>
 
 #include "model/alloc.h"
 #include "model/area.h"
@@ -64,14 +65,15 @@ void write_definition(FILE *stream, const named_range *n) {
     fputc('\n', stream);
 }
 
-const int any_kind = -1;
+const std::optional<bool> any_kind = std::nullopt;
 
-// The newest definition on exactly these corner cells, of the given kind (1 a range, 0 a single
-// cell, or any_kind); with shown_only, only one whose name the lexer reads back as the name.
-named_range *name_on_cells(cell *a, cell *b, int kind, bool shown_only) {
+// The newest definition on exactly these corner cells, of the given kind (is_range holds
+// whether it is a range; any_kind takes either); with shown_only, only one whose name the
+// lexer reads back as the name.
+named_range *name_on_cells(cell *a, cell *b, std::optional<bool> is_range, bool shown_only) {
     for (named_range *n = name_list; n; n = n->next) {
         if (n->from.target != a || n->to.target != b) continue;
-        if (kind != any_kind && n->is_range != kind) continue;
+        if (is_range.has_value() && n->is_range != *is_range) continue;
         if (!shown_only || !n->reads_as_keyword) return n;
     }
     return nullptr;
@@ -89,8 +91,8 @@ void unlink_name(named_range *n) {
 
 } // namespace
 
-named_range *define_name(char *name, cell_ref first, cell_ref second, int is_range,
-                         int reads_as_keyword) {
+named_range *define_name(char *name, cell_ref first, cell_ref second, bool is_range,
+                         bool reads_as_keyword) {
     cell_ref from, to;
     order_corners(first, second, &from, &to);
     if (const char *why = refusal(name)) {
@@ -123,7 +125,7 @@ void delete_all_names() {
         unlink_name(name_list);
 }
 
-int any_names() {
+bool any_names() {
     return name_list != nullptr;
 }
 
@@ -138,7 +140,7 @@ named_range *find_name_by_cells(cell *a, cell *b) {
     return name_on_cells(a, b, any_kind, true);
 }
 
-named_range *find_name_of_kind(cell *a, cell *b, int is_range) {
+named_range *find_name_of_kind(cell *a, cell *b, bool is_range) {
     return name_on_cells(a, b, is_range, true);
 }
 

@@ -10,10 +10,10 @@ struct named_range {
     char *name;        // owned, case kept
     named_range *next; // towards older definitions
     named_range *prev; // towards newer definitions
-    int is_range;      // 1 when defined for a range, 0 for a single cell
+    bool is_range;     // defined for a range, not for a single cell
     // The lexer reads the name back as a keyword (sum, count ...), so it is never written in
     // place of its cells. The command language marks it; this module knows no keywords.
-    int reads_as_keyword;
+    bool reads_as_keyword;
 };
 
 // The list, newest definition first.
@@ -21,12 +21,12 @@ extern named_range *name_list;
 
 // Adds a definition or refuses it with a message; takes ownership of name in every case. The
 // new definition, or null when refused.
-named_range *define_name(char *name, cell_ref first, cell_ref second, int is_range,
-                         int reads_as_keyword);
+named_range *define_name(char *name, cell_ref first, cell_ref second, bool is_range,
+                         bool reads_as_keyword);
 // Removes the definition whose corners span the rectangle of the two cells; silent if none.
 void undefine_name(cell *a, cell *b);
 void delete_all_names();
-int any_names();
+bool any_names();
 // The newest definition with exactly this name (case-sensitive), or null.
 named_range *find_name(const char *text, int length);
 // The newest definition whose corners are these two cells (fixed marks ignored), or null. It
@@ -34,9 +34,9 @@ named_range *find_name(const char *text, int length);
 // messages and in pointed ranges, so a name marked as read as a keyword is passed over: written
 // there, it would read back as the keyword.
 named_range *find_name_by_cells(cell *a, cell *b);
-// The newest definition of the given kind (1 a range, 0 a single cell) on exactly these corner
+// The newest definition of the given kind (a range, or a single cell) on exactly these corner
 // cells that the lexer reads back as a name; null when none. Formulas are printed with it.
-named_range *find_name_of_kind(cell *a, cell *b, int is_range);
+named_range *find_name_of_kind(cell *a, cell *b, bool is_range);
 // Re-points every name at the cells now standing at its recorded positions.
 void relink_names();
 // The definitions as "define" lines.

@@ -20,8 +20,8 @@ constinit const option_def option_table[] = {
         .with_tilde()
         .menu("am", "Automatic recalculation"),
     number("iterations", &iteration_limit, 10).at_least(1, "iteration count must be at least 1"),
-    choice("bycols", &calc_order, 2, 1),
-    choice("byrows", &calc_order, 2, 2),
+    choice("bycols", &calc_order, BY_ROWS, BY_COLUMNS),
+    choice("byrows", &calc_order, BY_ROWS, BY_ROWS),
     toggle("numeric", &numeric, 0).menu("n", "Numeric input"),
     // Typed numbers are taken as percentages.
     factor_toggle("prescale", &prescale, 0.01).menu("$", "Prescale"),
@@ -30,7 +30,7 @@ constinit const option_def option_table[] = {
     toggle("cellcur", &cellcur, 1).menu("c", "Cell highlighting"),
     toggle("toprow", &toprow, 1).menu("t", "Top line"),
     number("tblstyle", &tblstyle, STYLE_NONE).with_style_words(),
-    number("craction", &craction, 0).cycling("r", craction_messages, 3),
+    number("craction", &craction, CR_NONE).cycling("r", craction_messages, 3),
     number("rowlimit", &rowlimit, -1),
     number("collimit", &collimit, -1),
     // The rounding changes what cells show, but is not saved with the sheet.

@@ -27,11 +27,11 @@
 #include "ui/screen.h"
 #include "ui/term.h"
 
-int range_selecting = 0;
+bool range_selecting = false;
 int mark_row = 0, mark_col = 0;
-int show_value_cells = 0;
-int show_formulas = 0;
-int number_entry = 0;
+bool show_value_cells = false;
+bool show_formulas = false;
+bool number_entry = false;
 char last_shell_command[160];
 
 namespace {
@@ -100,7 +100,7 @@ void redraw_all() {
 
 void after_new_line() {
     switch (craction) {
-    case 1:
+    case CR_DOWN:
         if (rowlimit >= 0 && cursor_row >= rowlimit) {
             forward_cols(1);
             cursor_row = 0;
@@ -108,7 +108,7 @@ void after_new_line() {
             forward_rows(1);
         }
         break;
-    case 2:
+    case CR_RIGHT:
         if (collimit >= 0 && cursor_col >= collimit) {
             forward_rows(1);
             cursor_col = 0;
@@ -124,7 +124,7 @@ void after_new_line() {
 // abandoned meanwhile is not entered: the key only moves.
 void enter_number_first() {
     if (number_entry && edit_pos >= 0) editor_key(KEY_CTRL_M);
-    number_entry = 0;
+    number_entry = false;
 }
 
 void control_key(int key) {
@@ -151,8 +151,8 @@ void control_key(int key) {
         forward_cols(count);
         break;
     case ctrl('G'):
-        range_selecting = 0;
-        number_entry = 0;
+        range_selecting = false;
+        number_entry = false;
         edit_pos = -1;
         clear_message();
         break;
@@ -172,12 +172,12 @@ void control_key(int key) {
         } else {
             insert_pointed_range();
             insert_text(" ");
-            range_selecting = 0;
+            range_selecting = false;
         }
         break;
     case ctrl('J'):
     case ctrl('M'):
-        number_entry = 0;
+        number_entry = false;
         editor_key(KEY_CTRL_M);
         after_new_line();
         break;
@@ -193,7 +193,7 @@ void control_key(int key) {
     case ctrl('Q'):
     case ctrl('S'): break;
     case ctrl('R'):
-        show_value_cells = 1;
+        show_value_cells = true;
         redraw_all();
         break;
     case ctrl('T'): toggle_menu(); break;
@@ -209,7 +209,7 @@ void control_key(int key) {
         break;
     case ctrl('X'):
         full_redraw++;
-        show_formulas = 1;
+        show_formulas = true;
         term_repaint_all();
         break;
     case KEY_ESC: editor_key(key); break;
@@ -349,7 +349,7 @@ void sheet_key(int key) {
         if ((key >= '0' && key <= '9') || key == '.' || (numeric && (key == '+' || key == '-'))) {
             if (!locked_here()) {
                 prompt_with("let %s = %c", cursor_name(), key);
-                number_entry = 1;
+                number_entry = true;
             }
         } else if (key < 128) {
             show_message("No such command (%c)", key);
@@ -390,7 +390,7 @@ void dispatch(int key) {
     if (edit_pos >= 0) {
         if (key == ')' && range_selecting) {
             insert_pointed_range();
-            range_selecting = 0;
+            range_selecting = false;
             edit_pos = static_cast<int>(strlen(input_line));
         }
         editor_key(key);
@@ -433,7 +433,7 @@ void prompt_with(const char *format, ...) {
     vsnprintf(input_line, INPUT_LINE_SIZE, format, args);
     va_end(args);
     edit_pos = static_cast<int>(strlen(input_line));
-    number_entry = 0;
+    number_entry = false;
     start_insert_mode();
 }
 
@@ -467,17 +467,17 @@ int read_answer_key(const std::function<void()> &draw_question) {
         if (key != TERM_KEY_RESIZE) return key;
         full_redraw++;
         term_repaint_all();
-        update_screen(0);
+        update_screen(false);
         draw_question();
         term_refresh();
     }
 }
 
 void reset_key_loop() {
-    range_selecting = 0;
+    range_selecting = false;
     mark_row = mark_col = 0;
-    show_value_cells = show_formulas = 0;
-    number_entry = 0;
+    show_value_cells = show_formulas = false;
+    number_entry = false;
     last_shell_command[0] = '\0';
     loop = loop_state{};
 }
@@ -509,9 +509,9 @@ void run_key_loop() {
         term_get_cursor(row, col);
         clear_message();
         term_move(row, col);
-        parse_error_shown = 0;
-        show_value_cells = 0;
-        show_formulas = 0;
+        parse_error_shown = false;
+        show_value_cells = false;
+        show_formulas = false;
 
         dispatch(key);
         if (!loop.keep_count) {
@@ -522,7 +522,7 @@ void run_key_loop() {
 }
 
 void start_range_pointing() {
-    range_selecting = 1;
+    range_selecting = true;
     range_anchor_row = cursor_row;
     range_anchor_col = cursor_col;
 }

@@ -17,14 +17,14 @@ int read_answer_key(const std::function<void()> &draw_question);
 
 // A range is being pointed at with the cell cursor while a command line is open (its anchor is
 // one of the globals).
-extern int range_selecting;
+extern bool range_selecting;
 // The cell marked with m, the source of c.
 extern int mark_row, mark_col;
 // Highlights for one screen update: constant cells (ctrl-R), formula cells (ctrl-X).
-extern int show_value_cells;
-extern int show_formulas;
+extern bool show_value_cells;
+extern bool show_formulas;
 // A number is being typed after a digit key: an arrow key enters it before moving.
-extern int number_entry;
+extern bool number_entry;
 // The last command run by the shell escape ("!" repeats it).
 extern char last_shell_command[160];
 

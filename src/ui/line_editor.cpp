@@ -272,9 +272,9 @@ int find_char(int c) {
 
 void abandon_line() {
     end_recording();
-    range_selecting = 0;
+    range_selecting = false;
     // A number given up here must not be entered by a later arrow key into another line.
-    number_entry = 0;
+    number_entry = false;
     edit_pos = -1;
     clear_message();
 }
@@ -292,7 +292,7 @@ void enter_line() {
         open_empty_line();
         return;
     }
-    range_selecting = 0;
+    range_selecting = false;
     store_in_history();
     end_recording();
     edit_pos = 0;

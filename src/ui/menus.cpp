@@ -70,14 +70,14 @@ void list_named_ranges() {
     const char *pager = getenv("PAGER");
     char command[PATH_SIZE];
     snprintf(command, sizeof command, "| sort | %s", pager != nullptr ? pager : "less");
-    int pipe_flag = 0;
-    FILE *out = open_output(command, &pipe_flag);
+    bool to_program = false;
+    FILE *out = open_output(command, &to_program);
     if (out == nullptr) {
         show_message("Can't open pipe to sort");
         return;
     }
     list_names(out);
-    close_output(out, pipe_flag);
+    close_output(out, to_program);
 }
 
 // The key of a one-key menu whose choices are the message shown: a resize shows them again.
@@ -280,7 +280,7 @@ void row_column_menu(int command_key, int count) {
 
 void clear_cells(int count) {
     recycle_deleted_cells();
-    bool along_row = calc_order == 2;
+    bool along_row = calc_order == BY_ROWS;
     for (int i = 0; i < count; i++) {
         int row = cursor_row + (along_row ? 0 : i);
         int column = cursor_col + (along_row ? i : 0);

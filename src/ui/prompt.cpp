@@ -6,12 +6,12 @@
 #include "ui/startup.h"
 #include "ui/term.h"
 
-int ask_yes_no(const char *question) {
+reply ask_yes_no(const char *question) {
     // Nobody answers a script: the question is reported and taken as no. The no is not a
     // failure in itself; a command that cannot go on without a yes reports its own.
     if (batch_mode) {
         show_status("%s", question);
-        return 0;
+        return reply::no;
     }
     auto draw_question = [question] {
         term_move(0, 0);
@@ -23,13 +23,13 @@ int ask_yes_no(const char *question) {
     int key = read_answer_key(draw_question);
     switch (key) {
     case 'y':
-    case 'Y': return 1;
+    case 'Y': return reply::yes;
     case 'n':
-    case 'N': return 0;
+    case 'N': return reply::no;
     case ctrl('G'):
-    case KEY_ESC: return -1;
+    case KEY_ESC: return reply::cancelled;
     default: break;
     }
     show_message("y or n response required");
-    return -1;
+    return reply::cancelled;
 }

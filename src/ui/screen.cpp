@@ -8,6 +8,7 @@
 #include <string>
 
 #include "edit/decompile.h"
+#include "eval/eval.h"
 #include "io/numfmt.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -220,16 +221,17 @@ bool in_rectangle(int row, int col, int r1, int c1, int r2, int c2) {
 // A cell's number as the column or its own picture shows it; null when it does not fit.
 const char *formatted_value(const cell *p, int col, char *buf, int size) {
     buf[0] = '\0';
-    int ok = p->format != nullptr ? format_picture(p->format, p->value, buf, size)
-                                  : format_column_value(column_format_kind[col], column_width[col],
-                                                        column_precision[col], p->value, buf, size);
+    bool ok = p->format != nullptr
+                  ? format_picture(p->format, p->value, buf, size)
+                  : format_column_value(column_format_kind[col], column_width[col],
+                                        column_precision[col], p->value, buf, size);
     return ok ? buf : nullptr;
 }
 
 // Draws a label at (line, screen_column) for the cell at (row, column), overflowing into
 // empty neighbours up to last_shown_col. Returns the next column to draw in next_column and
 // the screen width used in field_width.
-void draw_label(const char *text, int flags, int has_value, int row, int column, int &next_column,
+void draw_label(const char *text, int flags, bool has_value, int row, int column, int &next_column,
                 int last_shown_col, int &field_width, int line, int screen_column) {
     int own_width = column_width[column];
     bool fill = text[0] == '\\' && text[1] != '\0';
@@ -269,9 +271,9 @@ void draw_cell(cell *p, int row, int col, int last_col, int line, int x, bool st
     int width = column_width[col];
     next = col + 1;
     field = width;
-    if (p->error_kind != 0) {
+    if (p->error_kind != NO_ERROR) {
         // The marker is cut or padded on the left to exactly the column's width.
-        std::string text(p->error_kind == 1 ? "ERROR" : "INVALID");
+        std::string text(p->error_kind == ERROR ? "ERROR" : "INVALID");
         if (static_cast<int>(text.size()) > width) text.resize(width);
         text.insert(0, width - text.size(), ' ');
         put_clipped(line, x, text);
@@ -279,7 +281,7 @@ void draw_cell(cell *p, int row, int col, int last_col, int line, int x, bool st
     }
     if (show_formulas && p->expression != nullptr) {
         std::string text = formula_text(row, col);
-        draw_label(text.c_str(), 0, 0, row, col, next, last_col, field, line, x);
+        draw_label(text.c_str(), 0, false, row, col, next, last_col, field, line, x);
         return;
     }
     bool drew = false;
@@ -336,7 +338,7 @@ void clear_stale_spill(int row, int col, int last_col, int line, int x, const sp
     draw_cell(source, row, left.col, last_col, line, left.x, false, next, field);
 }
 
-void draw_cells(int values_changed, int last_row, int last_col, int r1, int c1, int r2, int c2) {
+void draw_cells(bool values_changed, int last_row, int last_col, int r1, int c1, int r2, int c2) {
     if (!range_selecting && !values_changed && !full_redraw && !drawn.standout_drawn) return;
     if (drawn.standout_drawn) {
         full_redraw = 1;
@@ -554,7 +556,7 @@ void reset_screen() {
     drawn = screen_state{};
 }
 
-void update_screen(int values_changed) {
+void update_screen(bool values_changed) {
     // A sheet replaced by a smaller one may leave the cursor or the window outside it.
     if (cursor_row >= table_rows) cursor_row = table_rows - 1;
     if (cursor_col >= table_cols) cursor_col = table_cols - 1;

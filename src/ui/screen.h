@@ -8,7 +8,7 @@
 // Forgets what earlier updates drew, as at start-up: the next update draws everything.
 void reset_screen();
 // values_changed: a recalculation changed values or the user asked for one.
-void update_screen(int values_changed);
+void update_screen(bool values_changed);
 // The formula of a cell as the decompiler writes it. The decompiler builds it in input_line;
 // a command line open there, and edit_pos, are left as they were.
 std::string formula_text(int row, int col);

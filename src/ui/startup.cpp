@@ -17,13 +17,13 @@
 #include "ui/term.h"
 
 char welcome_message[256];
-int batch_mode = 0;
+bool batch_mode = false;
 int batch_line = 0;
 constexpr unsigned answer_seconds_at_start = 10;
 unsigned emergency_answer_seconds = answer_seconds_at_start;
 
 void reset_startup() {
-    batch_mode = 0;
+    batch_mode = false;
     batch_line = 0;
     emergency_answer_seconds = answer_seconds_at_start;
     forget_failures();
@@ -45,11 +45,12 @@ int write_whole_sheet(const char *name) {
     return write_file(name, 0, 0, max_used_row, max_used_col);
 }
 
-// The question about a modified sheet: 1 save, 0 do not, -1 cancelled. Without a file name
-// the question is whether the user wants a chance to save, and anything but no is a yes.
-int ask_to_save(const char *suffix) {
+// The question about a modified sheet: save, do not, or cancelled. Without a file name the
+// question is whether the user wants a chance to save, and anything but no is a yes.
+reply ask_to_save(const char *suffix) {
     if (current_file[0] == '\0')
-        return ask_yes_no("Do you want a chance to save the data? ") == 0 ? 0 : 1;
+        return ask_yes_no("Do you want a chance to save the data? ") == reply::no ? reply::no
+                                                                                  : reply::yes;
     char question[PATH_SIZE + 100];
     snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file, suffix);
     return ask_yes_no(question);
@@ -94,9 +95,9 @@ struct start_option {
 };
 
 const start_option start_option_table[] = {
-    {'C', [](start_options &) { craction = 2; },
+    {'C', [](start_options &) { craction = CR_RIGHT; },
      "after a line is entered, the cursor moves to the next column"},
-    {'R', [](start_options &) { craction = 1; },
+    {'R', [](start_options &) { craction = CR_DOWN; },
      "after a line is entered, the cursor moves to the next row"},
     {'c', [](start_options &r) { r.by_columns = true; }, "recalculate by columns"},
     {'r', [](start_options &r) { r.by_rows = true; },
@@ -181,8 +182,8 @@ void build_welcome_message() {
 void apply_remembered_options(const start_options &remembered) {
     if (remembered.manual) autocalc = 0;
     if (remembered.numeric_entry) numeric = 1;
-    if (remembered.by_columns) calc_order = 1;
-    if (remembered.by_rows) calc_order = 2;
+    if (remembered.by_columns) calc_order = BY_COLUMNS;
+    if (remembered.by_rows) calc_order = BY_ROWS;
 }
 
 void start_display() {
@@ -228,12 +229,13 @@ void emergency_save() {
     // the permission that file's own commands would need.
     reading_file = 0;
     if (sheet_modified == 0) return;
-    int answer = ask_to_save(" before Spreadsheet dies");
+    reply answer = ask_to_save(" before Spreadsheet dies");
     // Once answered, the save the user chose is not cut short by the rescue of an unanswered
     // question.
     alarm(0);
-    if (answer == 0) return;
-    if (answer == 1 && current_file[0] != '\0' && write_whole_sheet(current_file) == 0) return;
+    if (answer == reply::no) return;
+    if (answer == reply::yes && current_file[0] != '\0' && write_whole_sheet(current_file) == 0)
+        return;
     if (write_emergency_file() != 0) show_message("Couldn't save current spreadsheet, Sorry");
 }
 

@@ -7,7 +7,7 @@ extern char welcome_message[256];
 
 // Batch mode (-b): no screen; command lines come from standard input, messages go to standard
 // error with the number of the input line (0 while starting up), questions are answered no.
-extern int batch_mode;
+extern bool batch_mode;
 extern int batch_line;
 // Whether a message reported a failure since the program started (or forget_failures was
 // called): batch mode's exit status.

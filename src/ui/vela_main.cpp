@@ -28,7 +28,7 @@ namespace {
         line_read got = read_command_line(stdin, line);
         if (got == LINE_END_OF_INPUT) break;
         batch_line++;
-        parse_error_shown = 0;
+        parse_error_shown = false;
         if (got == LINE_TOO_LONG)
             show_message("Line too long");
         else
@@ -47,7 +47,7 @@ void load_first_sheet(int argc, char **argv, int first_file, const start_options
     build_welcome_message();
     if (first_file < argc) {
         snprintf(current_file, sizeof current_file, "%s", argv[first_file]);
-        read_file(argv[first_file], 0);
+        read_file(argv[first_file], read_mode::merge);
     }
     apply_remembered_options(remembered);
     sheet_modified = 0;
@@ -67,7 +67,7 @@ void vela_main(int argc, char **argv) {
     signal(SIGFPE, emergency_quit);
     signal(SIGHUP, hangup_quit);
     if (remembered.batch) {
-        batch_mode = 1;
+        batch_mode = true;
         load_first_sheet(argc, argv, first_file, remembered);
         run_batch();
     }
@@ -84,7 +84,7 @@ void vela_main(int argc, char **argv) {
             stop_display();
             exit(1);
         }
-        if (check_modified(" before exiting") == 0) break;
+        if (!check_modified(" before exiting")) break;
     }
     stop_display();
     exit(0);

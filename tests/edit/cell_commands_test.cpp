@@ -43,16 +43,16 @@ TEST(Let, ConstantsAreStoredAsValuesFormulasAsFormulas) {
     // saved sheet brings the error back; the same holds for a string formula.
     run_line("let A2 = 1/0");
     EXPECT_EQ(value_of("A2"), 0);
-    EXPECT_EQ(cell_named("A2")->error_kind, 1);
+    EXPECT_EQ(cell_named("A2")->error_kind, ERROR);
     EXPECT_EQ(formula_of("A2"), "1/0");
     run_line("label B2 = @substr(\"abc\",1/0,2)");
-    EXPECT_EQ(cell_named("B2")->error_kind, 1);
+    EXPECT_EQ(cell_named("B2")->error_kind, ERROR);
     EXPECT_TRUE(has("B2", STRING_FORMULA));
     EXPECT_EQ(formula_of("B2"), "@substr(\"abc\",1/0,2)");
 
     // A later good value clears the error state and the formula.
     run_line("let A2 = 2");
-    EXPECT_EQ(cell_named("A2")->error_kind, 0);
+    EXPECT_EQ(cell_named("A2")->error_kind, NO_ERROR);
     EXPECT_EQ(cell_named("A2")->expression, nullptr);
 }
 
@@ -82,7 +82,7 @@ TEST(Let, FormulaReadFromAFileIsNotEvaluated) {
     cell *a0 = cell_named("A0");
     EXPECT_EQ(formula_of("A0"), "B0+1");
     EXPECT_EQ(a0->value, 0);
-    EXPECT_EQ(a0->error_kind, 1);
+    EXPECT_EQ(a0->error_kind, ERROR);
 }
 
 TEST(Let, IllegalExpressionLeavesTheCellAsItWas) {
@@ -315,8 +315,8 @@ TEST(Fill, NumberOverAFailedCellClearsTheError) {
         ASSERT_EQ(cell_named("A0")->error_kind, ERROR);
         run_line(fill);
         recalc_all();
-        EXPECT_EQ(cell_named("A0")->error_kind, 0) << fill;
-        EXPECT_EQ(cell_named("B0")->error_kind, 0) << fill;
+        EXPECT_EQ(cell_named("A0")->error_kind, NO_ERROR) << fill;
+        EXPECT_EQ(cell_named("B0")->error_kind, NO_ERROR) << fill;
         EXPECT_EQ(value_of("B0"), 8) << fill;
     }
 }
@@ -402,7 +402,7 @@ TEST(Goto, TextSearchByPattern) {
     run_line("goto \"[\"");
     EXPECT_STRNE(last_message(), "String not found");
     EXPECT_GT(strlen(last_message()), 0u);
-    EXPECT_EQ(last_search.kind, 2);
+    EXPECT_EQ(last_search.kind, search_kind::text);
     EXPECT_STREQ(last_search.pattern, "^ap");
     cursor_row = 2;
     run_line("goto");

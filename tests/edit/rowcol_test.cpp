@@ -8,6 +8,7 @@
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
 #include "edit/rowcol.h"
+#include "eval/eval.h"
 #include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -126,7 +127,7 @@ TEST(Rows, PullMergeOverwritesLockedCells) {
     at(5, 3);
     pull_cells('m');
     EXPECT_EQ(value_of("D5"), 4);
-    EXPECT_EQ(cell_named("D5")->error_kind, 0);
+    EXPECT_EQ(cell_named("D5")->error_kind, NO_ERROR);
 
     fresh_sheet();
     recycle_deleted_cells();

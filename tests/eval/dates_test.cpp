@@ -38,7 +38,7 @@ std::string date_text(int64_t t) {
 class DatesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        eval_error = 0;
+        eval_error = NO_ERROR;
         use_zone(utc);
     }
     void TearDown() override { use_zone("UTC0"); }
@@ -75,7 +75,7 @@ TEST_F(DatesTest, DtsRefusesDatesOffTheCalendar) {
     } cases[] = {{2, 29, 1997}, {2, 29, 1900 + 200}, {2, 30, 2000}, {12, 31, 1969}, {1, 1, 10000},
                  {0, 1, 1980},  {13, 1, 1980},       {4, 31, 1980}, {1, 0, 1980},   {1, -5, -1}};
     for (const auto &c : cases) {
-        eval_error = 0;
+        eval_error = NO_ERROR;
         clear_message();
         EXPECT_EQ(dts_seconds(c.m, c.d, c.y), 0) << c.m << "/" << c.d << "/" << c.y;
         EXPECT_EQ(eval_error, ERROR);
@@ -103,13 +103,13 @@ TEST_F(DatesTest, DtsWhereMidnightDoesNotExist) {
         if (!zone_installed(k.zone)) GTEST_SKIP() << k.zone << " is not installed";
         use_zone(k.zone);
         clear_message();
-        eval_error = 0;
+        eval_error = NO_ERROR;
         EXPECT_EQ(dts_seconds(k.month, k.day, k.year), k.first_instant) << k.zone;
         EXPECT_EQ(eval_error, ERROR) << k.zone;
         EXPECT_STREQ(last_message(), "Dts broke down") << k.zone;
     }
     use_zone("America/Sao_Paulo");
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(dts_seconds(11, 5, 2018), 1541383200); // the next day is ordinary
     EXPECT_EQ(eval_error, 0);
 }
@@ -141,7 +141,7 @@ TEST_F(DatesTest, TtsSecondsOfTheDay) {
     EXPECT_EQ(eval_error, 0);
     int bad[][3] = {{24, 0, 0}, {0, 60, 0}, {0, 0, 60}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
     for (const auto &b : bad) {
-        eval_error = 0;
+        eval_error = NO_ERROR;
         EXPECT_EQ(tts_seconds(b[0], b[1], b[2]), 0);
         EXPECT_EQ(eval_error, ERROR);
         EXPECT_STREQ(last_message(), "@tts: Invalid argument");
@@ -175,11 +175,11 @@ TEST_F(DatesTest, TimePartsFollowTheZone) {
 
 TEST_F(DatesTest, TimePartsOfUnconvertibleValues) {
     for (double t : {double(NAN), double(INFINITY), -double(INFINITY), 1e300, -1e20}) {
-        eval_error = 0;
+        eval_error = NO_ERROR;
         EXPECT_EQ(time_part(OP_YEAR, t), 0) << t;
         EXPECT_EQ(eval_error, ERROR);
     }
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(time_part(OP_ADD, 0), 0);
     EXPECT_EQ(eval_error, ERROR);
 }

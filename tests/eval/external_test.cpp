@@ -28,7 +28,7 @@ class ExternalTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        eval_error = 0;
+        eval_error = NO_ERROR;
         if (ext_last_result != nullptr) velaxfree(ext_last_result);
         ext_last_result = nullptr;
         ext_last_size = 0;
@@ -73,7 +73,7 @@ TEST_F(ExternalTest, CellWhoseCommandPrintsNothingShowsTheLastResult) {
     recalc_all();
     EXPECT_STREQ(label_of("A0"), "1.23457e+06");
     EXPECT_STREQ(label_of("A1"), "1.23457e+06");
-    EXPECT_EQ(cell_named("A1")->error_kind, 0);
+    EXPECT_EQ(cell_named("A1")->error_kind, NO_ERROR);
 }
 
 TEST_F(ExternalTest, NullCommandIsAnError) {
@@ -81,7 +81,7 @@ TEST_F(ExternalTest, NullCommandIsAnError) {
     EXPECT_EQ(ext(nullptr, 1), "3");
     EXPECT_STREQ(last_message(), "Warning: external function given null command name");
     EXPECT_EQ(eval_error, ERROR);
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(ext("", 1), "3");
     EXPECT_EQ(eval_error, ERROR);
 }

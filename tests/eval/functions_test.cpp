@@ -33,8 +33,8 @@ class FunctionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        eval_error = 0;
-        illegal_expression = 0;
+        eval_error = NO_ERROR;
+        illegal_expression = false;
     }
     // 10 20 30 in A0:C0 over 100 200 300 in A1:C1.
     void row_table() {
@@ -125,10 +125,10 @@ TEST_F(FunctionsTest, LookupResultOutsideTheTable) {
     EXPECT_EQ(lookup(num(20), 0, 0, 1, 2, table_rows + 5, 0), 20);
     EXPECT_EQ(eval_error, ERROR);
     EXPECT_STREQ(last_message(), " range specified to @[hv]lookup");
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(lookup(num(20), 0, 0, 0, 2, -1, 0), 20);
     EXPECT_EQ(eval_error, ERROR);
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(lookup(text("ten"), 0, 0, 0, 2, -3, 0), 10);
     EXPECT_EQ(eval_error, ERROR);
 }
@@ -146,7 +146,7 @@ TEST_F(FunctionsTest, LookupResultInErrorIsInvalid) {
     cell_named("B1")->error_kind = ERROR;
     EXPECT_EQ(lookup(num(20), 0, 0, 0, 2, 1, 0), 200);
     EXPECT_EQ(eval_error, INVALID);
-    eval_error = 0;
+    eval_error = NO_ERROR;
     store_label("B0", "key");
     EXPECT_EQ(lookup(text("key"), 0, 0, 0, 2, 1, 0), 200);
     EXPECT_EQ(eval_error, INVALID);
@@ -171,7 +171,7 @@ TEST_F(FunctionsTest, IndexReadsOneRowOrOneColumn) {
     cell_at(1, 0)->error_kind = ERROR;
     EXPECT_EQ(index_in_range(2, 0, 0, 9, 0), 2);
     EXPECT_EQ(eval_error, INVALID);
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(index_in_range(1, 0, 0, 9, 1), 0);
     EXPECT_EQ(eval_error, ERROR);
     EXPECT_STREQ(last_message(), " range specified to @index");
@@ -187,7 +187,7 @@ TEST_F(FunctionsTest, StindexReadsLabels) {
     cell_named("A1")->error_kind = ERROR;
     EXPECT_EQ(stindex(2, 0, 0, 9, 0), "second");
     EXPECT_EQ(eval_error, INVALID);
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(stindex(1, 0, 0, 9, 1), "<none>");
     EXPECT_EQ(eval_error, ERROR);
     EXPECT_STREQ(last_message(), "range specified to @stindex");
@@ -207,12 +207,12 @@ TEST_F(FunctionsTest, AnnuityFormulas) {
     } refused[] = {{OP_PMT, 60000, 0, 360}, {OP_PV, 1000, 0, 36},  {OP_FV, 100, 0, 36},
                    {OP_PMT, 1000, .015, 0}, {OP_PMT, 1000, -1, 5}, {OP_ADD, 1, 1, 1}};
     for (const auto &r : refused) {
-        eval_error = 0;
+        eval_error = NO_ERROR;
         EXPECT_EQ(finfunc(r.kind, r.a, r.b, r.c), 0) << r.kind << " " << r.b;
         EXPECT_EQ(eval_error, ERROR);
     }
     EXPECT_STREQ(last_message(), "Unknown function in finfunc");
-    eval_error = 0;
+    eval_error = NO_ERROR;
     finfunc(OP_FV, 1, -2, 0.5); // a negative base to a fractional power: the math guard
     EXPECT_EQ(eval_error, ERROR);
 }
@@ -227,23 +227,23 @@ TEST_F(FunctionsTest, ExpressionKind) {
     cell_named("D0")->expression = num(1); // a numeric formula whose cell also has a label
     struct {
         expr_node *tree;
-        int want;
+        value_kind want;
     } cases[] = {
-        {text("a"), 2},
-        {new_node(OP_CONCAT, num(1), num(2)), 2},
-        {new_node(OP_UPPER, nullptr, num(1)), 2},
-        {new_node(OP_DATE, nullptr, num(1)), 2},
-        {ref("A0"), 2},
-        {ref("B0"), 1},
-        {ref("C0"), 2},
-        {ref("D0"), 1},
-        {ref("Z9"), 1},
-        {num(1), 1},
-        {new_node(OP_ADD, text("a"), text("b")), 1},
-        {new_node(OP_COND, num(0), new_node(OP_ALT, text("a"), num(1))), 2},
-        {new_node(OP_IF, num(1), new_node(OP_PAIR, num(1), text("a"))), 1},
-        {new_node(OP_FIXED, nullptr, text("a")), 2},
-        {nullptr, 1},
+        {text("a"), value_kind::string},
+        {new_node(OP_CONCAT, num(1), num(2)), value_kind::string},
+        {new_node(OP_UPPER, nullptr, num(1)), value_kind::string},
+        {new_node(OP_DATE, nullptr, num(1)), value_kind::string},
+        {ref("A0"), value_kind::string},
+        {ref("B0"), value_kind::number},
+        {ref("C0"), value_kind::string},
+        {ref("D0"), value_kind::number},
+        {ref("Z9"), value_kind::number},
+        {num(1), value_kind::number},
+        {new_node(OP_ADD, text("a"), text("b")), value_kind::number},
+        {new_node(OP_COND, num(0), new_node(OP_ALT, text("a"), num(1))), value_kind::string},
+        {new_node(OP_IF, num(1), new_node(OP_PAIR, num(1), text("a"))), value_kind::number},
+        {new_node(OP_FIXED, nullptr, text("a")), value_kind::string},
+        {nullptr, value_kind::number},
     };
     for (auto &c : cases) {
         EXPECT_EQ(expression_kind(c.tree), c.want) << (c.tree ? c.tree->op : -1);

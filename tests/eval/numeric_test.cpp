@@ -26,8 +26,8 @@ struct outcome {
 };
 
 outcome evaluate(expr_node *tree) {
-    eval_error = 0;
-    illegal_expression = 0;
+    eval_error = NO_ERROR;
+    illegal_expression = false;
     double v = eval_numeric(tree);
     free_expression(tree);
     return {v, eval_error};
@@ -304,16 +304,16 @@ TEST_F(NumericTest, CellByName) {
         {"ZZ", 3, false}, {"B", nan_value, false}, {"b", -0.5, false},
     };
     for (auto &k : cases) {
-        eval_error = 0;
+        eval_error = NO_ERROR;
         cell *c = cell_by_name(velaxstrdup(k.letters), k.row);
         EXPECT_EQ(c == cell_named("B3"), k.found) << k.letters << " " << k.row;
         EXPECT_EQ(eval_error, 0) << k.letters;
     }
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(cell_by_name(nullptr, 3), nullptr);
     EXPECT_EQ(eval_error, ERROR);
     cell_named("AA3")->error_kind = ERROR;
-    eval_error = 0;
+    eval_error = NO_ERROR;
     EXPECT_EQ(cell_by_name(velaxstrdup("aa"), 3), cell_named("AA3"));
     EXPECT_EQ(eval_error, INVALID);
 }
@@ -349,11 +349,11 @@ TEST_F(NumericTest, StringInANumberIsIllegal) {
     outcome got = evaluate(op(OP_ADD, num(1), text("abc")));
     EXPECT_EQ(got.value, 1);
     EXPECT_EQ(got.error, ERROR);
-    EXPECT_EQ(illegal_expression, 1);
+    EXPECT_TRUE(illegal_expression);
     EXPECT_STREQ(last_message(), "Illegal numeric expression");
     for (int code : {OP_CONCAT, OP_UPPER, OP_COLTOA, OP_SUBSTR, OP_EXT}) {
         EXPECT_EQ(evaluate(op(code, nullptr, nullptr)).value, 0);
-        EXPECT_EQ(illegal_expression, 1) << code;
+        EXPECT_TRUE(illegal_expression) << code;
     }
 }
 

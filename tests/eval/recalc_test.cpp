@@ -49,7 +49,7 @@ class RecalcTest : public ::testing::Test {
         clear_message();
     }
     void TearDown() override {
-        calc_order = 2;
+        calc_order = BY_ROWS;
         set_iterations(10);
     }
 };
@@ -153,8 +153,8 @@ TEST_F(RecalcTest, FailingCellIsRedrawnButEndsTheRecalculation) {
     // Mended, the cell and its reader lose their error states.
     formula("A0", op(OP_DIV, ref("B0"), num(1)));
     recalc_all();
-    EXPECT_EQ(a->error_kind, 0);
-    EXPECT_EQ(reader->error_kind, 0);
+    EXPECT_EQ(a->error_kind, NO_ERROR);
+    EXPECT_EQ(reader->error_kind, NO_ERROR);
     EXPECT_EQ(reader->value, 4);
 }
 
@@ -280,7 +280,7 @@ TEST_F(TrapTest, EveryRecalculationCatchesItsFault) {
     set_iterations(1);
     for (int round = 0; round < 3; round++) {
         clear_message();
-        a->error_kind = 0;
+        a->error_kind = NO_ERROR;
         depend_cell_changed(0, 0);
         feenableexcept(FE_OVERFLOW);
         recalc_all();
@@ -334,19 +334,19 @@ TEST_F(RecalcTest, EntryStoresAChangedErrorState) {
     tree = op(OP_ADD, num(2), num(3));
     EXPECT_EQ(entry_numeric(a, tree), 5);
     free_expression(tree);
-    EXPECT_EQ(a->error_kind, 0);
-    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_EQ(a->error_kind, NO_ERROR);
+    EXPECT_FALSE(illegal_expression);
 
     tree = op(OP_ADD, num(2), text("x"));
     entry_numeric(a, tree);
     free_expression(tree);
-    EXPECT_EQ(illegal_expression, 1);
+    EXPECT_TRUE(illegal_expression);
 
     tree = op(OP_CONCAT, text("a"), text("b"));
     char *s = entry_string(a, tree);
     free_expression(tree);
     EXPECT_STREQ(s, "ab");
-    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_FALSE(illegal_expression);
     velaxfree(s);
 }
 

@@ -33,8 +33,8 @@ class StringsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        eval_error = 0;
-        illegal_expression = 0;
+        eval_error = NO_ERROR;
+        illegal_expression = false;
     }
 };
 
@@ -45,7 +45,7 @@ TEST_F(StringsTest, ConcatenationCountsAMissingSideAsEmpty) {
     store_label("C1", "left");
     EXPECT_EQ(text_of(op(OP_CONCAT, op(OP_CONCAT, ref("C1"), text("-")), fn(OP_FIXED, ref("C1")))),
               "left-left");
-    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_FALSE(illegal_expression);
     EXPECT_EQ(eval_error, 0);
 }
 
@@ -60,12 +60,12 @@ TEST_F(StringsTest, NumberWhereTextIsWantedIsIllegal) {
     eval_error = INVALID; // must survive: the string side does not touch the error state
     EXPECT_EQ(text_of(op(OP_CONCAT, num(1), text("x"))), "x");
     EXPECT_STREQ(last_message(), "Illegal string expression");
-    EXPECT_EQ(illegal_expression, 1);
+    EXPECT_TRUE(illegal_expression);
     EXPECT_EQ(eval_error, INVALID);
 
-    illegal_expression = 0;
+    illegal_expression = false;
     EXPECT_EQ(text_of(op(OP_ADD, text("a"), text("b"))), "<none>");
-    EXPECT_EQ(illegal_expression, 1);
+    EXPECT_TRUE(illegal_expression);
     EXPECT_EQ(text_of(nullptr), "<none>");
     EXPECT_EQ(text_of(new_string_node(nullptr)), "<none>");
 }
@@ -254,9 +254,9 @@ TEST_F(StringsTest, ConditionalEvaluatesOnlyTheChosenBranch) {
     };
     EXPECT_EQ(text_of(cond(1)), "yes");
     EXPECT_EQ(text_of(cond(NAN)), "yes");
-    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_FALSE(illegal_expression);
     EXPECT_EQ(text_of(op(OP_IF, num(0), op(OP_PAIR, num(2), text("no")))), "no");
-    EXPECT_EQ(illegal_expression, 0);
+    EXPECT_FALSE(illegal_expression);
 }
 
 } // namespace

@@ -63,10 +63,10 @@ TEST_F(FuzzHarnessTest, EachInputStartsFromAFreshStart) {
     EXPECT_EQ(cell_if_any(0, 0), nullptr);
     EXPECT_EQ(name_list, nullptr);
     EXPECT_EQ(autocalc, 1);
-    EXPECT_EQ(calc_order, 2);
+    EXPECT_EQ(calc_order, BY_ROWS);
     EXPECT_EQ(iteration_limit, 10);
     EXPECT_EQ(macro_dir, nullptr);
-    EXPECT_EQ(last_search.kind, 0);
+    EXPECT_EQ(last_search.kind, search_kind::none);
     EXPECT_STREQ(current_file, "");
     EXPECT_STREQ(last_message(), "");
     EXPECT_NE(access("a", F_OK), 0);

@@ -16,6 +16,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
+#include "eval/eval.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/files.h"
@@ -81,7 +82,7 @@ TEST(WriteData, OptionsLine) {
         {[] {}, ""},
         {[] { autocalc = 0; }, "set !autocalc\n"},
         {[] { set_iterations(20); }, "set iterations = 20\n"},
-        {[] { calc_order = 1; }, "set bycols\n"},
+        {[] { calc_order = BY_COLUMNS; }, "set bycols\n"},
         {[] { numeric = 1; }, "set numeric\n"},
         {[] { prescale = 0.01; }, "set prescale\n"},
         {[] { extfun = 1; }, "set extfun\n"},
@@ -130,7 +131,7 @@ TEST(WriteData, EveryOptionRoundTripsThroughTheOptionsLine) {
         } else {
             EXPECT_NE(line, "") << word;
             reset_options();
-            EXPECT_EQ(run_line(line.substr(0, line.size() - 1)), 0) << line;
+            EXPECT_FALSE(run_line(line.substr(0, line.size() - 1))) << line;
             EXPECT_EQ(option_value(o), changed) << line;
         }
         set_option_value(o, changed);
@@ -220,7 +221,7 @@ TEST(WriteData, LongLinesAreWrittenWhole) {
     EXPECT_EQ(last_message(), "File \"" + file + "\" written.");
     EXPECT_NE(slurp(file).find("\n" + line + "\n"), std::string::npos);
     fresh_sheet();
-    read_data_file(file.c_str(), 1);
+    read_data_file(file.c_str(), read_mode::replace);
     EXPECT_EQ(cell_line_text(edit_value_line, 0, 0), line);
     EXPECT_EQ(value_of("A0"), 24000001);
 
@@ -313,7 +314,7 @@ TEST(ReadDataFile, GetReplacesAndMergeAdds) {
     set_number(3, 3, 99);
     column_width[2] = 20;
     row_hidden[2] = 1;
-    read_data_file(a.c_str(), 1);
+    read_data_file(a.c_str(), read_mode::replace);
     EXPECT_EQ(cell_if_any(3, 3), nullptr);
     EXPECT_EQ(column_width[2], 10);
     EXPECT_EQ(row_hidden[2], 0);
@@ -324,7 +325,7 @@ TEST(ReadDataFile, GetReplacesAndMergeAdds) {
     EXPECT_EQ(edit_pos, -1);
     EXPECT_EQ(reading_file, 0);
 
-    read_data_file(b.c_str(), 0);
+    read_data_file(b.c_str(), read_mode::merge);
     EXPECT_EQ(value_of("A1"), 20);
     EXPECT_EQ(value_of("B0"), 7);
     EXPECT_STREQ(current_file, a.c_str());
@@ -348,7 +349,7 @@ TEST(ReadDataFile, FarRowsComeBackTheSame) {
     std::string text = slurp(saved);
     EXPECT_NE(text.find("let B40000 = A0+$C$1048575\n"), std::string::npos) << text;
     EXPECT_NE(text.find("hide 700000\n"), std::string::npos) << text;
-    read_data_file(saved.c_str(), 1);
+    read_data_file(saved.c_str(), read_mode::replace);
     EXPECT_EQ(formula_of("B40000"), "A0+$C$1048575");
     EXPECT_STREQ(label_of("ZZ1048574"), "far");
     EXPECT_EQ(formula_of("D5"), "@sum(edge)");
@@ -358,7 +359,7 @@ TEST(ReadDataFile, FarRowsComeBackTheSame) {
     EXPECT_EQ(slurp(again), text);
 
     spit(saved, "let A0 = 1\nlet A1048576 = 2\nlet A1 = 3\n");
-    read_data_file(saved.c_str(), 1);
+    read_data_file(saved.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_EQ(value_of("A1"), 3);
     EXPECT_EQ(max_used_row, 1);
@@ -370,7 +371,7 @@ TEST(ReadDataFile, UnreadableLeavesSheet) {
     set_number(0, 0, 1);
     // A device is no data file: one that never ends would hold the program forever.
     for (std::string name : {dir / "none.dat", dir.path, std::string("/dev/zero")}) {
-        read_data_file(name.c_str(), 1);
+        read_data_file(name.c_str(), read_mode::replace);
         EXPECT_EQ(last_message(), "Can't read file \"" + name + "\"");
         EXPECT_EQ(value_of("A0"), 1);
         EXPECT_STREQ(current_file, "");
@@ -382,7 +383,7 @@ TEST(ReadDataFile, AutolabelIsOffWhileReading) {
     scratch_dir dir;
     std::string file = dir / "n.dat";
     spit(file, "define \"rate\" B3\n");
-    read_data_file(file.c_str(), 0);
+    read_data_file(file.c_str(), read_mode::merge);
     EXPECT_EQ(label_of("A3"), nullptr);
     EXPECT_EQ(autolabel, 1);
 }
@@ -392,7 +393,7 @@ TEST(ReadDataFile, BlankBeforeHashIsParsed) {
     scratch_dir dir;
     std::string file = dir / "c.dat";
     spit(file, " # not a comment\nlet A0 = 2\n");
-    read_data_file(file.c_str(), 0);
+    read_data_file(file.c_str(), read_mode::merge);
     EXPECT_STRNE(last_message(), "");
     EXPECT_EQ(value_of("A0"), 2);
 }
@@ -418,7 +419,7 @@ TEST(ReadDataFile, LongLinesRunWholeOrNotAtAll) {
         line += std::string(k.length - line.size() - 2, ' ') + "+1";
         ASSERT_EQ(line.size(), k.length);
         spit(file, line + "\nlet A1 = 2\n");
-        read_data_file(file.c_str(), 0);
+        read_data_file(file.c_str(), read_mode::merge);
         EXPECT_EQ(value_of("A0"), k.a0) << k.length;
         EXPECT_EQ(value_of("A1"), 2) << k.length;
         EXPECT_STREQ(last_message(), k.message) << k.length;
@@ -432,20 +433,20 @@ TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     spit(a, "let A0 = 1\n");
     spit(b, "let A0 = 2\n");
     forget_host_record();
-    read_data_file(a.c_str(), 1);
+    read_data_file(a.c_str(), read_mode::replace);
     sheet_modified = 1;
     // Reading the current file again does not ask.
-    read_data_file(a.c_str(), 1);
+    read_data_file(a.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A0"), 1);
     sheet_modified = 1;
-    queue_answer(-1); // cancel: nothing changes
-    read_data_file(b.c_str(), 1);
+    queue_answer(reply::cancelled); // cancel: nothing changes
+    read_data_file(b.c_str(), read_mode::replace);
     EXPECT_EQ(questions_asked(),
               std::vector<std::string>{"File \"" + a + "\" is modified, save first? "});
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_STREQ(current_file, a.c_str());
-    queue_answer(0); // don't save, go on
-    read_data_file(b.c_str(), 1);
+    queue_answer(reply::no); // don't save, go on
+    read_data_file(b.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A0"), 2);
     EXPECT_STREQ(current_file, b.c_str());
     EXPECT_EQ(answers_left(), 0);
@@ -456,16 +457,16 @@ TEST(ReadDataFile, MacroDirectoryNames) {
     scratch_dir dir;
     spit(dir / "part", "let C2 = 8\n");
     set_macro_dir(velaxstrdup(dir.path.c_str()));
-    read_data_file("*part", 0);
+    read_data_file("*part", read_mode::merge);
     EXPECT_EQ(value_of("C2"), 8);
     set_macro_dir(nullptr);
     // A path too long to hold is not cut down to some other file.
     set_macro_dir(velaxstrdup(std::string(PATH_SIZE - 4, 'm').c_str()));
-    read_data_file("*part", 0);
+    read_data_file("*part", read_mode::merge);
     EXPECT_EQ(std::string(last_message()).rfind("Can't read file \"mmm", 0), 0u);
     set_macro_dir(nullptr);
     // Without a macro directory the star is part of the name.
-    read_data_file("*part", 0);
+    read_data_file("*part", read_mode::merge);
     EXPECT_EQ(last_message(), std::string("Can't read file \"*part\""));
 }
 
@@ -475,7 +476,7 @@ TEST(ReadDataFile, NestedReadsAndSelfReference) {
     std::string outer = dir / "outer.dat", inner = dir / "inner.dat", self = dir / "self.dat";
     spit(outer, "let A0 = 1\nmerge \"" + inner + "\"\nlet A2 = A1+1\n");
     spit(inner, "let A1 = A0+1\n");
-    read_data_file(outer.c_str(), 1);
+    read_data_file(outer.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("A2"), 3);
     EXPECT_EQ(edit_pos, -1);
     EXPECT_EQ(reading_file, 0);
@@ -484,7 +485,7 @@ TEST(ReadDataFile, NestedReadsAndSelfReference) {
     spit(self, "let B0 = B0+1\nmerge \"" + self + "\"\n");
     fresh_sheet();
     autocalc = 0;
-    read_data_file(self.c_str(), 0);
+    read_data_file(self.c_str(), read_mode::merge);
     EXPECT_EQ(reading_file, 0);
     EXPECT_EQ(edit_pos, -1);
     EXPECT_GT(value_of("B0"), 1);
@@ -498,21 +499,21 @@ TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     spit(file, "let A0 = 1\nput \"| echo ran > '" + victim + "'\"\nput \"" + dir / "copy.dat" +
                    "\"\nlet A1 = 2\n");
     forget_host_record();
-    queue_answer(0);
-    read_data_file(file.c_str(), 0);
+    queue_answer(reply::no);
+    read_data_file(file.c_str(), read_mode::merge);
     EXPECT_EQ(access(victim.c_str(), F_OK), -1);
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), -1);
     EXPECT_EQ(value_of("A1"), 2); // the rest loaded
     EXPECT_EQ(last_message(), "Refused while reading \"" + file + "\"");
     EXPECT_EQ(questions_asked().size(), 1u); // asked once for the whole read
 
-    queue_answer(1);
-    read_data_file(file.c_str(), 0);
+    queue_answer(reply::yes);
+    read_data_file(file.c_str(), read_mode::merge);
     EXPECT_EQ(slurp(victim), "ran\n");
     EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), 0);
     EXPECT_EQ(answers_left(), 0);
     // Typed commands are not asked about.
-    EXPECT_EQ(allowed_while_reading(), 1);
+    EXPECT_TRUE(allowed_while_reading());
 }
 
 // With external functions on, a file whose formulas call @ext asks before any of them runs,
@@ -525,10 +526,13 @@ TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
     ASSERT_GT(line.size(), 60u); // the question shows the first 60 characters
     spit(file, "let A1 = 5\n" + line + "\n");
     struct {
-        int mode;
-        int answer;
+        read_mode mode;
+        reply answer;
         bool runs;
-    } cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
+    } cases[] = {{read_mode::merge, reply::no, false},
+                 {read_mode::replace, reply::no, false},
+                 {read_mode::merge, reply::yes, true},
+                 {read_mode::replace, reply::yes, true}};
     for (const auto &k : cases) {
         fresh_sheet();
         unlink(touched.c_str());
@@ -536,13 +540,15 @@ TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
         forget_host_record();
         queue_answer(k.answer);
         read_data_file(file.c_str(), k.mode);
-        EXPECT_EQ(answers_left(), 0) << k.mode << k.answer;
+        std::string what = std::string(k.mode == read_mode::replace ? "get, " : "merge, ") +
+                           (k.answer == reply::yes ? "yes" : "no");
+        EXPECT_EQ(answers_left(), 0) << what;
         ASSERT_EQ(questions_asked().size(), 1u);
         EXPECT_NE(questions_asked()[0].find("(" + line.substr(0, 60) + "...). Allow? (y,n)"),
                   std::string::npos)
             << questions_asked()[0];
-        EXPECT_EQ(exists(touched), k.runs) << k.mode << k.answer;
-        EXPECT_EQ(extfun, k.runs ? 1 : 0) << k.mode << k.answer;
+        EXPECT_EQ(exists(touched), k.runs) << what;
+        EXPECT_EQ(extfun, k.runs ? 1 : 0) << what;
         EXPECT_TRUE(cell_named("A0")->flags & STRING_FORMULA);
         EXPECT_EQ(value_of("A1"), 5);
     }
@@ -559,16 +565,16 @@ TEST(ReadDataFile, CommandsOfAFileKeepTheSheetsName) {
     fresh_sheet();
     snprintf(current_file, sizeof current_file, "%s", mine.c_str());
     forget_host_record();
-    queue_answer(1);
-    read_data_file(saver.c_str(), 0);
+    queue_answer(reply::yes);
+    read_data_file(saver.c_str(), read_mode::merge);
     EXPECT_TRUE(exists(copy));
     EXPECT_EQ(current_file, mine);
     sheet_modified = 0;
-    queue_answer(1);
-    read_data_file(saver.c_str(), 1);
+    queue_answer(reply::yes);
+    read_data_file(saver.c_str(), read_mode::replace);
     EXPECT_EQ(current_file, saver);
-    queue_answer(1);
-    read_data_file(getter.c_str(), 0);
+    queue_answer(reply::yes);
+    read_data_file(getter.c_str(), read_mode::merge);
     EXPECT_EQ(current_file, saver);
     EXPECT_EQ(value_of("A0"), 1);
     forget_host_record();
@@ -599,7 +605,7 @@ TEST(RoundTrip, SavedSheetReadsBackTheSame) {
     std::string file = dir / "r.dat";
     ASSERT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
     fresh_sheet();
-    read_data_file(file.c_str(), 1);
+    read_data_file(file.c_str(), read_mode::replace);
     EXPECT_EQ(whole_sheet_text(), first);
     EXPECT_EQ(value_of("C0"), 0.1);
     EXPECT_TRUE(cell_named("C0")->flags & LOCKED);
@@ -613,13 +619,13 @@ TEST(RoundTrip, SavedSheetReadsBackTheSame) {
 TEST(RoundTrip, RichFileWritesItselfAgain) {
     fresh_sheet();
     const std::string fixture = VELA_TEST_DATA "/rich.dat";
-    read_data_file(fixture.c_str(), 1);
+    read_data_file(fixture.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("B1"), 31536000 + 1234.5 + 0.5); // a locked formula over a named range
     EXPECT_DOUBLE_EQ(value_of("B2"), 0.0725 * 2 - 1234.5678901234567);
     EXPECT_TRUE(cell_named("C0")->flags & STRING_FORMULA); // no text, but still a formula
     EXPECT_EQ(label_of("C0"), nullptr);
     EXPECT_STREQ(label_of("C1"), "TITLE");
-    EXPECT_EQ(cell_named("C2")->error_kind, 1);
+    EXPECT_EQ(cell_named("C2")->error_kind, ERROR);
     EXPECT_TRUE(column_hidden[2] && row_hidden[3]);
     EXPECT_EQ(tblstyle, 2);
     EXPECT_EQ(cursor_row, 4);
@@ -648,7 +654,7 @@ TEST(RoundTrip, LockedFormulasComeBackWithTheirResults) {
     ASSERT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
 
     fresh_sheet();
-    read_data_file(file.c_str(), 1);
+    read_data_file(file.c_str(), read_mode::replace);
     EXPECT_EQ(value_of("B0"), 10);
     EXPECT_STREQ(label_of("B1"), "xy");
     EXPECT_EQ(value_of("C0"), 11); // its reader sees the result too
@@ -658,7 +664,7 @@ TEST(RoundTrip, LockedFormulasComeBackWithTheirResults) {
     run_line("let A0 = 100");
     std::string other = dir / "other.dat";
     spit(other, "let D0 = 1\n");
-    read_data_file(other.c_str(), 0);
+    read_data_file(other.c_str(), read_mode::merge);
     EXPECT_EQ(value_of("B0"), 10);
     EXPECT_EQ(value_of("C0"), 11);
 }
@@ -677,7 +683,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     EXPECT_EQ(cell_if_any(4, 4), nullptr);
     EXPECT_EQ(max_used_row, 0);
     EXPECT_EQ(max_used_col, 0);
-    EXPECT_EQ(any_names(), 0);
+    EXPECT_FALSE(any_names());
     EXPECT_EQ(column_precision[4], 2);
     // The record is reused rather than freed.
     EXPECT_EQ(cell_at(9, 9), released);
@@ -686,8 +692,8 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
 
 TEST(ReadDataFile, DamagedFileLoadsWhatItCan) {
     fresh_sheet();
-    parse_error_shown = 0;
-    read_data_file(VELA_TEST_DATA "/damaged.dat", 1);
+    parse_error_shown = false;
+    read_data_file(VELA_TEST_DATA "/damaged.dat", read_mode::replace);
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_EQ(value_of("A3"), 3);
     EXPECT_EQ(value_of("A4"), 6); // the last line needs no line end
@@ -797,7 +803,7 @@ TEST(RoundTrip, RandomSheetsComeBackTheSame) {
         auto before = sheet_state();
         ASSERT_EQ(write_data_file(first.c_str(), 0, 0, max_used_row, max_used_col), 0);
         fresh_sheet();
-        read_data_file(first.c_str(), 1);
+        read_data_file(first.c_str(), read_mode::replace);
         auto after = sheet_state();
         EXPECT_EQ(after.size(), before.size()) << seed;
         for (const auto &[at, now] : after) {

@@ -111,7 +111,7 @@ TEST(ReadDelimited, OtherNamesAreDataFiles) {
     EXPECT_EQ(formula_of("A0"), "B0+2");
     EXPECT_EQ(&file_kind_of("a.CsV"), &file_kind_of("b.csv"));
     EXPECT_NE(&file_kind_of("a.csv"), &file_kind_of("a.tsv"));
-    EXPECT_EQ(file_kind_of("a.csvx").values_only, 0);
+    EXPECT_FALSE(file_kind_of("a.csvx").values_only);
 }
 
 TEST(ReadDelimited, MessagesSayWhatChanged) {
@@ -191,7 +191,7 @@ TEST(ReadDelimited, StartUpFileAndGetSetTheCurrentFile) {
     fresh_sheet();
     scratch_dir dir;
     spit(dir / "a.tsv", "1\t2\n");
-    read_file((dir / "a.tsv").c_str(), 0);
+    read_file((dir / "a.tsv").c_str(), read_mode::merge);
     EXPECT_EQ(value_of("B0"), 2);
     EXPECT_EQ(current_file, std::string()); // start-up names the file itself
     sheet_modified = 0;
@@ -276,7 +276,7 @@ TEST(SaveBack, CurrentCsvFileAsksBeforeDroppingWhatOnlyDataFilesKeep) {
         run_line("get \"" + file + "\"");
         run_line(c.change);
         sheet_modified++; // not every change above counts as one
-        queue_answer(0);
+        queue_answer(reply::no);
         int result = write_file("", 0, 0, max_used_row, max_used_col);
         if (!c.asks) {
             EXPECT_EQ(result, 0) << c.change;
@@ -292,12 +292,12 @@ TEST(SaveBack, CurrentCsvFileAsksBeforeDroppingWhatOnlyDataFilesKeep) {
         EXPECT_EQ(last_message(), "Not saved: put \"" + dir / "data.dat" + "\" keeps everything")
             << c.change;
         // Saving on quit fails the same way and keeps the user in the sheet.
-        queue_answer(1);
-        queue_answer(0);
-        EXPECT_EQ(check_modified(" before exiting"), 1) << c.change;
+        queue_answer(reply::yes);
+        queue_answer(reply::no);
+        EXPECT_TRUE(check_modified(" before exiting")) << c.change;
         EXPECT_EQ(slurp(file), "1,2\n") << c.change;
         // Yes writes the values.
-        queue_answer(1);
+        queue_answer(reply::yes);
         EXPECT_EQ(write_file("", 0, 0, max_used_row, max_used_col), 0) << c.change;
         EXPECT_EQ(sheet_modified, 0) << c.change;
         EXPECT_TRUE(exists(dir / "#data.csv~")) << c.change;

@@ -43,7 +43,7 @@ void become_other_user() {
 
 // Saves text to name through open_output and close_output; 0 when both worked.
 int save_text(const char *name, const char *text) {
-    int flag;
+    bool flag;
     FILE *out = open_output(name, &flag);
     if (out == nullptr) return -1;
     fputs(text, out);
@@ -114,7 +114,7 @@ TEST(FileNames, ShortNames) {
     }
     // Every volume here keeps long names: make_short_name leaves names alone.
     char path[PATH_SIZE] = "#plan.backup~";
-    EXPECT_EQ(on_long_name_volume(path), 1);
+    EXPECT_TRUE(on_long_name_volume(path));
     make_short_name(path, sizeof path);
     EXPECT_STREQ(path, "#plan.backup~");
 }
@@ -141,7 +141,7 @@ TEST(Backup, CopiesBesideWithSamePermissions) {
     big += "end\n";
     spit(file, big);
     chmod(file.c_str(), 0640);
-    EXPECT_EQ(make_backup(file.c_str()), 1);
+    EXPECT_TRUE(make_backup(file.c_str()));
     std::string backup = dir / "#report.dat~";
     EXPECT_EQ(slurp(backup), big);
     struct stat st;
@@ -156,7 +156,7 @@ TEST(Backup, GetsTheOwnerAndGroupOfTheFile) {
     spit(file, "theirs\n");
     ASSERT_EQ(chown(file.c_str(), other_user, shared_group), 0);
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-    EXPECT_EQ(make_backup(file.c_str()), 1);
+    EXPECT_TRUE(make_backup(file.c_str()));
     struct stat st = status_of(dir / "#theirs.dat~");
     EXPECT_EQ(st.st_uid, other_user);
     EXPECT_EQ(st.st_gid, shared_group);
@@ -172,7 +172,7 @@ TEST(Backup, FailedCopyKeepsTheOlderBackup) {
         spit(file, std::string(12000, 'x')); // more than two copy blocks
         spit(dir / "#report.dat~", "older good copy\n");
         io_failing_write = failing;
-        EXPECT_EQ(make_backup(file.c_str()), 0) << failing;
+        EXPECT_FALSE(make_backup(file.c_str())) << failing;
         EXPECT_EQ(io_failing_write, 0) << failing;
         EXPECT_EQ(slurp(dir / "#report.dat~"), "older good copy\n") << failing;
         EXPECT_EQ(dir.entries(), 2) << failing; // no temporary left beside them
@@ -206,7 +206,7 @@ struct small_file_system : scratch_dir {
 // swapped for /dev/full so that the write fails when the data is flushed, as on a full disk.
 // Returns what close_output returns, with its errno.
 int write_on_full_disk(const std::string &file) {
-    int flag;
+    bool flag;
     FILE *out = open_output(file.c_str(), &flag);
     if (out == nullptr) {
         ADD_FAILURE() << "open_output refused " << file;
@@ -239,12 +239,12 @@ TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
         spit(file, text);
         spit(fs / "#sheet.dat~", "older good copy\n");
         fs.fill_leaving(spare);
-        EXPECT_EQ(make_backup(file.c_str()), 0) << spare;
+        EXPECT_FALSE(make_backup(file.c_str())) << spare;
         EXPECT_EQ(slurp(fs / "#sheet.dat~"), "older good copy\n") << spare;
         // Saving anyway fails too, and leaves the file as it was.
         forget_host_record();
-        queue_answer(1);
-        int flag;
+        queue_answer(reply::yes);
+        bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         ASSERT_NE(out, nullptr) << spare;
         fputs((text + text).c_str(), out);
@@ -256,16 +256,16 @@ TEST(Backup, FullFileSystemKeepsTheOlderBackupAndTheFile) {
 
 TEST(Backup, NothingToBackUpOrCannot) {
     scratch_dir dir;
-    EXPECT_EQ(make_backup((dir / "missing.dat").c_str()), 1);
+    EXPECT_TRUE(make_backup((dir / "missing.dat").c_str()));
     EXPECT_EQ(dir.entries(), 0);
     // A status failure other than "no such file" is a failure.
     spit(dir / "plain", "x");
-    EXPECT_EQ(make_backup((dir / "plain/under").c_str()), 0);
+    EXPECT_FALSE(make_backup((dir / "plain/under").c_str()));
     if (geteuid() != 0) {
         std::string locked = dir / "locked.dat";
         spit(locked, "secret");
         chmod(locked.c_str(), 0);
-        EXPECT_EQ(make_backup(locked.c_str()), 0);
+        EXPECT_FALSE(make_backup(locked.c_str()));
     }
 }
 
@@ -275,10 +275,10 @@ TEST(Output, ReplacesFileWithBackupAndKeepsMode) {
     std::string file = dir / "report.dat";
     spit(file, "old\n");
     chmod(file.c_str(), 0604);
-    int flag = 7;
+    bool flag = true;
     FILE *out = open_output(file.c_str(), &flag);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(flag);
     fputs("new\n", out);
     // Until the output is closed the old text is still in place.
     EXPECT_EQ(slurp(file), "old\n");
@@ -295,7 +295,7 @@ TEST(Output, NewFileHasNoBackupAndLeadingBlanksAndHome) {
     fresh_sheet();
     scratch_dir dir;
     env_var home("HOME", dir.path.c_str());
-    int flag;
+    bool flag;
     FILE *out = open_output("  ~/fresh.asc", &flag);
     ASSERT_NE(out, nullptr);
     fputs("text\n", out);
@@ -314,7 +314,7 @@ TEST(Output, LinkStaysALink) {
     scratch_dir dir;
     spit(dir / "real.dat", "old\n");
     ASSERT_EQ(symlink("real.dat", (dir / "link.dat").c_str()), 0);
-    int flag;
+    bool flag;
     FILE *out = open_output((dir / "link.dat").c_str(), &flag);
     ASSERT_NE(out, nullptr);
     fputs("new\n", out);
@@ -327,7 +327,7 @@ TEST(Output, LinkStaysALink) {
 
 TEST(Output, DeviceIsWrittenDirectly) {
     fresh_sheet();
-    int flag;
+    bool flag;
     FILE *out = open_output("/dev/null", &flag);
     ASSERT_NE(out, nullptr);
     fputs("gone\n", out);
@@ -337,7 +337,7 @@ TEST(Output, DeviceIsWrittenDirectly) {
 TEST(Output, FailuresLeaveNothingBehind) {
     fresh_sheet();
     scratch_dir dir;
-    int flag;
+    bool flag;
     errno = 0;
     EXPECT_EQ(open_output((dir / "no/such/dir.dat").c_str(), &flag), nullptr);
     EXPECT_EQ(errno, ENOENT);
@@ -374,11 +374,11 @@ TEST(Output, BackupFailureAsksBeforeWriting) {
     // A directory where the backup should go makes the copy fail.
     ASSERT_EQ(mkdir((dir / "#old.dat~").c_str(), 0700), 0);
     forget_host_record();
-    queue_answer(0);
-    int flag;
+    queue_answer(reply::no);
+    bool flag;
     EXPECT_EQ(open_output(file.c_str(), &flag), nullptr);
     EXPECT_EQ(slurp(file), "old");
-    queue_answer(1);
+    queue_answer(reply::yes);
     FILE *out = open_output(file.c_str(), &flag);
     ASSERT_NE(out, nullptr);
     fputs("new", out);
@@ -524,10 +524,10 @@ TEST(Pipes, OutputToProgramKeepsEveryArgument) {
     scratch_dir dir;
     env_var shell("SHELL", "/bin/sh");
     std::string name = "| tail -n 2 > '" + dir / "out" + "'";
-    int flag = 0;
+    bool flag = false;
     FILE *out = open_output(name.c_str(), &flag);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(flag, -1);
+    EXPECT_TRUE(flag);
     fputs("1\n2\n3\n", out);
     EXPECT_EQ(close_output(out, flag), 0);
     EXPECT_EQ(slurp(dir / "out"), "2\n3\n");
@@ -536,7 +536,7 @@ TEST(Pipes, OutputToProgramKeepsEveryArgument) {
 TEST(Pipes, ProgramThatStopsReadingIsAFailedWrite) {
     fresh_sheet();
     env_var shell("SHELL", "/bin/sh");
-    int flag;
+    bool flag;
     FILE *out = open_output("|exit 0", &flag);
     ASSERT_NE(out, nullptr);
     // Far more than a pipe holds: the writes fail once the program has gone.
@@ -556,7 +556,7 @@ TEST(Pipes, OutputRunsTheChosenShellWithItsSwitch) {
          "#!/bin/sh\nprintf '[%s]\\n' \"$@\" > \"$(dirname \"$0\")/args\"\nexec /bin/sh \"$@\"\n");
     chmod(shell.c_str(), 0755);
     env_var use("SHELL", shell.c_str());
-    int flag;
+    bool flag;
     FILE *out = open_output("  | cat >/dev/null", &flag);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(close_output(out, flag), 0);
@@ -571,7 +571,7 @@ TEST(Pipes, OutputProgramsAreLentTheTerminal) {
     fresh_sheet();
     env_var shell("SHELL", "/bin/sh");
     forget_host_record();
-    int flag;
+    bool flag;
     FILE *out = open_output("| cat > /dev/null", &flag);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(terminal_events(), std::vector<std::string>{"lend"});
@@ -598,7 +598,7 @@ TEST(OutputDeathTest, ReadOnlyFileIsRefused) {
     auto save_as_user = [&] {
         // The superuser may write any file: the check needs an ordinary user.
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) exit(2);
-        int flag;
+        bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         exit(out == nullptr && errno == EACCES ? 0 : 1);
     };
@@ -659,7 +659,7 @@ TEST(OutputDeathTest, ReadOnlyDirectoryWritableFileIsWrittenInPlace) {
         become_other_user();
         // No backup can be made there: the user is asked, and the answer y works.
         forget_host_record();
-        queue_answer(1);
+        queue_answer(reply::yes);
         exit(save_text(file.c_str(), "new\n") == 0 && answers_left() == 0 ? 0 : 1);
     };
     EXPECT_EXIT(save_as_user(), testing::ExitedWithCode(0), "");
@@ -674,7 +674,7 @@ TEST(OutputDeathTest, KilledDuringSaveLeavesNoTemporary) {
     std::string file = dir / "keep.dat";
     spit(file, "old\n");
     auto save_and_die = [&] {
-        int flag;
+        bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         if (out != nullptr) {
             fputs(std::string(100000, 'x').c_str(), out);
@@ -693,7 +693,7 @@ TEST(OutputDeathTest, ExitDuringSaveLeavesNoTemporary) {
     std::string file = dir / "keep.dat";
     spit(file, "old\n");
     auto save_and_die = [&] {
-        int flag;
+        bool flag;
         FILE *out = open_output(file.c_str(), &flag);
         if (out != nullptr) fputs("half", out);
         exit(1);

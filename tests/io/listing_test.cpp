@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "eval/eval.h"
 #include "io/listing.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
@@ -54,9 +55,9 @@ void text(const char *name, const char *label, uint16_t flags = 0) {
     c->flags = static_cast<uint16_t>((c->flags & ~(FLUSH_LEFT | CENTRED)) | flags);
 }
 
-void error_value(const char *name, int kind) {
+void error_value(const char *name, error_code kind) {
     store_value(name, 0);
-    cell_named(name)->error_kind = static_cast<uint8_t>(kind);
+    cell_named(name)->error_kind = kind;
 }
 
 void picture(const char *name, const char *format) {
@@ -154,8 +155,8 @@ TEST_F(Listing, HiddenRowsAndColumnsAreLeftOut) {
 }
 
 TEST_F(Listing, ErrorsLongNumbersAndPictures) {
-    error_value("A0", 1);
-    error_value("B0", 2);
+    error_value("A0", ERROR);
+    error_value("B0", INVALID);
     store_value("C0", 1234);
     picture("C0", "#,##0");
     column_width[3] = 4;
@@ -234,8 +235,8 @@ TEST_F(Listing, TableFieldsAndEscapes) {
     text("B0", "\\-");
     store_value("C0", 2);
     text("C0", "a&b:#{x}", FLUSH_LEFT);
-    error_value("A1", 1);
-    error_value("B1", 2);
+    error_value("A1", ERROR);
+    error_value("B1", INVALID);
     row_hidden[1] = 1;
     column_hidden[1] = 1;
     EXPECT_EQ(table(2, 0, 0, 1, 2), "% ** vela spreadsheet output\n\\begin{tabular}{ccc}\n"
@@ -343,15 +344,15 @@ TEST_F(Listing, OverwritingTheDataFileAsksFirst) {
     spit(sheet, "let A0 = 1\n");
     snprintf(current_file, sizeof current_file, "%s", sheet.c_str());
     forget_host_record();
-    for (int answer : {0, -1}) {
+    for (reply answer : {reply::no, reply::cancelled}) {
         queue_answer(answer);
         printfile(sheet.c_str(), 0, 0, 0, 0);
         tblstyle = 5;
         queue_answer(answer);
         write_table("", 0, 0, 0, 0); // the frame style adds no suffix
-        EXPECT_EQ(slurp(sheet), "let A0 = 1\n") << "answer " << answer;
+        EXPECT_EQ(slurp(sheet), "let A0 = 1\n") << (answer == reply::no ? "no" : "cancelled");
     }
-    queue_answer(1);
+    queue_answer(reply::yes);
     printfile(sheet.c_str(), 0, 0, 0, 0);
     EXPECT_EQ(slurp(sheet), "      1.00\n");
 }

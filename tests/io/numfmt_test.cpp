@@ -21,13 +21,13 @@ struct picture_case {
 
 std::string picture_text(const char *picture, double value) {
     char out[1024] = "untouched";
-    EXPECT_EQ(format_picture(picture, value, out, sizeof out), 1) << picture << " " << value;
+    EXPECT_TRUE(format_picture(picture, value, out, sizeof out)) << picture << " " << value;
     return out;
 }
 
 std::string column_text(int kind, int width, int precision, double value) {
     char out[1024] = "untouched";
-    EXPECT_EQ(format_column_value(kind, width, precision, value, out, sizeof out), 1);
+    EXPECT_TRUE(format_column_value(kind, width, precision, value, out, sizeof out));
     return out;
 }
 
@@ -108,18 +108,18 @@ TEST(Picture, Cases) {
 
 TEST(Picture, AbsentPictureWritesNothing) {
     char out[16] = "kept";
-    EXPECT_EQ(format_picture(nullptr, 1.5, out, sizeof out), 1);
+    EXPECT_TRUE(format_picture(nullptr, 1.5, out, sizeof out));
     EXPECT_STREQ(out, "kept");
 }
 
 TEST(Picture, TextMustBeShorterThanTheArea) {
     char out[8] = "kept";
-    EXPECT_EQ(format_picture("0.000", 1.5, out, 6), 1); // "1.500" is 5 long
+    EXPECT_TRUE(format_picture("0.000", 1.5, out, 6)); // "1.500" is 5 long
     EXPECT_STREQ(out, "1.500");
     strcpy(out, "kept");
-    EXPECT_EQ(format_picture("0.000", 12.5, out, 6), 0); // "12.500" needs 7
+    EXPECT_FALSE(format_picture("0.000", 12.5, out, 6)); // "12.500" needs 7
     EXPECT_STREQ(out, "kept");
-    EXPECT_EQ(format_picture("0", 1, out, 0), 0);
+    EXPECT_FALSE(format_picture("0", 1, out, 0));
     EXPECT_STREQ(out, "kept");
 }
 
@@ -127,20 +127,20 @@ TEST(Picture, HugePicturesAndValuesNeverOverrun) {
     // Far more digit positions than any area holds: no text, no overrun.
     std::string many = "0." + std::string(5000, '0');
     char out[1024] = "kept";
-    EXPECT_EQ(format_picture(many.c_str(), 1.0 / 3, out, sizeof out), 0);
+    EXPECT_FALSE(format_picture(many.c_str(), 1.0 / 3, out, sizeof out));
     EXPECT_STREQ(out, "kept");
     // The buffers grow for it and still serve small pictures afterwards.
     EXPECT_EQ(picture_text("0.0", 1.25), "1.2");
 
     std::string grouped = "#,##0";
-    EXPECT_EQ(format_picture(grouped.c_str(), 1e300, out, sizeof out), 1);
+    EXPECT_TRUE(format_picture(grouped.c_str(), 1e300, out, sizeof out));
     EXPECT_EQ(strlen(out), 301u + 100u); // 301 digits and 100 commas
-    EXPECT_EQ(format_picture("0.00", 1e308, out, 300), 0);
+    EXPECT_FALSE(format_picture("0.00", 1e308, out, 300));
 
     std::string long_literal(3000, 'x');
-    EXPECT_EQ(format_picture(long_literal.c_str(), 1, out, sizeof out), 0);
+    EXPECT_FALSE(format_picture(long_literal.c_str(), 1, out, sizeof out));
     long_literal.resize(1023 - 1);
-    EXPECT_EQ(format_picture((long_literal + "0").c_str(), 7, out, sizeof out), 1);
+    EXPECT_TRUE(format_picture((long_literal + "0").c_str(), 7, out, sizeof out));
     EXPECT_EQ(strlen(out), 1023u);
 }
 
@@ -212,10 +212,10 @@ TEST(ColumnFormat, DateFollowsTheLocalZone) {
 
 TEST(ColumnFormat, AreaSmallerThanTheWidthWritesNothing) {
     char out[8] = "kept";
-    EXPECT_EQ(format_column_value(0, 10, 2, 1.0, out, 8), 0);
+    EXPECT_FALSE(format_column_value(0, 10, 2, 1.0, out, 8));
     EXPECT_STREQ(out, "kept");
     // A text longer than the area is cut, never overrun.
-    EXPECT_EQ(format_column_value(0, 4, 2, 1e300, out, 8), 1);
+    EXPECT_TRUE(format_column_value(0, 4, 2, 1e300, out, 8));
     EXPECT_EQ(strlen(out), 7u);
 }
 

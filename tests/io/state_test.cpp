@@ -49,10 +49,10 @@ TEST(ResetAllState, UndoesWhatCommandsLeftBehind) {
     input_line[0] = 'x';
     input_line[1] = '\0';
     edit_pos = 1;
-    queue_answer(1);
+    queue_answer(reply::yes);
     ASSERT_GT(table_rows, 900);
     ASSERT_NE(name_list, nullptr);
-    ASSERT_NE(last_search.kind, 0);
+    ASSERT_NE(last_search.kind, search_kind::none);
     ASSERT_NE(macro_dir, nullptr);
     ASSERT_FALSE(messages_shown().empty());
 
@@ -67,7 +67,7 @@ TEST(ResetAllState, UndoesWhatCommandsLeftBehind) {
         const option_def &o = option_table[i];
         EXPECT_EQ(option_value(o), o.initial) << (o.word != nullptr ? o.word : o.keys);
     }
-    EXPECT_EQ(last_search.kind, 0);
+    EXPECT_EQ(last_search.kind, search_kind::none);
     EXPECT_EQ(macro_dir, nullptr);
     EXPECT_STREQ(current_file, "");
     EXPECT_EQ(io_failing_write, 0);
@@ -75,7 +75,7 @@ TEST(ResetAllState, UndoesWhatCommandsLeftBehind) {
     EXPECT_STREQ(input_line, "");
     EXPECT_EQ(edit_pos, -1);
     EXPECT_EQ(sheet_modified, 0);
-    EXPECT_EQ(parse_error_shown, 0);
+    EXPECT_FALSE(parse_error_shown);
     EXPECT_STREQ(last_message(), "");
     EXPECT_TRUE(messages_shown().empty());
     EXPECT_EQ(answers_left(), 0);

@@ -19,7 +19,7 @@ class CommandsTest : public ::testing::Test {
     scratch_dir dir;
     void SetUp() override {
         fresh_sheet();
-        parse_error_shown = 0;
+        parse_error_shown = false;
     }
     std::string path(const char *name) { return dir / name; }
     void write_file(const char *name, const std::string &text) { spit(path(name), text); }
@@ -80,14 +80,14 @@ TEST_F(CommandsTest, AbandonedCommandsReleaseWhatTheyHeld) {
         "let A0 = @if(A1, \"x\", A2 +", "mdir \"one\" \"two\"",
     };
     for (const char *line : lines) {
-        parse_error_shown = 0;
-        EXPECT_EQ(run_line(line), 0) << line;
+        parse_error_shown = false;
+        EXPECT_FALSE(run_line(line)) << line;
         EXPECT_EQ(std::string(last_message()).rfind("Syntax error: ", 0), 0u) << line;
     }
     EXPECT_STREQ(label_of("A0"), "abcdef");
     std::string deep = "label A0 = " + std::string(200, '(') + "\"s\"" + std::string(200, ')');
-    parse_error_shown = 0;
-    EXPECT_EQ(run_line(deep), 1);
+    parse_error_shown = false;
+    EXPECT_TRUE(run_line(deep));
     run_line("mdir \"\"");
 }
 

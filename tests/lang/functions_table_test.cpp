@@ -41,7 +41,7 @@ class FunctionTable : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        parse_error_shown = 0;
+        parse_error_shown = false;
         clear_message();
     }
 };

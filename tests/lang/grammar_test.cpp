@@ -82,7 +82,7 @@ class GrammarTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        parse_error_shown = 0;
+        parse_error_shown = false;
         setenv("TZ", "UTC", 1);
         tzset();
     }
@@ -90,7 +90,7 @@ class GrammarTest : public ::testing::Test {
     // a string formula, which let refuses, is entered with label.
     std::string tree_of(const std::string &formula) {
         for (const char *command : {"let", "label"}) {
-            parse_error_shown = 0;
+            parse_error_shown = false;
             clear_message();
             run_line(std::string(command) + " Z0 = " + formula);
             if (strcmp(last_message(), "Illegal numeric expression") != 0) break;
@@ -211,8 +211,8 @@ TEST_F(GrammarTest, SyntaxErrorsChangeNothing) {
     };
     for (const char *line : lines) {
         fresh_sheet();
-        parse_error_shown = 0;
-        EXPECT_EQ(run_line(line), 0) << line;
+        parse_error_shown = false;
+        EXPECT_FALSE(run_line(line)) << line;
         EXPECT_EQ(std::string(last_message()).rfind("Syntax error: ", 0), 0u)
             << line << " -> " << last_message();
         EXPECT_EQ(value_of("A0"), 0) << line;
@@ -291,7 +291,7 @@ TEST_F(GrammarTest, RangeNameIsNoOperand) {
     run_line("let A1 = 3");
     run_line("let A0 = block+1");
     EXPECT_STREQ(last_message(), "Syntax error: let A0 = block<=+1");
-    parse_error_shown = 0;
+    parse_error_shown = false;
     clear_message();
     run_line("let A0 = @sum(block)+1");
     EXPECT_STREQ(last_message(), "");
@@ -313,7 +313,7 @@ TEST_F(GrammarTest, SignsOfANumberArgumentRepeat) {
 }
 
 TEST_F(GrammarTest, CompletedCommandIsPerformedBeforeTheError) {
-    EXPECT_EQ(run_line("let A0 = 1 2"), 0);
+    EXPECT_FALSE(run_line("let A0 = 1 2"));
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_STREQ(last_message(), "Syntax error: let A0 = 1 2<=");
 }
@@ -325,7 +325,7 @@ TEST_F(GrammarTest, OneMessagePerCommand) {
     clear_message();
     run_line("let A0 = ) ) bar");
     EXPECT_STREQ(last_message(), "");
-    parse_error_shown = 0;
+    parse_error_shown = false;
     run_line("let A0 = ) ) bar");
     EXPECT_STREQ(last_message(), "Syntax error: let A0 = )<= ) bar");
     // The line after an error is parsed afresh.
@@ -335,7 +335,7 @@ TEST_F(GrammarTest, OneMessagePerCommand) {
 
 TEST_F(GrammarTest, DeepNestingOverflowsTheStack) {
     std::string deep = "let A0 = " + std::string(200, '(') + "1" + std::string(200, ')');
-    EXPECT_EQ(run_line(deep), 1);
+    EXPECT_TRUE(run_line(deep));
     EXPECT_EQ(std::string(last_message()).rfind("Parser stack overflow: ", 0), 0u);
     EXPECT_EQ(value_of("A0"), 0);
     // With n parentheses the line holds n + 6 states at its deepest (the last one is the
@@ -343,31 +343,31 @@ TEST_F(GrammarTest, DeepNestingOverflowsTheStack) {
     auto nested = [](int n) {
         return "let A0 = " + std::string(n, '(') + "2" + std::string(n, ')');
     };
-    parse_error_shown = 0;
-    EXPECT_EQ(run_line(nested(145)), 1);
+    parse_error_shown = false;
+    EXPECT_TRUE(run_line(nested(145)));
     EXPECT_EQ(value_of("A0"), 0);
-    parse_error_shown = 0;
+    parse_error_shown = false;
     clear_message();
-    EXPECT_EQ(run_line(nested(144)), 0);
+    EXPECT_FALSE(run_line(nested(144)));
     EXPECT_STREQ(last_message(), "");
     EXPECT_EQ(value_of("A0"), 2);
     // A long chain of operators without nesting is no overflow.
     std::string chain = "let A0 = 1";
     for (int i = 0; i < 300; i++)
         chain += "+1";
-    EXPECT_EQ(run_line(chain), 0);
+    EXPECT_FALSE(run_line(chain));
     EXPECT_EQ(value_of("A0"), 301);
 }
 
 TEST_F(GrammarTest, SetOptions) {
-    EXPECT_EQ(run_line("set"), 0);
+    EXPECT_FALSE(run_line("set"));
     EXPECT_STREQ(last_message(), "");
     run_line("set !autocalc iterations = 20 bycols numeric prescale extfun !cellcur !toprow "
              "tblstyle = latex craction = 1 rowlimit = 5 collimit = 7 rndinfinity");
     EXPECT_STREQ(last_message(), "");
     EXPECT_EQ(autocalc, 0);
     EXPECT_EQ(iteration_limit, 20);
-    EXPECT_EQ(calc_order, 1);
+    EXPECT_EQ(calc_order, BY_COLUMNS);
     EXPECT_EQ(numeric, 1);
     EXPECT_EQ(prescale, 0.01);
     EXPECT_EQ(extfun, 1);
@@ -381,7 +381,7 @@ TEST_F(GrammarTest, SetOptions) {
     run_line("set ~ auto byrows !numeric !prescale !extfun cellcur toprow !rndinfinity "
              "tblstyle=9 ITERATIONS=10");
     EXPECT_EQ(autocalc, 0);
-    EXPECT_EQ(calc_order, 2);
+    EXPECT_EQ(calc_order, BY_ROWS);
     EXPECT_EQ(numeric, 0);
     EXPECT_EQ(prescale, 1.0);
     EXPECT_EQ(extfun, 0);
@@ -451,10 +451,10 @@ TEST_F(GrammarTest, CommandsWithoutRangeUseTheAnchorRectangle) {
     const named_range *area = find_name("area", 4), *spot = find_name("spot", 4);
     ASSERT_NE(area, nullptr);
     ASSERT_NE(spot, nullptr);
-    EXPECT_EQ(area->is_range, 1);
+    EXPECT_TRUE(area->is_range);
     EXPECT_EQ(area->from.target, cell_named("A1"));
     EXPECT_EQ(area->to.target, cell_named("B2"));
-    EXPECT_EQ(spot->is_range, 0);
+    EXPECT_FALSE(spot->is_range);
     EXPECT_EQ(spot->from.target, cell_named("A1"));
     EXPECT_EQ(spot->to.target, spot->from.target);
 }
@@ -462,7 +462,7 @@ TEST_F(GrammarTest, CommandsWithoutRangeUseTheAnchorRectangle) {
 TEST_F(GrammarTest, NameArgumentFromALabel) {
     run_line("label A5 = \"total\"");
     run_line("define A5 B7");
-    parse_error_shown = 0;
+    parse_error_shown = false;
     run_line("let A0 = total*2");
     EXPECT_EQ(shape(cell_named("A0")->expression), "(* B7 2)");
 }

@@ -78,7 +78,7 @@ class LexerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        parse_error_shown = 0;
+        parse_error_shown = false;
     }
 };
 
@@ -238,7 +238,7 @@ TEST_F(LexerTest, NamesExactCase) {
     EXPECT_EQ(t[4], tk(FN_RANGE, OP_SUM));
     // A name is looked up for the first word of a line too, even one spelled as a keyword of
     // expressions: only the command words are keywords there.
-    parse_error_shown = 0;
+    parse_error_shown = false;
     EXPECT_EQ(tokens_of("Total")[0].kind, NAMED_CELL);
     run_line("define \"sum\" C4");
     EXPECT_EQ(tokens_of("sum x")[0].kind, NAMED_CELL);

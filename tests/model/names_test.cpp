@@ -23,11 +23,11 @@ class NamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_sheet();
-        parse_error_shown = 0;
+        parse_error_shown = false;
     }
     // Runs a line as a fresh command, with the message line cleared.
     void command(const std::string &line) {
-        parse_error_shown = 0;
+        parse_error_shown = false;
         clear_message();
         run_line(line);
     }
@@ -79,7 +79,7 @@ TEST_F(NamesTest, CornersAreOrderedWithTheirMarks) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->from.target, cell_named("A1"));
     EXPECT_EQ(n->to.target, cell_named("B5"));
-    EXPECT_EQ(n->is_range, 1);
+    EXPECT_TRUE(n->is_range);
     // On equal rows the first corner takes the second reference's row mark.
     command("define \"row\" A$3:C3");
     n = find_name("row", 3);
@@ -172,12 +172,12 @@ TEST_F(NamesTest, UndefineRemovesOnlyAnExactRectangle) {
     command("define \"box\" A1:B2");
     command("define \"one\" C3");
     command("undefine A1:B3");
-    EXPECT_EQ(any_names(), 1);
+    EXPECT_TRUE(any_names());
     EXPECT_STREQ(last_message(), "");
     command("undefine B2:A1");
     EXPECT_EQ(find_name("box", 3), nullptr);
     command("undefine one");
-    EXPECT_EQ(any_names(), 0);
+    EXPECT_FALSE(any_names());
     // The name is free for a new definition.
     command("define \"box\" D1");
     EXPECT_STREQ(last_message(), "");
@@ -194,7 +194,7 @@ TEST_F(NamesTest, WriteAndListRunNewestFirst) {
     expected += line;
     EXPECT_EQ(written(list_names), expected);
     delete_all_names();
-    EXPECT_EQ(any_names(), 0);
+    EXPECT_FALSE(any_names());
     EXPECT_EQ(written(write_names), "");
 }
 

@@ -14,7 +14,7 @@ struct record {
     char last[1024] = "";
     std::vector<std::string> messages;
     std::vector<std::string> questions;
-    std::deque<int> answers;
+    std::deque<reply> answers;
     std::vector<std::string> terminal;
     std::vector<std::string> progress;
     int lines = 25, cols = 80;
@@ -59,10 +59,10 @@ void end_progress() {
     host().progress.emplace_back("end");
 }
 
-int ask_yes_no(const char *question) {
+reply ask_yes_no(const char *question) {
     host().questions.emplace_back(question);
-    if (host().answers.empty()) return 0;
-    int answer = host().answers.front();
+    if (host().answers.empty()) return reply::no;
+    reply answer = host().answers.front();
     host().answers.pop_front();
     return answer;
 }
@@ -100,7 +100,7 @@ const std::vector<std::string> &questions_asked() {
     return host().questions;
 }
 
-void queue_answer(int answer) {
+void queue_answer(reply answer) {
     host().answers.push_back(answer);
 }
 

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "model/host.h"
+
 // Every message shown since the last forget_host_record, oldest first.
 const std::vector<std::string> &messages_shown();
 // Every question asked since the last forget_host_record, oldest first.
 const std::vector<std::string> &questions_asked();
-// The next question is answered so: 1 yes, 0 no, -1 cancelled.
-void queue_answer(int answer);
+// The next question is answered so.
+void queue_answer(reply answer);
 int answers_left();
 // What happened to the terminal, in order: "lend", "take back", "take back after RETURN",
 // "repaint".

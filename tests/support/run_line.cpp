@@ -5,10 +5,10 @@
 #include "model/globals.h"
 #include "support/sheet.h"
 
-int run_line(const std::string &line) {
+bool run_line(const std::string &line) {
     snprintf(input_line, sizeof input_line, "%s", line.c_str());
     edit_pos = 0;
-    int result = parse_line();
+    bool overflowed = parse_line();
     edit_pos = -1;
-    return result;
+    return overflowed;
 }

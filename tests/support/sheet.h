@@ -9,7 +9,7 @@ struct cell;
 // start-up defaults, the cursor at A0, no file name, and the host's record forgotten.
 void fresh_sheet();
 // Puts the line into input_line and parses it; returns what parse_line returns.
-int run_line(const std::string &line);
+bool run_line(const std::string &line);
 // The cell at a position written as the command language writes it ("B12"), created if empty.
 cell *cell_named(const char *name);
 double value_of(const char *name);

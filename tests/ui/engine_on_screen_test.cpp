@@ -45,7 +45,7 @@ TEST(ProgramsOnScreen, TheScreenIsRepaintedAfterAnExternalFunction) {
 TEST(ProgramsOnScreen, ClosingAnOutputProgramWaitsForReturn) {
     start_screen();
     env_var shell("SHELL", "/bin/sh");
-    int flag;
+    bool flag;
     FILE *out = open_output("| cat > /dev/null", &flag);
     ASSERT_NE(out, nullptr);
     vterm_push_keys("\r");

@@ -188,17 +188,18 @@ TEST(Help, LeavingHelpRedrawsTheSheet) {
 
 TEST(Prompt, YesNoAnswers) {
     struct {
-        int key, answer;
+        int key;
+        reply answer;
         const char *message;
     } cases[] = {
-        {'y', 1, ""},
-        {'Y', 1, ""},
-        {'n', 0, ""},
-        {'N', 0, ""},
-        {0x1b, -1, ""},
-        {7, -1, ""},
-        {' ', -1, "y or n response required"},
-        {'x', -1, "y or n response required"},
+        {'y', reply::yes, ""},
+        {'Y', reply::yes, ""},
+        {'n', reply::no, ""},
+        {'N', reply::no, ""},
+        {0x1b, reply::cancelled, ""},
+        {7, reply::cancelled, ""},
+        {' ', reply::cancelled, "y or n response required"},
+        {'x', reply::cancelled, "y or n response required"},
     };
     for (auto &k : cases) {
         fresh_screen();
@@ -208,7 +209,7 @@ TEST(Prompt, YesNoAnswers) {
         EXPECT_EQ(screen_line(0), "Save it?");
     }
     // With no keyboard left the question is cancelled.
-    EXPECT_EQ(ask_yes_no("Again? "), -1);
+    EXPECT_EQ(ask_yes_no("Again? "), reply::cancelled);
 }
 
 } // namespace

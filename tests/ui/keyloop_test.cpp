@@ -470,9 +470,9 @@ TEST(KeyLoop, CalculationOrderTakesOnlyRowsOrColumns) {
     fresh_screen();
     for (int order : {1, 0, 3, -1})
         set_calc_order(order);
-    EXPECT_EQ(calc_order, 1);
-    set_calc_order(2);
-    EXPECT_EQ(calc_order, 2);
+    EXPECT_EQ(calc_order, BY_COLUMNS);
+    set_calc_order(BY_ROWS);
+    EXPECT_EQ(calc_order, BY_ROWS);
 }
 
 TEST(KeyLoop, RedrawKeepsTheCursorRowInTheUpperHalf) {

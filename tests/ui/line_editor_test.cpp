@@ -27,7 +27,7 @@ class LineEditor : public ::testing::Test {
     }
     void TearDown() override {
         vterm_clear_keys();
-        range_selecting = 0;
+        range_selecting = false;
         edit_pos = -1;
         reset_line_editor();
     }
@@ -362,10 +362,10 @@ TEST_F(LineEditor, NonAsciiCharactersAreNeverSplit) {
 
 TEST_F(LineEditor, AbandonLeavesTheTextButClosesTheLine) {
     open_line("erase [range] ");
-    range_selecting = 1;
+    range_selecting = true;
     keys(ESC + ESC);
     EXPECT_EQ(edit_pos, -1);
-    EXPECT_EQ(range_selecting, 0);
+    EXPECT_FALSE(range_selecting);
     EXPECT_EQ(line(), "erase [range] ");
     open_line("goto A1");
     keys(ESC + "q");
@@ -446,10 +446,10 @@ TEST_F(LineEditor, RepeatRecordsAtMost199Keys) {
 TEST_F(LineEditor, EnteringStoresTheLineAndRunsIt) {
     open_line("let A0 = ");
     keys("1+2");
-    range_selecting = 1;
+    range_selecting = true;
     keys(RET);
     EXPECT_EQ(edit_pos, -1);
-    EXPECT_EQ(range_selecting, 0);
+    EXPECT_FALSE(range_selecting);
     EXPECT_DOUBLE_EQ(value_of("A0"), 3.0);
     open_line("");
     keys(ESC + "k");

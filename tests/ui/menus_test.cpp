@@ -32,19 +32,19 @@ class Menus : public ::testing::Test {
         start_screen(25, 80);
         vterm_clear_keys();
         reset_line_editor();
-        range_selecting = 0;
+        range_selecting = false;
         mark_row = mark_col = 0;
     }
     // Leave nothing behind for the tests of other modules.
     void TearDown() override {
         vterm_clear_keys();
-        range_selecting = 0;
+        range_selecting = false;
         mark_row = mark_col = 0;
         edit_pos = -1;
         reset_line_editor();
     }
 
-    static void let(const char *line) { ASSERT_EQ(run_line(line), 0) << line; }
+    static void let(const char *line) { ASSERT_FALSE(run_line(line)) << line; }
     static bool empty_at(const char *name) {
         cell *c = cell_named(name);
         return !(c->flags & HAS_VALUE) && c->label == nullptr;
@@ -394,13 +394,13 @@ TEST_F(Menus, ClearCellsAlongTheRowOrDownTheColumn) {
         let(line);
     cursor_row = 5;
     cursor_col = 1;
-    calc_order = 2;
+    calc_order = BY_ROWS;
     clear_cells(3);
     EXPECT_TRUE(empty_at("B5") && empty_at("C5") && empty_at("D5"));
     EXPECT_DOUBLE_EQ(value_of("E5"), 4.0);
     EXPECT_GT(sheet_modified, 0);
 
-    calc_order = 1;
+    calc_order = BY_COLUMNS;
     cursor_row = 6;
     clear_cells(1);
     EXPECT_TRUE(empty_at("B6"));

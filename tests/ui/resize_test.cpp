@@ -23,7 +23,7 @@ class Resize : public ::testing::Test {
         vterm_clear_keys();
         vterm_set_size(25, 80);
         edit_pos = -1;
-        range_selecting = 0;
+        range_selecting = false;
         reset_line_editor();
     }
     // Types the keys with a resize to 30 x 100 after the opening ones, then the rest.
@@ -76,11 +76,11 @@ TEST_F(Resize, MenusAreShownAgainAndStillTakeTheirKey) {
 TEST_F(Resize, QuestionIsAskedAgainAndAnswered) {
     vterm_push_resize(30, 100);
     vterm_push_keys("y");
-    EXPECT_EQ(ask_yes_no("Save it? "), 1);
+    EXPECT_EQ(ask_yes_no("Save it? "), reply::yes);
     EXPECT_STREQ(last_message(), "");
 
     vterm_push_resize(25, 80);
-    EXPECT_EQ(ask_yes_no("Save it? "), -1); // the keyboard ends after the resize
+    EXPECT_EQ(ask_yes_no("Save it? "), reply::cancelled); // the keyboard ends after the resize
     EXPECT_EQ(screen_line(0), "Save it?");
     EXPECT_EQ(screen_line(2).substr(69), "G");
 }

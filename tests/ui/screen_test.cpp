@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "eval/eval.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "sheet_screen.h"
@@ -47,7 +48,7 @@ void cursor_away() {
 
 TEST(Screen, EmptySheetFrameCursorAndSummary) {
     fresh_screen();
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(0), "A0 (10 2 0) []");
     std::string heading = "    ";
     for (char c = 'A'; c <= 'G'; c++)
@@ -66,9 +67,9 @@ TEST(Screen, EmptySheetFrameCursorAndSummary) {
 TEST(Screen, WelcomeShownOnceThenSummary) {
     fresh_screen();
     snprintf(welcome_message, sizeof welcome_message, "vela 6.21:  Type '?' for help.");
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(0), "vela 6.21:  Type '?' for help.");
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(0), "A0 (10 2 0) []");
 }
 
@@ -77,14 +78,14 @@ TEST(Screen, NumbersRightAlignedStarsAndErrors) {
     number_at("B0", 3.5);
     number_at("C0", 12345678901.0);
     cell *e = cell_named("D0");
-    e->error_kind = 1;
+    e->error_kind = ERROR;
     cell *i = cell_named("E0");
-    i->error_kind = 2;
+    i->error_kind = INVALID;
     column_width[5] = 3;
-    cell_named("F0")->error_kind = 1;
+    cell_named("F0")->error_kind = ERROR;
     cursor_away();
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     std::string line = screen_line(3);
     EXPECT_EQ(line.substr(14, 10), "      3.50");
     EXPECT_EQ(line.substr(24, 10), "**********");
@@ -99,11 +100,11 @@ TEST(Screen, OwnPictureFormatIsUsed) {
     c->format = velaxstrdup("#,##0.0");
     cursor_away();
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(3).substr(14, 10), "   1,234.5");
     cursor_row = 0;
     cursor_col = 1;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(0), "B0 (#,##0.0) [1234.5]");
 }
 
@@ -115,7 +116,7 @@ TEST(Screen, LabelOverflowsIntoEmptyNeighboursOnly) {
     number_at("C2", 7);
     cursor_away();
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(4).substr(14), text);
     EXPECT_EQ(screen_line(5).substr(14, 10), "abcdefghij");
     EXPECT_EQ(screen_line(5).substr(24, 10), "      7.00");
@@ -129,7 +130,7 @@ TEST(Screen, LabelOverflowStopsAtTheWindowEdge) {
     label_at("G0", "a label far longer than the last column", FLUSH_LEFT);
     cursor_away();
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(3).substr(64), "a label fa");
 }
 
@@ -148,7 +149,7 @@ TEST(Screen, LabelAlignmentAndFillPatterns) {
         label_at("B0", k.text, k.flags);
         cursor_away();
         full_redraw++;
-        update_screen(0);
+        update_screen(false);
         std::string line = screen_line(3) + std::string(30, ' ');
         EXPECT_EQ(line.substr(14, 10), k.shown) << k.text;
     }
@@ -163,7 +164,7 @@ TEST(Screen, NonAsciiLabelsAreMeasuredInCharacters) {
     label_at("G2", text, FLUSH_LEFT);
     cursor_away();
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(3).substr(14), std::string(9, ' ') + "\xc3\xbc");
     EXPECT_EQ(screen_line(4).substr(14), text);
     // Cut at the window's edge after ten characters, never inside one.
@@ -189,7 +190,7 @@ TEST(Screen, LabelsAreMeasuredInColumns) {
         number_at(name, 7);
     cursor_away();
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     const std::string seven = "      7.00", hx = han + "x";
     const std::string lines[] = {
         "0   " + kanji + kanji + han + seven,
@@ -204,7 +205,7 @@ TEST(Screen, LabelsAreMeasuredInColumns) {
         EXPECT_EQ(screen_line(3 + i), lines[i]) << i;
     // The top line shows the label the same way.
     cursor_row = 4;
-    update_screen(0);
+    update_screen(false);
     EXPECT_NE(screen_line(0).find("\"ab?-\""), std::string::npos) << screen_line(0);
 }
 
@@ -222,7 +223,7 @@ TEST(Screen, TopLineAndPatternsOfNoWidth) {
     label_at("A1", "\\\xcc\x81");
     number_at("B1", 7);
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     // "A0 (10 2 0) <\"" takes 14 columns; 32 ideographs fill 64 of the 65 left.
     EXPECT_EQ(screen_line(0), "A0 (10 2 0) <\"" + shown);
     EXPECT_EQ(screen_line(4), "1" + std::string(19, ' ') + "7.00");
@@ -235,11 +236,11 @@ TEST(Screen, MarkerOverAWideCharacter) {
     const std::string text = "abcdefghi\xe6\xbc\xa2xyz"; // 漢 takes the 10th and 11th columns
     label_at("A0", text.c_str(), FLUSH_LEFT);
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(3), "0   abcdefghi <xyz");
     EXPECT_EQ(cells_mask(3), std::string(10, '#'));
     cursor_row = 5;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(3), "0   " + text);
 }
 
@@ -289,7 +290,7 @@ TEST(Screen, LabelOverANumberLeavesTheNumberVisible) {
     c->flags |= FLUSH_LEFT;
     cursor_away();
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(3).substr(14, 10), "x    42.00");
 }
 
@@ -298,11 +299,11 @@ TEST(Screen, SummaryOfLabelValueAndLock) {
     cell *c = number_at("A0", 5);
     c->label = velaxstrdup("hi");
     c->flags |= CENTRED | LOCKED;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(0), "A0 (10 2 0) |\"hi\" [5] locked");
     c->flags &= ~(CENTRED | LOCKED);
     c->flags |= FLUSH_LEFT;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(0), "A0 (10 2 0) <\"hi\" [5]");
 }
 
@@ -310,30 +311,30 @@ TEST(Screen, FourWideRowNumbersForLargeTables) {
     fresh_screen();
     ASSERT_TRUE(grow_table(2, 1000, 0));
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(vterm_standout_mask(4).substr(0, 4), "####");
     EXPECT_EQ(screen_line(4).substr(0, 1), "1");
 }
 
 TEST(Screen, ScrollByOneAtTheEdgeAndCentreOnAJump) {
     fresh_screen();
-    update_screen(0);
+    update_screen(false);
     cursor_col = 7; // H, just right of the window
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(first_shown_col, 1);
     cursor_col = 19; // T: far away, so the window centres on it
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(first_shown_col, 16);
     cursor_col = 15; // one left of the window
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(first_shown_col, 15);
 
     cursor_row = 22; // one below the 22 shown rows
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(first_shown_row, 1);
     ASSERT_TRUE(grow_table(2, 101, 0)); // as motion grows the table before moving there
     cursor_row = 100;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(first_shown_row, 90); // ten shown rows above the cursor
     EXPECT_EQ(screen_line(13).substr(0, 3), "100");
 }
@@ -343,13 +344,13 @@ TEST(Screen, ColumnWiderThanTheScreenStillShows) {
     column_width[1] = 120;
     number_at("B0", 5);
     cursor_col = 1;
-    update_screen(0); // must not search forever for a window that fits
+    update_screen(false); // must not search forever for a window that fits
     EXPECT_EQ(first_shown_col, 1);
     EXPECT_EQ(shown_cols, 1);
     EXPECT_EQ(screen_line(0), "B0 (120 2 0) [5]");
     EXPECT_EQ(vterm_standout_mask(3).size(), 79u); // the highlight stops before the last column
     cursor_col = 2;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(first_shown_col, 2);
     column_width[1] = 10;
 }
@@ -360,13 +361,13 @@ TEST(Screen, HiddenRowsAndColumnsTakeNoSpace) {
     row_hidden[1] = 1;
     number_at("C2", 1);
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(2).substr(0, 20), "         A         C");
     EXPECT_EQ(screen_line(4).substr(0, 1), "2");
     EXPECT_EQ(screen_line(4).substr(14, 10), "      1.00");
     // The cursor is moved off a hidden column by the update.
     cursor_col = 1;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(cursor_col, 2);
 }
 
@@ -374,31 +375,31 @@ TEST(Screen, ConstantsHighlightedForOneUpdate) {
     fresh_screen();
     number_at("B0", 1);
     cursor_row = 2;
-    update_screen(0);
-    show_value_cells = 1;
+    update_screen(false);
+    show_value_cells = true;
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(cells_mask(3), standout_run(10, 10));
-    show_value_cells = 0;
-    update_screen(0);
+    show_value_cells = false;
+    update_screen(false);
     EXPECT_EQ(cells_mask(3), "");
     EXPECT_EQ(screen_line(3).substr(14, 10), "      1.00");
 }
 
 TEST(Screen, RangeBeingPointedAtIsHighlighted) {
     fresh_screen();
-    range_selecting = 1;
+    range_selecting = true;
     range_anchor_row = 0;
     range_anchor_col = 0;
     cursor_row = 1;
     cursor_col = 1;
-    update_screen(0);
+    update_screen(false);
     EXPECT_STREQ(last_message(), "Default range:  A0:B1");
     EXPECT_EQ(cells_mask(3), standout_run(0, 20));
     EXPECT_EQ(cells_mask(4), standout_run(0, 20));
     EXPECT_EQ(cells_mask(5), "");
-    range_selecting = 0;
-    update_screen(0);
+    range_selecting = false;
+    update_screen(false);
     EXPECT_EQ(cells_mask(3), "");
     EXPECT_EQ(cells_mask(4), standout_run(10, 10));
 }
@@ -407,16 +408,16 @@ TEST(Screen, CursorHighlightAndMarkerMoveWithoutFullRedraw) {
     fresh_screen();
     label_at("B0", "ab", FLUSH_LEFT);
     full_redraw++;
-    update_screen(0);
+    update_screen(false);
     cursor_col = 1;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(3), "0             ab        <");
     EXPECT_EQ(cells_mask(3), standout_run(10, 10));
     // Turning the highlight off takes it away where it was drawn (as the toggle does).
     cellcur = 0;
     remove_cursor_highlight();
     cursor_col = 2;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(cells_mask(3), "");
     EXPECT_EQ(screen_line(3), "0             ab                  <");
 }
@@ -436,12 +437,12 @@ TEST(Screen, NonAsciiUnderTheMarkerRedrawsTheSheet) {
         fresh_screen();
         label_at("A0", k.label, FLUSH_LEFT);
         full_redraw++;
-        update_screen(0);
+        update_screen(false);
         // A stray character that only a full redraw wipes out.
         term_move(20, 30);
         term_addch('X');
         cursor_col = 2;
-        update_screen(0);
+        update_screen(false);
         EXPECT_EQ(screen_line(20).find('X') == std::string::npos, k.redrawn) << k.label;
         // Either way the highlight has left A0's text.
         EXPECT_EQ(vterm_standout_mask(3).substr(4, 10).find('#'), std::string::npos) << k.label;
@@ -453,7 +454,7 @@ TEST(Screen, CommandLineWithModeCharacter) {
     snprintf(input_line, INPUT_LINE_SIZE, "let A0 = ");
     edit_pos = 9;
     start_insert_mode();
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(0), "i> let A0 =");
     int row, col;
     term_get_cursor(row, col);
@@ -462,18 +463,18 @@ TEST(Screen, CommandLineWithModeCharacter) {
     // The terminal cursor follows characters, not bytes, of typed UTF-8 text.
     snprintf(input_line, INPUT_LINE_SIZE, "label A0 = \"\xc3\xbc");
     edit_pos = static_cast<int>(strlen(input_line));
-    update_screen(0);
+    update_screen(false);
     term_get_cursor(row, col);
     EXPECT_EQ(col, 3 + 13);
     // and takes two columns for a wide character.
     snprintf(input_line, INPUT_LINE_SIZE, "label A0 = \"\xe6\xbc\xa2\xe5\xad\x97!");
     edit_pos = static_cast<int>(strlen(input_line)) - 1;
-    update_screen(0);
+    update_screen(false);
     term_get_cursor(row, col);
     EXPECT_EQ(col, 3 + 12 + 4);
     edit_pos = -1;
     toprow = 0;
-    update_screen(0);
+    update_screen(false);
     EXPECT_EQ(screen_line(0), "");
 }
 

@@ -67,13 +67,13 @@ TEST(StartOptions, LettersAndFileArgument) {
     parsed p = parse({"/usr/bin/vela.exe", "-C", "-m", "sheet.dat", "-n", "other"});
     EXPECT_STREQ(program_name, "vela");
     EXPECT_EQ(p.next, 3);
-    EXPECT_EQ(p.craction, 2);
+    EXPECT_EQ(p.craction, CR_RIGHT);
     EXPECT_TRUE(p.remembered.manual);
     EXPECT_FALSE(p.remembered.numeric_entry); // options end at the file name
 
     p = parse({"vela", "-R", "-mx", "-n", "-c", "-r"});
     EXPECT_EQ(p.next, 6);
-    EXPECT_EQ(p.craction, 1);
+    EXPECT_EQ(p.craction, CR_DOWN);
     EXPECT_TRUE(p.remembered.manual); // only the second character counts
     EXPECT_TRUE(p.remembered.numeric_entry);
 
@@ -81,7 +81,7 @@ TEST(StartOptions, LettersAndFileArgument) {
     apply_remembered_options(p.remembered);
     EXPECT_EQ(autocalc, 0);
     EXPECT_EQ(numeric, 1);
-    EXPECT_EQ(calc_order, 2); // -r wins over -c
+    EXPECT_EQ(calc_order, BY_ROWS); // -r wins over -c
 }
 
 TEST(StartOptionsDeathTest, BadOptionsExitWithStatusOne) {
@@ -148,12 +148,12 @@ TEST(BatchStatus, OnlyFailuresMarkTheRun) {
     scratch_cwd dir;
     fresh_sheet();
     forget_failures();
-    batch_mode = 1;
-    EXPECT_EQ(run_line("let A0 = 1+2"), 0);
-    EXPECT_EQ(run_line("put \"s.dat\""), 0);
+    batch_mode = true;
+    EXPECT_FALSE(run_line("let A0 = 1+2"));
+    EXPECT_FALSE(run_line("put \"s.dat\""));
     EXPECT_STREQ(last_message(), "File \"s.dat\" written.");
-    EXPECT_EQ(run_line("let A0 = 4"), 0);
-    EXPECT_EQ(ask_yes_no("Go on? "), 0);
+    EXPECT_FALSE(run_line("let A0 = 4"));
+    EXPECT_EQ(ask_yes_no("Go on? "), reply::no);
     EXPECT_FALSE(failure_reported());
 
     struct {
@@ -169,7 +169,7 @@ TEST(BatchStatus, OnlyFailuresMarkTheRun) {
         EXPECT_TRUE(failure_reported()) << f.line;
         EXPECT_NE(strstr(last_message(), f.message), nullptr) << last_message();
     }
-    batch_mode = 0;
+    batch_mode = false;
     forget_failures();
 }
 
@@ -181,10 +181,10 @@ TEST(StartFile, CommandLineOptionsOverrideTheFile) {
     // Start-up's order: craction at once, the file in add mode, then the remembered options.
     craction = p.craction;
     snprintf(current_file, sizeof current_file, "%s", "s.dat");
-    read_data_file("s.dat", 0);
+    read_data_file("s.dat", read_mode::merge);
     apply_remembered_options(p.remembered);
     EXPECT_EQ(autocalc, 0);
-    EXPECT_EQ(craction, 1); // the file's craction wins over -C
+    EXPECT_EQ(craction, CR_DOWN); // the file's craction wins over -C
     EXPECT_EQ(value_of("A0"), 3);
     EXPECT_STREQ(current_file, "s.dat");
 }
@@ -193,14 +193,14 @@ TEST(StartFile, MissingFileKeepsItsNameForTheSave) {
     scratch_cwd dir;
     fresh_sheet();
     snprintf(current_file, sizeof current_file, "%s", "new.dat");
-    read_data_file("new.dat", 0);
+    read_data_file("new.dat", read_mode::merge);
     EXPECT_EQ(std::string(last_message()), "Can't read file \"new.dat\"");
     sheet_modified = 0;
     vterm_clear_keys();
-    EXPECT_EQ(check_modified(" before exiting"), 0); // no changes, no question
+    EXPECT_FALSE(check_modified(" before exiting")); // no changes, no question
     modified_sheet();
     vterm_push_keys("y");
-    EXPECT_EQ(check_modified(" before exiting"), 0);
+    EXPECT_FALSE(check_modified(" before exiting"));
     EXPECT_NE(slurp(dir / "new.dat").find("let A0 = 42\n"), std::string::npos);
 }
 
@@ -209,13 +209,13 @@ TEST(CheckModified, AnswersWithAFileName) {
     struct {
         const char *key;
         const char *file;
-        int result;
+        bool stops;
         bool written;
     } cases[] = {
-        {"\033", "s.dat", 1, false}, {"\007", "s.dat", 1, false},
-        {"x", "s.dat", 1, false},    {"n", "s.dat", 0, false},
-        {"N", "s.dat", 0, false},    {"y", "s.dat", 0, true},
-        {"Y", "s.dat", 0, true},     {"y", "no/such/dir/s.dat", 1, false},
+        {"\033", "s.dat", true, false}, {"\007", "s.dat", true, false},
+        {"x", "s.dat", true, false},    {"n", "s.dat", false, false},
+        {"N", "s.dat", false, false},   {"y", "s.dat", false, true},
+        {"Y", "s.dat", false, true},    {"y", "no/such/dir/s.dat", true, false},
     };
     for (auto &c : cases) {
         start_screen();
@@ -223,7 +223,7 @@ TEST(CheckModified, AnswersWithAFileName) {
         snprintf(current_file, sizeof current_file, "%s", c.file);
         modified_sheet();
         vterm_push_keys(c.key);
-        EXPECT_EQ(check_modified(" before exiting"), c.result) << c.key << c.file;
+        EXPECT_EQ(check_modified(" before exiting"), c.stops) << c.key << c.file;
         EXPECT_EQ(exists("s.dat"), c.written) << c.key;
         EXPECT_EQ(sheet_modified == 0, c.written) << c.key;
         EXPECT_EQ(vterm_keys_left(), 0);
@@ -240,14 +240,14 @@ TEST(CheckModified, AnswersWithAFileName) {
 TEST(CheckModified, AnswersWithoutAFileName) {
     struct {
         const char *key;
-        int result;
-    } cases[] = {{"y", 1}, {"Y", 1}, {"n", 0}, {"N", 0}, {"\033", 1}, {"q", 1}};
+        bool stops;
+    } cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false}, {"\033", true}, {"q", true}};
     for (auto &c : cases) {
         fresh_sheet();
         modified_sheet();
         vterm_clear_keys();
         vterm_push_keys(c.key);
-        EXPECT_EQ(check_modified(" before exiting"), c.result) << c.key;
+        EXPECT_EQ(check_modified(" before exiting"), c.stops) << c.key;
         EXPECT_EQ(sheet_modified, 1);
     }
 }
