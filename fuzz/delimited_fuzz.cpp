@@ -43,7 +43,7 @@ std::string rewritten(const std::string &text, bool tabs) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     vterm_set_size(25, 80);
     start_display(); // messages go to the in-memory screen
-    grow_table(1, 0, 0);
+    grow_table(growth::new_table, 0, 0);
     return 0;
 }
 

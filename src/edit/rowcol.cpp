@@ -31,7 +31,7 @@ int open_rows(int r, int n) {
         return 0;
     }
     int new_max = old_max + n;
-    if (new_max >= table_rows) grow_table(2, new_max, 0);
+    if (new_max >= table_rows) grow_table(growth::rows, new_max, 0);
     shift_rows(r, old_max, n);
     memmove(row_hidden + r + n, row_hidden + r, static_cast<size_t>(new_max - r - n + 1));
     for (int k = 0; k < n; k++)
@@ -88,7 +88,7 @@ struct axis {
     int *cursor_across; // and across it
     int *table_size;    // table_rows or table_cols; grows with the table
     int limit;          // MAX_ROWS or MAX_COLS
-    int grow_kind;      // the grow_table kind that lengthens the axis
+    growth grow_kind;   // what grow_table makes to lengthen the axis
     char **hidden;      // row_hidden or column_hidden; moves when the table grows
     const char *word;   // "row", "col"
     const char *plural; // "rows", "columns"
@@ -99,7 +99,7 @@ const axis rows_axis{.is_rows = true,
                      .cursor_across = &cursor_col,
                      .table_size = &table_rows,
                      .limit = MAX_ROWS,
-                     .grow_kind = 2,
+                     .grow_kind = growth::rows,
                      .hidden = &row_hidden,
                      .word = "row",
                      .plural = "rows"};
@@ -108,7 +108,7 @@ const axis columns_axis{.is_rows = false,
                         .cursor_across = &cursor_row,
                         .table_size = &table_cols,
                         .limit = MAX_COLS,
-                        .grow_kind = 3,
+                        .grow_kind = growth::columns,
                         .hidden = &column_hidden,
                         .word = "col",
                         .plural = "columns"};
@@ -268,7 +268,8 @@ int insert_columns(int c, int n) {
     if (n < 1) return 1;
     int old_last = max_used_col;
     int new_last = (old_last > c ? old_last : c) + n;
-    if (new_last >= table_cols - 1 && table_cols < MAX_COLS && !grow_table(3, 0, new_last))
+    if (new_last >= table_cols - 1 && table_cols < MAX_COLS &&
+        !grow_table(growth::columns, 0, new_last))
         return 0;
     if (new_last >= table_cols) {
         show_message("The table can't be any wider");
@@ -401,8 +402,8 @@ void offer_show_columns() {
 void set_column_format(int first, int last, int width, int precision, int kind) {
     if (first < 0) first = 0;
     if (last < 0) last = 0;
-    if (first >= table_cols && !grow_table(3, 0, first)) first = table_cols - 1;
-    if (last >= table_cols && !grow_table(3, 0, last)) last = table_cols - 1;
+    if (first >= table_cols && !grow_table(growth::columns, 0, first)) first = table_cols - 1;
+    if (last >= table_cols && !grow_table(growth::columns, 0, last)) last = table_cols - 1;
     // A column must leave room for the row numbers on the screen.
     int widest = screen_cols() - 6;
     if (widest < 1) widest = 1;

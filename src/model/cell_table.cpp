@@ -111,10 +111,10 @@ const char *column_name(int column) {
     return name;
 }
 
-int grow_table(int kind, int min_row, int min_col) {
+bool grow_table(growth kind, int min_row, int min_col) {
     int old_rows = table_rows, old_cols = table_cols;
     int new_rows = table_rows, new_cols = table_cols;
-    if (kind == 1) {
+    if (kind == growth::new_table) {
         old_rows = old_cols = 0;
         min_row = min_col = 0;
         new_rows = screen_lines() - 3;
@@ -122,43 +122,45 @@ int grow_table(int kind, int min_row, int min_col) {
         new_cols = (screen_cols() - 4) / 10;
         if (new_cols < 30) new_cols = 30;
     }
-    if (kind == 2 || kind == 4) {
+    if (kind == growth::rows || kind == growth::both) {
         if (old_rows >= MAX_ROWS) {
             show_message("The table can't be any longer");
-            return 0;
+            return false;
         }
         new_rows = old_rows < min_row ? min_row + growth_step : old_rows + growth_step;
         if (new_rows > MAX_ROWS) new_rows = MAX_ROWS;
     }
-    if (kind == 3 || kind == 4) {
-        if (kind == 3 && (old_cols >= MAX_COLS || min_col >= MAX_COLS)) {
+    if (kind == growth::columns || kind == growth::both) {
+        if (kind == growth::columns && (old_cols >= MAX_COLS || min_col >= MAX_COLS)) {
             show_message("The table can't be any wider");
-            return 0;
+            return false;
         }
         new_cols = old_cols < min_col ? min_col + growth_step : old_cols + growth_step;
         if (new_cols > MAX_COLS) new_cols = MAX_COLS;
     }
-    if (kind == 1) {
+    if (kind == growth::new_table) {
         // A new sheet starts from an empty directory; blocks are made as cells arrive.
         cell_table.blocks =
             static_cast<table_block **>(velaxmalloc(sizeof(table_block *) * TABLE_BLOCKS));
         memset(cell_table.blocks, 0, sizeof(table_block *) * TABLE_BLOCKS);
     }
-    if (kind != 3)
-        row_hidden = resized<char>(kind == 1 ? nullptr : row_hidden, old_rows, new_rows, 0);
-    if (kind != 2) {
-        column_width = resized<int>(kind == 1 ? nullptr : column_width, old_cols, new_cols,
-                                    DEFAULT_COLUMN_WIDTH);
-        column_precision = resized<int>(kind == 1 ? nullptr : column_precision, old_cols, new_cols,
-                                        DEFAULT_COLUMN_PRECISION);
-        column_format_kind = resized<int>(kind == 1 ? nullptr : column_format_kind, old_cols,
-                                          new_cols, DEFAULT_COLUMN_KIND);
-        column_hidden = resized<char>(kind == 1 ? nullptr : column_hidden, old_cols, new_cols, 0);
+    if (kind != growth::columns)
+        row_hidden =
+            resized<char>(kind == growth::new_table ? nullptr : row_hidden, old_rows, new_rows, 0);
+    if (kind != growth::rows) {
+        column_width = resized<int>(kind == growth::new_table ? nullptr : column_width, old_cols,
+                                    new_cols, DEFAULT_COLUMN_WIDTH);
+        column_precision = resized<int>(kind == growth::new_table ? nullptr : column_precision,
+                                        old_cols, new_cols, DEFAULT_COLUMN_PRECISION);
+        column_format_kind = resized<int>(kind == growth::new_table ? nullptr : column_format_kind,
+                                          old_cols, new_cols, DEFAULT_COLUMN_KIND);
+        column_hidden = resized<char>(kind == growth::new_table ? nullptr : column_hidden, old_cols,
+                                      new_cols, 0);
     }
     full_redraw++;
     table_cols = new_cols;
     table_rows = new_rows;
-    return 1;
+    return true;
 }
 
 void reset_sheet() {
@@ -182,7 +184,7 @@ void reset_sheet() {
     }
     table_rows = table_cols = 0;
     max_used_row = max_used_col = 0;
-    grow_table(1, 0, 0);
+    grow_table(growth::new_table, 0, 0);
 }
 
 void ensure_in_table(int &row, int &column) {
@@ -190,12 +192,12 @@ void ensure_in_table(int &row, int &column) {
     if (column < 0) column = 0;
     if (row >= table_rows) {
         if (column >= table_cols)
-            grow_table(4, row, column);
+            grow_table(growth::both, row, column);
         else
-            grow_table(2, row, 0);
+            grow_table(growth::rows, row, 0);
         if (row >= table_rows) row = table_rows - 1;
     } else if (column >= table_cols) {
-        if (!grow_table(3, 0, column)) column = table_cols - 1;
+        if (!grow_table(growth::columns, 0, column)) column = table_cols - 1;
     }
     if (column >= table_cols) column = table_cols - 1;
 }
@@ -393,19 +395,17 @@ void sync_references() {
     });
 }
 
-int refuse_if_locked(int row, int column) {
+bool refuse_if_locked(int row, int column) {
     cell *c = cell_if_any(row, column);
-    if (c != nullptr && (c->flags & LOCKED)) {
-        show_message("Cell %s%d is locked", column_name(column), row);
-        return 1;
-    }
-    return 0;
+    if (c == nullptr || !(c->flags & LOCKED)) return false;
+    show_message("Cell %s%d is locked", column_name(column), row);
+    return true;
 }
 
-int any_locked_in_range(int first_row, int first_col, int last_row, int last_col) {
-    int found = 0;
+bool any_locked_in_range(int first_row, int first_col, int last_row, int last_col) {
+    bool found = false;
     for_each_cell(first_row, first_col, last_row, last_col, [&found](cell *p) {
-        if (p->flags & LOCKED) found = 1;
+        if (p->flags & LOCKED) found = true;
     });
     return found;
 }

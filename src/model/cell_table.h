@@ -149,8 +149,10 @@ void for_each_cell(int first_row, int first_col, int last_row, int last_col, F f
     }
 }
 void ensure_in_table(int &row, int &column);
-// kind: 1 new table, 2 more rows, 3 more columns, 4 both. 1 on success, 0 on failure.
-int grow_table(int kind, int min_row, int min_col);
+// What grow_table makes: a new table of the first size, or more rows, columns or both.
+enum class growth { new_table, rows, columns, both };
+// False, with a message, when the table cannot grow that way.
+bool grow_table(growth kind, int min_row, int min_col);
 // The sheet as at start-up: no names, every cell record back on the free list, and a new table
 // of the first size, however far the old one had grown.
 void reset_sheet();
@@ -164,8 +166,8 @@ void set_alignment(cell *c, int alignment);
 void release_cell(cell *c);
 void recycle_deleted_cells();
 void sync_references();
-int refuse_if_locked(int row, int column);
-int any_locked_in_range(int first_row, int first_col, int last_row, int last_col);
+bool refuse_if_locked(int row, int column);
+bool any_locked_in_range(int first_row, int first_col, int last_row, int last_col);
 
 // The same walk column by column, top to bottom within a column.
 template <typename F>

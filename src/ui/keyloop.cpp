@@ -285,7 +285,7 @@ void previous_filled_cell(int count) {
 
 // Keys that start a command line for the cursor cell do nothing on a locked cell.
 bool locked_here() {
-    return refuse_if_locked(cursor_row, cursor_col) != 0;
+    return refuse_if_locked(cursor_row, cursor_col);
 }
 
 void sheet_key(int key) {

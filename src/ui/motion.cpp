@@ -38,7 +38,7 @@ void forward_cols(int n) {
         // cursor still goes as far as it can.
         int still_to_come = n - i - 1;
         if (still_to_come > MAX_COLS - 1) still_to_come = MAX_COLS - 1;
-        if (cursor_col >= table_cols - 1 && !grow_table(3, 0, still_to_come)) return;
+        if (cursor_col >= table_cols - 1 && !grow_table(growth::columns, 0, still_to_come)) return;
         cursor_col++;
         while (column_hidden[cursor_col] && cursor_col < table_cols - 1)
             cursor_col++;
@@ -48,7 +48,7 @@ void forward_cols(int n) {
 void forward_rows(int n) {
     for (int i = 0; i < n; i++) {
         int still_to_come = n - i - 1;
-        if (cursor_row >= table_rows - 1 && !grow_table(2, still_to_come, 0)) return;
+        if (cursor_row >= table_rows - 1 && !grow_table(growth::rows, still_to_come, 0)) return;
         cursor_row++;
         while (row_hidden[cursor_row] && cursor_row < table_rows - 1)
             cursor_row++;

@@ -43,7 +43,7 @@ namespace {
 }
 
 void load_first_sheet(int argc, char **argv, int first_file, const start_options &remembered) {
-    grow_table(1, 0, 0);
+    grow_table(growth::new_table, 0, 0);
     build_welcome_message();
     if (first_file < argc) {
         snprintf(current_file, sizeof current_file, "%s", argv[first_file]);

@@ -19,7 +19,7 @@ TEST(CellTableDeathTest, StopsLengtheningAtTheLastWritableRow) {
         {
             cell *c = cell_at(MAX_ROWS + 40000, 0);
             bool ok = table_rows == MAX_ROWS && c->row == MAX_ROWS - 1 &&
-                      grow_table(2, MAX_ROWS + 5, 0) == 0 &&
+                      !grow_table(growth::rows, MAX_ROWS + 5, 0) &&
                       std::string(last_message()) == "The table can't be any longer";
             exit(ok ? 0 : 2);
         },
@@ -73,7 +73,7 @@ TEST(CellTable, StopsWideningAtColumnZZ) {
     cell *c = cell_at(0, 701);
     EXPECT_EQ(table_cols, MAX_COLS);
     EXPECT_EQ(c->column, 701);
-    EXPECT_EQ(grow_table(3, 0, 0), 0);
+    EXPECT_FALSE(grow_table(growth::columns, 0, 0));
     EXPECT_STREQ(last_message(), "The table can't be any wider");
     // A column past ZZ is clamped to the last one.
     EXPECT_EQ(cell_at(1, 800), cell_at(1, 701));
@@ -120,12 +120,12 @@ TEST(CellTable, ReferencesToRemovedCellsFollowThePosition) {
 
 TEST(CellTable, Locks) {
     fresh_sheet();
-    EXPECT_EQ(refuse_if_locked(3, 2), 0);
+    EXPECT_FALSE(refuse_if_locked(3, 2));
     cell_at(3, 2)->flags |= LOCKED;
-    EXPECT_EQ(refuse_if_locked(3, 2), 1);
+    EXPECT_TRUE(refuse_if_locked(3, 2));
     EXPECT_STREQ(last_message(), "Cell C3 is locked");
-    EXPECT_EQ(any_locked_in_range(0, 0, 2, 5), 0);
-    EXPECT_EQ(any_locked_in_range(0, 0, 3, 2), 1);
+    EXPECT_FALSE(any_locked_in_range(0, 0, 2, 5));
+    EXPECT_TRUE(any_locked_in_range(0, 0, 3, 2));
     cell_at(3, 2)->flags &= ~LOCKED;
 }
 

@@ -84,7 +84,7 @@ TEST(MotionDeathTest, ALongMotionReachesColumnZZ) {
     EXPECT_EXIT(
         {
             fresh_screen();
-            grow_table(1, 0, 0);
+            grow_table(growth::new_table, 0, 0);
             forward_cols(1000);
             _exit(cursor_col == MAX_COLS - 1 ? 0 : 1);
         },

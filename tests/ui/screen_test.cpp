@@ -309,7 +309,7 @@ TEST(Screen, SummaryOfLabelValueAndLock) {
 
 TEST(Screen, FourWideRowNumbersForLargeTables) {
     fresh_screen();
-    ASSERT_TRUE(grow_table(2, 1000, 0));
+    ASSERT_TRUE(grow_table(growth::rows, 1000, 0));
     full_redraw++;
     update_screen(false);
     EXPECT_EQ(vterm_standout_mask(4).substr(0, 4), "####");
@@ -332,7 +332,7 @@ TEST(Screen, ScrollByOneAtTheEdgeAndCentreOnAJump) {
     cursor_row = 22; // one below the 22 shown rows
     update_screen(false);
     EXPECT_EQ(first_shown_row, 1);
-    ASSERT_TRUE(grow_table(2, 101, 0)); // as motion grows the table before moving there
+    ASSERT_TRUE(grow_table(growth::rows, 101, 0)); // as motion grows the table before moving there
     cursor_row = 100;
     update_screen(false);
     EXPECT_EQ(first_shown_row, 90); // ten shown rows above the cursor
