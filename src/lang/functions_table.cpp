@@ -153,8 +153,8 @@ namespace {
 constexpr int OP_LIMIT = 512;
 static_assert((OP_NUMITER | OP_RANGE) < OP_LIMIT, "function codes fit the index");
 
+// The table word's length is known to equal length.
 bool word_matches(const char *table_word, const char *word, int length) {
-    if (static_cast<int>(strlen(table_word)) != length) return false;
     if (length < 3) return strncmp(table_word, word, static_cast<size_t>(length)) == 0;
     for (int i = 0; i < length; i++)
         if (((table_word[i] ^ word[i]) & ~0xA0 & 0xFF) != 0) return false;
@@ -164,8 +164,19 @@ bool word_matches(const char *table_word, const char *word, int length) {
 } // namespace
 
 const function_info *function_by_word(const char *word, int length) {
-    for (const function_info &f : function_table)
-        if (f.form != FORM_LIST && word_matches(f.word, word, length)) return &f;
+    // Every word of a line is looked up here (each column name among them), so the rows'
+    // lengths are measured once.
+    static const int *const lengths = [] {
+        static int measured[sizeof function_table / sizeof function_table[0]];
+        for (int i = 0; i < function_count; i++)
+            measured[i] = static_cast<int>(strlen(function_table[i].word));
+        return measured;
+    }();
+    for (int i = 0; i < function_count; i++) {
+        const function_info &f = function_table[i];
+        if (lengths[i] == length && f.form != FORM_LIST && word_matches(f.word, word, length))
+            return &f;
+    }
     return nullptr;
 }
 

@@ -261,6 +261,13 @@ int string_token(int start) {
 } // namespace
 
 bool too_many_operators(const char *text) {
+    // Every line read is counted, so the operator characters are a table, not a search.
+    static const auto is_operator = [] {
+        static bool table[256] = {};
+        for (const char *o = "+-*/%^#&|<>=?:,~!("; *o != '\0'; o++)
+            table[static_cast<unsigned char>(*o)] = true;
+        return table;
+    }();
     int operators = 0;
     for (const char *p = text; *p != '\0'; p++) {
         if (*p == '"') {
@@ -268,7 +275,7 @@ bool too_many_operators(const char *text) {
             for (p++; *p != '\0' && !(*p == '"' && p[-1] != '\\'); p++) {
             }
             if (*p == '\0') break;
-        } else if (strchr("+-*/%^#&|<>=?:,~!(", *p) != nullptr &&
+        } else if (is_operator[static_cast<unsigned char>(*p)] &&
                    ++operators > MAX_LINE_OPERATORS) {
             return true;
         }
