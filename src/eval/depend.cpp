@@ -59,10 +59,12 @@ struct range_entry {
     position reader;
 };
 
-// Bucket sizes as shifts: rows 64, 4096, 262144, 2^24 and all; columns 16, 1024 (all of them).
-constexpr int row_shifts[] = {6, 12, 18, 24, 31};
+// Bucket sizes as shifts: rows 8, 64, 4096, 262144, 2^24 and all; columns 16, 1024 (all of
+// them). The finest rows keep a look-up from scanning the ranges of many rows, as sheets with a
+// short range on every row (a sum across each row) have.
+constexpr int row_shifts[] = {3, 6, 12, 18, 24, 31};
 constexpr int col_shifts[] = {4, 10};
-constexpr int row_levels = 5, col_levels = 2;
+constexpr int row_levels = 6, col_levels = 2;
 
 std::vector<edge> grouped_edges;
 // Where each row's pairs start in grouped_edges, and one past the last row: a look-up reads
