@@ -8,20 +8,13 @@
 #include <cstdint>
 
 #include "model/area.h"
+#include "model/cell_table.h"
 
 struct cell;
 struct expr_node;
 
-// How an evaluation failed: the values of eval_error and of a cell's error_kind. A cell shows
-// the name of its kind in place of a value.
-enum error_code : uint8_t {
-    NO_ERROR = 0,
-    ERROR = 1,   // the formula itself failed
-    INVALID = 2, // the formula read a failed cell or met a missing operand
-};
-
-// Error state of the evaluation in progress: the caller sets it to NO_ERROR, every event
-// overwrites it.
+// Error state of the evaluation in progress (error_code is the cell table's): the caller sets it
+// to NO_ERROR, every event overwrites it.
 extern error_code eval_error;
 // Set when the evaluator meets a node it cannot evaluate as a number.
 extern bool illegal_expression;

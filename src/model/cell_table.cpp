@@ -218,7 +218,7 @@ cell *cell_at(int row, int column) {
         c->column = static_cast<int32_t>(column);
         c->next_free = nullptr;
         c->format = nullptr;
-        c->error_kind = 0;
+        c->error_kind = NO_ERROR;
     }
     return slot;
 }
@@ -339,7 +339,7 @@ void clear_cell(cell *c) {
     c->format = nullptr;
     // The error belonged to the contents just dropped: a number filled or pulled into the
     // cell must not show as ERROR, nor make the formulas that read it INVALID.
-    c->error_kind = 0;
+    c->error_kind = NO_ERROR;
     c->flags |= CHANGED;
     c->flags &= ~HAS_VALUE;
     recalc_pending++;

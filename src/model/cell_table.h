@@ -20,6 +20,15 @@ enum : uint16_t {
 
 // A record's position is packed into one word: 21 bits of row and 11 of column hold every
 // position of the table, and both read as plain ints.
+// How an evaluation failed: the values of a cell's error_kind and of the
+// evaluator's eval_error. A cell shows
+// the name of its kind in place of a value.
+enum error_code : uint8_t {
+    NO_ERROR = 0,
+    ERROR = 1,   // the formula itself failed
+    INVALID = 2, // the formula read a failed cell or met a missing operand
+};
+
 struct cell {
     double value;
     char *label;           // owned
@@ -29,7 +38,7 @@ struct cell {
     int32_t row : 21;
     int32_t column : 11;
     uint16_t flags;
-    uint8_t error_kind; // 0 none, 1 ERROR, 2 INVALID
+    error_code error_kind;
 };
 
 // The format of a column nobody has formatted: width, digits after the point, display kind.
