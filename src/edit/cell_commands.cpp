@@ -135,8 +135,8 @@ void assign_value(cell *c, double value) {
     depend_cell_changed(c->row, c->column);
 }
 
-void assign_label(cell *c, const char *text, int alignment) {
-    set_label(c, text, alignment);
+void assign_label(cell *c, const char *text, alignment how) {
+    set_label(c, text, how);
     if (c->flags & STRING_FORMULA) {
         free_expression(c->expression);
         c->expression = nullptr;
@@ -178,7 +178,7 @@ void assign_number(cell *c, expr_node *tree) {
     depend_cell_changed(c->row, c->column);
 }
 
-void assign_text(cell *c, expr_node *tree, int alignment) {
+void assign_text(cell *c, expr_node *tree, alignment how) {
     if (c == nullptr) {
         free_expression(tree);
         return;
@@ -195,13 +195,13 @@ void assign_text(cell *c, expr_node *tree, int alignment) {
         free_expression(c->expression);
         c->expression = tree;
         c->flags |= CHANGED | STRING_FORMULA;
-        set_alignment(c, alignment);
+        set_alignment(c, how);
         full_redraw++;
         recalc_pending++;
         sheet_modified++;
     } else {
         free_expression(tree);
-        assign_label(c, text, alignment);
+        assign_label(c, text, how);
     }
     if (text != nullptr) velaxfree(text);
     // A centred label may have gone to a neighbour.

@@ -15,13 +15,13 @@ void value_area(int first_row, int first_col, int last_row, int last_col);
 
 // let: the tree becomes the cell's formula, or its value when it is constant.
 void assign_number(cell *c, expr_node *tree);
-// label (0), leftstring (-1), rightstring (1).
-void assign_text(cell *c, expr_node *tree, int alignment);
+// label (centred), leftstring (left), rightstring (right).
+void assign_text(cell *c, expr_node *tree, alignment how);
 // What let and the label commands do with a constant: the value (a string formula and the
 // label stay), or the text as the label with that alignment (in place of a string formula).
 // Neither evaluates anything nor looks at locks.
 void assign_value(cell *c, double value);
-void assign_label(cell *c, const char *text, int alignment);
+void assign_label(cell *c, const char *text, alignment how);
 
 // The range commands take two opposite corners in any order.
 void erase_range(cell *a, cell *b);

@@ -231,7 +231,7 @@ void place_field(int row, int column, const std::string &text, long breaks, read
         c->error_kind = NO_ERROR;
         assign_value(c, value);
     } else {
-        assign_label(c, text.c_str(), -1);
+        assign_label(c, text.c_str(), alignment::left);
     }
 }
 

@@ -124,9 +124,9 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 command:
       %empty
     | S_LET var_or_range '=' expr           { assign_number($2.from.target, checked($4)); }
-    | S_LABEL var_or_range '=' expr         { assign_text($2.from.target, checked($4), 0); }
-    | S_LEFTSTRING var_or_range '=' expr    { assign_text($2.from.target, checked($4), -1); }
-    | S_RIGHTSTRING var_or_range '=' expr   { assign_text($2.from.target, checked($4), 1); }
+    | S_LABEL var_or_range '=' expr         { assign_text($2.from.target, checked($4), alignment::centred); }
+    | S_LEFTSTRING var_or_range '=' expr    { assign_text($2.from.target, checked($4), alignment::left); }
+    | S_RIGHTSTRING var_or_range '=' expr   { assign_text($2.from.target, checked($4), alignment::right); }
     | S_FORMAT COLUMN INTEGER INTEGER       { set_column_format($2, $2, $3, $4, 0); }
     | S_FORMAT COLUMN INTEGER INTEGER INTEGER
                                             { set_column_format($2, $2, $3, $4, $5); }
@@ -367,7 +367,7 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range) {
     cell *left = cell_at(n->from.target->row, n->from.target->column - 1);
     if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
     {
-        set_label(left, n->name, 0);
+        set_label(left, n->name, alignment::centred);
         depend_cell_changed(left->row, left->column);
     }
 }

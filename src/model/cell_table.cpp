@@ -318,12 +318,12 @@ void shift_columns(int first, int last, int n) {
     }
 }
 
-void set_alignment(cell *c, int alignment) {
-    if (alignment < 0)
+void set_alignment(cell *c, alignment how) {
+    if (how == alignment::left)
         c->flags |= FLUSH_LEFT;
     else
         c->flags &= ~FLUSH_LEFT;
-    if (alignment == 0)
+    if (how == alignment::centred)
         c->flags |= CENTRED;
     else
         c->flags &= ~CENTRED;
@@ -331,7 +331,7 @@ void set_alignment(cell *c, int alignment) {
 
 void clear_cell(cell *c) {
     if (c == nullptr) return;
-    set_label(c, "", -1);
+    set_label(c, "", alignment::left);
     c->value = 0.0;
     free_expression(c->expression);
     c->expression = nullptr;
@@ -346,26 +346,26 @@ void clear_cell(cell *c) {
     sheet_modified++;
 }
 
-void set_label(cell *c, const char *text, int alignment) {
+void set_label(cell *c, const char *text, alignment how) {
     if (c == nullptr) return;
     // A centred label cannot share a cell with a number: it goes next to it instead.
-    if (alignment == 0 && (c->flags & HAS_VALUE)) {
+    if (how == alignment::centred && (c->flags & HAS_VALUE)) {
         cell *left = c->column > 0 ? cell_at(c->row, c->column - 1) : nullptr;
         if (left != nullptr && !(left->flags & HAS_VALUE)) {
             c = left;
-            alignment = 1;
+            how = alignment::right;
         } else {
             if (c->column + 1 < MAX_COLS) {
                 cell *right = cell_at(c->row, c->column + 1);
                 if (!(right->flags & HAS_VALUE)) c = right;
             }
-            alignment = -1;
+            how = alignment::left;
         }
     }
     char *label = text != nullptr && text[0] != '\0' ? velaxstrdup(text) : nullptr;
     if (c->label != nullptr) velaxfree(c->label);
     c->label = label;
-    set_alignment(c, alignment);
+    set_alignment(c, how);
     full_redraw++;
     sheet_modified++;
 }

@@ -167,11 +167,13 @@ bool grow_table(growth kind, int min_row, int min_col);
 void reset_sheet();
 // Removes label, value, expression and format; sets CHANGED and clears HAS_VALUE.
 void clear_cell(cell *c);
-// Sets the label with an alignment: 0 centred, -1 left, 1 right. A centred label given to a
-// cell holding a number goes to an empty neighbour instead. The text is copied.
-void set_label(cell *c, const char *text, int alignment);
-// The label's alignment flags alone: 0 centred, -1 left, 1 right.
-void set_alignment(cell *c, int alignment);
+// How a label stands in its cell: label, leftstring and rightstring.
+enum class alignment { centred, left, right };
+// Sets the label with an alignment. A centred label given to a cell holding a number goes to an
+// empty neighbour instead. The text is copied.
+void set_label(cell *c, const char *text, alignment how);
+// The label's alignment flags alone.
+void set_alignment(cell *c, alignment how);
 void release_cell(cell *c);
 void recycle_deleted_cells();
 void sync_references();

@@ -256,7 +256,7 @@ TEST(CellLines, TextLineOfAnyLabelReadsBack) {
     const char *const labels[] = {"say \"hi\"", "\"", "\"\"", "a\\", "a\\\\", "x\"\\", "a\\\"b"};
     for (const char *text : labels) {
         fresh_sheet();
-        set_label(cell_named("A0"), text, -1);
+        set_label(cell_named("A0"), text, alignment::left);
         edit_text_line(0, 0);
         std::string line = input_line;
         line.replace(line.find("A0"), 2, "B0");
@@ -268,7 +268,7 @@ TEST(CellLines, TextLineOfAnyLabelReadsBack) {
         EXPECT_EQ(cell_named("B0")->expression, nullptr) << line;
     }
     fresh_sheet();
-    set_label(cell_named("A0"), "a\\\"b", -1);
+    set_label(cell_named("A0"), "a\\\"b", alignment::left);
     edit_text_line(0, 0);
     EXPECT_STREQ(input_line, "leftstring A0 = \"a\\\"b\"");
 }

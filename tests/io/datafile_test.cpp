@@ -226,7 +226,7 @@ TEST(WriteData, LongLinesAreWrittenWhole) {
     EXPECT_EQ(value_of("A0"), 24000001);
 
     // Each double quote of a label prints as a piece of its own, some twenty characters.
-    set_label(cell_named("C0"), std::string(100000, '"').c_str(), -1);
+    set_label(cell_named("C0"), std::string(100000, '"').c_str(), alignment::left);
     EXPECT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
     EXPECT_STREQ(last_message(), "Written, but the line of cell C0 is too long to be read back");
 }

@@ -206,7 +206,7 @@ TEST(WriteDelimited, FieldsAndQuoting) {
     run_line("let A0 = 1.5");
     run_line("leftstring A0 = \"beside\""); // the number is the field
     run_line("leftstring B0 = \"a,b\"");
-    assign_label(cell_named("C0"), "say \"hi\"", -1);
+    assign_label(cell_named("C0"), "say \"hi\"", alignment::left);
     run_line("leftstring D0 = \" lead\"");
     run_line("leftstring E0 = \"trail \"");
     run_line("let F0 = 1/0");
