@@ -357,18 +357,19 @@ bool allowed_while_reading() {
     return work.permission.allowed;
 }
 
+reply ask_to_save(const char *suffix) {
+    if (current_file[0] == '\0')
+        return ask_yes_no("Do you want a chance to save the data? ") == reply::no ? reply::no
+                                                                                  : reply::yes;
+    char question[PATH_SIZE + 100];
+    snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file, suffix);
+    return ask_yes_no(question);
+}
+
 bool check_modified(const char *suffix) {
     if (sheet_modified == 0) return false;
-    char question[PATH_SIZE + 100];
-    if (current_file[0] != '\0') {
-        snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file,
-                 suffix);
-        switch (ask_yes_no(question)) {
-        case reply::no: return false;
-        case reply::yes: return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0;
-        case reply::cancelled: break;
-        }
-        return true;
-    }
-    return ask_yes_no("Do you want a chance to save the data? ") != reply::no;
+    reply answer = ask_to_save(suffix);
+    if (answer == reply::yes && current_file[0] != '\0')
+        return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0;
+    return answer != reply::no;
 }

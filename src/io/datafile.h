@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdio>
 
+#include "model/host.h"
+
 // Writes the rectangle as a data file. An empty name means current_file; a name beginning
 // with "|" sends the text to a program. The text goes to a temporary file beside the target
 // that replaces it only once everything was written. 0, or -1 when nothing was saved (the
@@ -43,3 +45,7 @@ bool allowed_while_reading();
 // suffix ends the question, as in " first"). False to go on, true to stop (cancelled, wants to
 // save first, or the save failed).
 bool check_modified(const char *suffix);
+// The question about a modified sheet (the suffix ends it): save, do not, or cancelled. Without
+// a file name the question is whether the user wants a chance to save, and anything but no is a
+// yes.
+reply ask_to_save(const char *suffix);

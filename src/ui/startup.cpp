@@ -45,17 +45,6 @@ int write_whole_sheet(const char *name) {
     return write_file(name, 0, 0, max_used_row, max_used_col);
 }
 
-// The question about a modified sheet: save, do not, or cancelled. Without a file name the
-// question is whether the user wants a chance to save, and anything but no is a yes.
-reply ask_to_save(const char *suffix) {
-    if (current_file[0] == '\0')
-        return ask_yes_no("Do you want a chance to save the data? ") == reply::no ? reply::no
-                                                                                  : reply::yes;
-    char question[PATH_SIZE + 100];
-    snprintf(question, sizeof question, "File \"%s\" is modified, save%s? ", current_file, suffix);
-    return ask_yes_no(question);
-}
-
 // The whole sheet in a new file of its own in the temporary directory; 0 when written.
 int write_unique_emergency_file() {
     const char *dir = getenv("TMPDIR");
