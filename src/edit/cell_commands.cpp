@@ -21,6 +21,7 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 
 search_memory last_search = {search_kind::none, 0.0, NO_ERROR, nullptr, 0, 0};
 
@@ -89,8 +90,11 @@ void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset) {
         show_message("internal error");
         return;
     }
+    journal_cell(dest);
     dest->value = src->value;
-    dest->flags = src->flags;
+    // The journal's marks stay with the record they were set on.
+    dest->flags =
+        static_cast<uint16_t>((src->flags & ~JOURNAL_FLAGS) | (dest->flags & JOURNAL_FLAGS));
     dest->expression = copy_expression(src->expression, row_offset, col_offset);
     dest->label = copy_or_null(src->label);
     dest->format = copy_or_null(src->format);
@@ -116,6 +120,7 @@ void value_area(int first_row, int first_col, int last_row, int last_col) {
                 continue;
             }
             if (p->expression != nullptr) {
+                journal_cell(p);
                 free_expression(p->expression);
                 p->expression = nullptr;
                 p->flags &= ~STRING_FORMULA;
@@ -124,6 +129,7 @@ void value_area(int first_row, int first_col, int last_row, int last_col) {
 }
 
 void assign_value(cell *c, double value) {
+    journal_cell(c);
     c->value = value;
     if (!(c->flags & STRING_FORMULA)) {
         free_expression(c->expression);
@@ -136,6 +142,7 @@ void assign_value(cell *c, double value) {
 }
 
 void assign_label(cell *c, const char *text, alignment how) {
+    journal_cell(c);
     set_label(c, text, how);
     if (c->flags & STRING_FORMULA) {
         free_expression(c->expression);
@@ -150,6 +157,7 @@ void assign_number(cell *c, expr_node *tree) {
         free_expression(tree);
         return;
     }
+    journal_cell(c);
     bool constant = is_constant_expression(tree);
     // While a file is read a formula may name cells not read yet: the recalculation after the
     // read computes it.
@@ -183,6 +191,7 @@ void assign_text(cell *c, expr_node *tree, alignment how) {
         free_expression(tree);
         return;
     }
+    journal_cell(c);
     char *text = entry_string(c, tree);
     if (illegal_expression) {
         if (text != nullptr) velaxfree(text);
@@ -355,6 +364,7 @@ void set_lock(cell *a, cell *b, bool locked) {
     for (int row = r.r1; row <= r.r2; row++)
         for (int col = r.c1; col <= r.c2; col++) {
             cell *c = cell_at(row, col);
+            journal_cell(c);
             if (locked)
                 c->flags |= LOCKED;
             else
@@ -383,6 +393,7 @@ void format_range(cell *a, cell *b, const char *format) {
                 show_message("Cell %s%d is locked", column_name(col), row);
                 continue;
             }
+            journal_cell(c);
             if (c->format != nullptr) velaxfree(c->format);
             c->format = format != nullptr && format[0] != '\0' ? velaxstrdup(format) : nullptr;
             c->flags |= CHANGED;

@@ -12,6 +12,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int open_rows(int r, int n) {
     }
     int new_max = old_max + n;
     if (new_max >= table_rows) grow_table(growth::rows, new_max, 0);
+    journal_lines(true, r, new_max);
     shift_rows(r, old_max, n);
     memmove(row_hidden + r + n, row_hidden + r, static_cast<size_t>(new_max - r - n + 1));
     for (int k = 0; k < n; k++)
@@ -53,6 +55,7 @@ void close_rows(int r, int n) {
         release_cell(p);
     });
     shift_rows(r + n, max_used_row, -n);
+    journal_lines(true, r, table_rows - 1);
     memmove(row_hidden + r, row_hidden + r + n, static_cast<size_t>(table_rows - r - n));
     memset(row_hidden + table_rows - n, 0, static_cast<size_t>(n));
     max_used_row -= n;
@@ -177,6 +180,7 @@ void hide_lines(const axis &a, int count) {
         show_message("You can't hide the last %s", a.word);
         return;
     }
+    journal_lines(a.is_rows, first, static_cast<int>(last));
     for (int i = first; i <= last; i++)
         (*a.hidden)[i] = 1;
     full_redraw++;
@@ -194,6 +198,7 @@ void hide_line(const axis &a, int at) {
         return;
     }
     full_redraw++;
+    journal_lines(a.is_rows, at, at);
     (*a.hidden)[at] = 1;
 }
 
@@ -206,6 +211,7 @@ void unhide(const axis &a, int first, int last) {
     if (last > *a.table_size - 1) last = *a.table_size - 1;
     full_redraw++;
     sheet_modified++;
+    journal_lines(a.is_rows, first, last);
     for (int i = first; i <= last; i++)
         (*a.hidden)[i] = 0;
 }
@@ -275,6 +281,7 @@ int insert_columns(int c, int n) {
         show_message("The table can't be any wider");
         return 0;
     }
+    journal_lines(false, c, new_last);
     max_used_col = new_last;
     for (int i = new_last; i >= c + n; i--)
         move_column_attributes(i, i - n);
@@ -312,6 +319,7 @@ void delete_columns(int c, int n) {
         release_cell(p);
     });
     shift_columns(c + n, last_record_col(), -n);
+    journal_lines(false, c, table_cols - 1);
     for (int j = c + n; j < table_cols; j++)
         move_column_attributes(j - n, j);
     for (int j = table_cols - n; j < table_cols; j++) {
@@ -363,7 +371,9 @@ void pull_cells(int kind) {
         cell *d = cell_at(r, c);
         clear_cell(d);
         copy_cell(d, p, dr, dc);
-        d->flags = p->flags & ~ON_DELETE_LIST;
+        d->flags = static_cast<uint16_t>(
+            (p->flags & ~(static_cast<uint16_t>(ON_DELETE_LIST) | JOURNAL_FLAGS)) |
+            (d->flags & JOURNAL_FLAGS));
     }
 }
 
@@ -415,6 +425,7 @@ void set_column_format(int first, int last, int width, int precision, int kind) 
         show_message("Precision too large");
         precision = width;
     }
+    journal_lines(false, first, last);
     for (int c = first; c <= last; c++) {
         column_width[c] = width;
         column_precision[c] = precision;

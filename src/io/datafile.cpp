@@ -22,6 +22,7 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "model/names.h"
 #include "model/options.h"
 #include "model/progress.h"
@@ -227,6 +228,7 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
     if (!to_program && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", given);
         sheet_modified = 0;
+        journal_saved();
     }
     if (!to_program) show_status("File \"%s\" written.", given);
     // A line too long to be read back would lose that cell on the next get: say so.
@@ -269,7 +271,11 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
         show_message("Can't read file \"%s\"", expanded);
         return;
     }
-    if (mode == read_mode::replace) erase_sheet();
+    if (mode == read_mode::replace) {
+        // Another sheet comes in: the history of this one ends.
+        journal_forget();
+        erase_sheet();
+    }
     std::vector<cell *> locked_before = locked_cells();
     std::sort(locked_before.begin(), locked_before.end());
     read_permission enclosing = work.permission;
@@ -290,6 +296,7 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     if (mode == read_mode::replace && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", expanded);
         sheet_modified = 0;
+        journal_saved();
     }
     recalc_after_read(locked_before);
 }

@@ -18,6 +18,7 @@
 #include "eval/eval.h"
 #include "model/cell_table.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "model/progress.h"
 
 namespace {
@@ -226,6 +227,7 @@ void place_field(int row, int column, const std::string &text, long breaks, read
         return;
     }
     report.breaks += breaks;
+    journal_cell(c);
     double value;
     if (field_number(text, &value)) {
         c->error_kind = NO_ERROR;

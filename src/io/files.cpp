@@ -22,7 +22,6 @@
 #include "model/host.h"
 #include "model/pipes.h"
 
-char *macro_dir = nullptr;
 int io_failing_write = 0;
 
 namespace {
@@ -383,15 +382,6 @@ int close_output_file(FILE *out) {
 }
 
 } // namespace
-
-void set_macro_dir(char *dir) {
-    if (macro_dir != nullptr) velaxfree(macro_dir);
-    if (dir != nullptr && dir[0] == '\0') {
-        velaxfree(dir);
-        dir = nullptr;
-    }
-    macro_dir = dir;
-}
 
 void reset_files() {
     set_macro_dir(nullptr);

@@ -4,11 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 
-// The macro directory of the "*" file names; null when none. Owned here.
-extern char *macro_dir;
-// The mdir command: takes ownership of dir (velaxmalloc'd, may be null); the previous one
-// is freed. An empty name means no macro directory.
-void set_macro_dir(char *dir);
 // No macro directory and no write made to fail, as at start-up.
 void reset_files();
 

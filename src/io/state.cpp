@@ -13,13 +13,15 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "model/pipes.h"
 #include "model/progress.h"
 
 void reset_all_state() {
     reset_pipes(); // before the host: a program read from asks it for a repaint
     reset_host();
-    reset_sheet(); // emptying the cells counts as changes, which the globals then forget
+    reset_journal(); // before the sheet: the records only the history holds go back with it
+    reset_sheet();   // emptying the cells counts as changes, which the globals then forget
     reset_globals();
     reset_parser();
     reset_evaluator();

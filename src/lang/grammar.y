@@ -7,6 +7,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/rowcol.h"
+#include "edit/undo.h"
 #include "eval/dates.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
@@ -24,6 +25,7 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/journal.h"
 #include "model/host.h"
 #include "model/names.h"
 
@@ -87,7 +89,7 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 /* Command words: only the first word of a line. */
 %token S_FORMAT S_FMT S_LABEL S_LEFTSTRING S_RIGHTSTRING S_GET S_PUT S_MERGE S_LET S_WRITE
 %token S_TBL S_COPY S_SHOW S_ERASE S_FILL S_LOCK S_UNLOCK S_GOTO S_DEFINE S_UNDEFINE S_VALUE
-%token S_MDIR S_HIDE S_SET
+%token S_MDIR S_HIDE S_SET S_UNDO S_REDO
 
 /* Expression words: every later word. */
 %token K_ERROR K_INVALID K_FIXED K_PI
@@ -188,6 +190,10 @@ command:
     | S_DEFINE name_arg range               { define($2, $3.from, $3.to, true); }
     | S_UNDEFINE var_or_range               { undefine_name($2.from.target, $2.to.target); }
     | S_SET option_list
+    | S_UNDO                                { undo_steps(1); }
+    | S_UNDO INTEGER                        { undo_steps($2); }
+    | S_REDO                                { redo_steps(1); }
+    | S_REDO INTEGER                        { redo_steps($2); }
     | error
     ;
 
@@ -419,6 +425,13 @@ bool parse_text(const char *text) {
     line_ended = false;
     lexer_text = enclosing;
     return result == 2;
+}
+
+void perform_line(const char *line) {
+    journal_begin();
+    journal_describe_line(line);
+    parse_text(line);
+    journal_end();
 }
 
 void reset_parser() {

@@ -55,6 +55,8 @@ const keyword command_words[] = {
     {"MDIR", S_MDIR},
     {"HIDE", S_HIDE},
     {"SET", S_SET},
+    {"UNDO", S_UNDO},
+    {"REDO", S_REDO},
 };
 
 // Words of expressions other than function names; every word after the first. The words of

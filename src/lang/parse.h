@@ -11,6 +11,8 @@ bool parse_line();
 // The same for a line held elsewhere, of any length (a line of a file or of standard input);
 // input_line is left as it was.
 bool parse_text(const char *text);
+// A command line typed or given to the program, performed as one step of the undo history.
+void perform_line(const char *line);
 
 // The parser as at start-up: no parse error shown, reading input_line.
 void reset_parser();

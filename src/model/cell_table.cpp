@@ -10,6 +10,7 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "model/names.h"
 
 sheet_cells cell_table = {nullptr};
@@ -75,6 +76,21 @@ cell *new_record() {
 void relink(cell_ref &r) {
     const cell *t = r.target;
     if (cell_if_any(t->row, t->column) != t) r.target = cell_at(t->row, t->column);
+}
+
+bool stands(const cell_ref &r) {
+    return cell_if_any(r.target->row, r.target->column) == r.target;
+}
+
+bool needs_relink(const expr_node *e) {
+    while (e != nullptr) {
+        if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
+        if (e->op == OP_REF) return !stands(e->ref);
+        if (is_range_op(e->op)) return !stands(e->range.from) || !stands(e->range.to);
+        if (needs_relink(e->right)) return true;
+        e = e->left;
+    }
+    return false;
 }
 
 void relink_tree(expr_node *e) {
@@ -208,12 +224,14 @@ cell *cell_at(int row, int column) {
     if (slot == nullptr) {
         cell *c = new_record();
         slot = c;
+        journal_slot(row, column, nullptr, c);
         if (row > max_used_row) max_used_row = row;
         if (column > max_used_col) max_used_col = column;
         c->value = 0.0;
         c->label = nullptr;
         c->expression = nullptr;
-        c->flags = 0;
+        // A record made while a step is recorded has no former contents to keep.
+        c->flags = journal_recording() ? JOURNALED : 0;
         c->row = static_cast<int32_t>(row);
         c->column = static_cast<int32_t>(column);
         c->next_free = nullptr;
@@ -227,8 +245,20 @@ cell *unlink_cell(int row, int column) {
     cell **slot = slot_if_any(row, column);
     if (slot == nullptr) return nullptr;
     cell *p = *slot;
+    if (p != nullptr) journal_slot(row, column, p, nullptr);
     *slot = nullptr;
     return p;
+}
+
+void place_record(int row, int column, cell *p) {
+    cell *&slot = slot_made(row, column);
+    journal_slot(row, column, slot, p);
+    slot = p;
+    if (p == nullptr) return;
+    p->row = static_cast<int32_t>(row);
+    p->column = static_cast<int32_t>(column);
+    if (row > max_used_row) max_used_row = row;
+    if (column > max_used_col) max_used_col = column;
 }
 
 void release_table_storage() {
@@ -248,6 +278,7 @@ void release_table_storage() {
 
 void shift_rows(int first, int last, int n) {
     if (n == 0 || first > last) return;
+    journal_shift(true, first, last, n);
     int last_col = max_used_col < MAX_COLS ? max_used_col : MAX_COLS - 1;
     // Row by row, in the order records were made (so they are met in memory order), from the
     // far end of the move: every record lands on a slot already emptied.
@@ -286,6 +317,7 @@ void shift_rows(int first, int last, int n) {
 
 void shift_columns(int first, int last, int n) {
     if (n == 0 || first > last) return;
+    journal_shift(false, first, last, n);
     for (int b = 0; b < TABLE_BLOCKS; b++) {
         table_block *block = cell_table.blocks[b];
         if (block == nullptr) continue;
@@ -319,6 +351,7 @@ void shift_columns(int first, int last, int n) {
 }
 
 void set_alignment(cell *c, alignment how) {
+    journal_cell(c);
     if (how == alignment::left)
         c->flags |= FLUSH_LEFT;
     else
@@ -331,6 +364,7 @@ void set_alignment(cell *c, alignment how) {
 
 void clear_cell(cell *c) {
     if (c == nullptr) return;
+    journal_cell(c);
     set_label(c, "", alignment::left);
     c->value = 0.0;
     free_expression(c->expression);
@@ -362,6 +396,7 @@ void set_label(cell *c, const char *text, alignment how) {
             how = alignment::left;
         }
     }
+    journal_cell(c);
     char *label = text != nullptr && text[0] != '\0' ? velaxstrdup(text) : nullptr;
     if (c->label != nullptr) velaxfree(c->label);
     c->label = label;
@@ -381,6 +416,12 @@ void recycle_deleted_cells() {
     while (deleted_cells != nullptr) {
         cell *c = deleted_cells;
         deleted_cells = c->next_free;
+        // The history keeps this one, to put it back on undo.
+        if (c->flags & IN_HISTORY) {
+            c->flags &= ~ON_DELETE_LIST;
+            c->next_free = nullptr;
+            continue;
+        }
         clear_cell(c);
         c->flags = 0;
         c->next_free = free_cells;
@@ -391,7 +432,9 @@ void recycle_deleted_cells() {
 void sync_references() {
     relink_names();
     for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) {
-        if (p->expression != nullptr) relink_tree(p->expression);
+        if (p->expression == nullptr) return;
+        if (journal_recording() && needs_relink(p->expression)) journal_cell(p);
+        relink_tree(p->expression);
     });
 }
 

@@ -117,6 +117,9 @@ inline cell *sheet_cells::row_view::operator[](int column) const {
 }
 // Empties the slot at (row, column) and gives back the record that was there, or null.
 cell *unlink_cell(int row, int column);
+// Puts p (or nothing) in the slot at (row, column) in place of what is there: undo putting a
+// record back where it was.
+void place_record(int row, int column, cell *p);
 // Gives back the tiles and directories of a table whose slots have all been emptied.
 void release_table_storage();
 // Moves the records of rows first .. last (columns first .. last) by n places, down (right)

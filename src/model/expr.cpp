@@ -2,6 +2,8 @@
 // the given offsets; fixed marks and the `fixed` prefix keep references where they are.
 #include "model/expr.h"
 
+#include <cstring>
+
 #include "model/alloc.h"
 #include "model/cell_table.h"
 
@@ -120,4 +122,50 @@ bool calls_external(const expr_node *e) {
         is_range_op(e->op))
         return false;
     return e->op == OP_EXT || calls_external(e->left) || calls_external(e->right);
+}
+
+expr_node *clone_expression(const expr_node *e) {
+    if (e == nullptr) return nullptr;
+    if (is_range_op(e->op)) return new_range_node(e->op, e->range);
+    switch (e->op) {
+    case OP_NUMBER: return new_number_node(OP_NUMBER, e->number);
+    case OP_STRING: return new_string_node(e->text ? velaxstrdup(e->text) : nullptr);
+    case OP_REF: return new_ref_node(OP_REF, e->ref);
+    default: {
+        expr_node *right = clone_expression(e->right);
+        expr_node *left = clone_expression(e->left);
+        return new_node(e->op, left, right);
+    }
+    }
+}
+
+namespace {
+
+bool same_ref(const cell_ref &a, const cell_ref &b) {
+    return a.fixed == b.fixed && a.target == b.target;
+}
+
+} // namespace
+
+bool same_expression(const expr_node *a, const expr_node *b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    if (a->op != b->op) return false;
+    if (is_range_op(a->op))
+        return same_ref(a->range.from, b->range.from) && same_ref(a->range.to, b->range.to);
+    switch (a->op) {
+    case OP_NUMBER: return std::memcmp(&a->number, &b->number, sizeof a->number) == 0;
+    case OP_STRING:
+        return (a->text == nullptr || b->text == nullptr) ? a->text == b->text
+                                                          : std::strcmp(a->text, b->text) == 0;
+    case OP_REF: return same_ref(a->ref, b->ref);
+    default: return same_expression(a->left, b->left) && same_expression(a->right, b->right);
+    }
+}
+
+size_t expression_bytes(const expr_node *e) {
+    if (e == nullptr) return 0;
+    size_t own = sizeof(expr_node);
+    if (e->op == OP_STRING) return own + (e->text != nullptr ? std::strlen(e->text) + 1 : 0);
+    if (is_leaf(e->op)) return own;
+    return own + expression_bytes(e->left) + expression_bytes(e->right);
 }

@@ -1,6 +1,7 @@
 // Expression trees: the formulas of cells. Every node has one size so that any released node
 // can serve any kind; released nodes wait on a last-in, first-out free list.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct cell;
@@ -143,6 +144,12 @@ expr_node *new_range_node(int32_t op, range_ref range);
 expr_node *new_number_node(int32_t op, double number);
 expr_node *new_string_node(char *text);
 expr_node *copy_expression(const expr_node *e, int dr, int dc);
+// An exact copy: every reference names the very record the original names.
+expr_node *clone_expression(const expr_node *e);
+// Whether two trees are the same formula on the same records.
+bool same_expression(const expr_node *a, const expr_node *b);
+// Memory a tree holds: its nodes and their texts.
+size_t expression_bytes(const expr_node *e);
 void free_expression(expr_node *e);
 bool is_constant_expression(const expr_node *e);
 // Whether the tree calls @ext anywhere: evaluating it may run a program.

@@ -1,6 +1,8 @@
 // Definitions and start-up defaults of the shared state.
 #include "model/globals.h"
 
+#include "model/alloc.h"
+
 int cursor_row = 0, cursor_col = 0;
 int range_anchor_row = 0, range_anchor_col = 0;
 int first_shown_row = 0, first_shown_col = 0;
@@ -10,6 +12,7 @@ int edit_pos = -1;
 
 char current_file[PATH_SIZE];
 char program_name[256];
+char *macro_dir = nullptr;
 
 int autocalc;
 int iteration_limit;
@@ -25,6 +28,7 @@ int tblstyle;
 int calc_order;
 int rndinfinity;
 int autolabel;
+int undo_memory;
 int reading_file = 0;
 
 int full_redraw = 0;
@@ -52,3 +56,12 @@ namespace {
 // The options start with the defaults of their rows in the options table.
 const bool options_at_start = (reset_options(), true);
 } // namespace
+
+void set_macro_dir(char *dir) {
+    if (dir != nullptr && dir[0] == '\0') {
+        velaxfree(dir);
+        dir = nullptr;
+    }
+    if (macro_dir != nullptr) velaxfree(macro_dir);
+    macro_dir = dir;
+}

@@ -16,7 +16,12 @@ extern char input_line[INPUT_LINE_SIZE]; // the command line (line editor, parse
 extern int edit_pos;                     // cursor in input_line; -1 when no line is open
 
 extern char current_file[PATH_SIZE]; // the sheet's file name; empty when none
-extern char program_name[256];       // the name the program was started by, without directory
+// The macro directory of the "*" file names; null when none (the file module sets it back).
+extern char *macro_dir;
+// The mdir command: takes ownership of dir (velaxmalloc'd, may be null); the previous one
+// is freed. An empty name means no macro directory.
+void set_macro_dir(char *dir);
+extern char program_name[256]; // the name the program was started by, without directory
 
 // Options of the set command; their defaults and spellings are rows of model/options.
 extern int autocalc;     // recalculate after each change
@@ -32,6 +37,7 @@ extern int tblstyle;     // a table_style value (model/table_style.h), or anothe
 extern int calc_order;   // BY_COLUMNS or BY_ROWS
 extern int rndinfinity;  // @rnd rounds halves away from zero
 extern int autolabel;    // define labels the cell to the left
+extern int undo_memory;  // megabytes the undo history may hold
 extern int reading_file; // a data file is being read
 
 // The values of craction, a number option: the cursor stays, moves down a row, or moves right a

@@ -10,6 +10,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 
 named_range *name_list = nullptr;
 
@@ -100,6 +101,7 @@ named_range *define_name(char *name, cell_ref first, cell_ref second, bool is_ra
         velaxfree(name);
         return nullptr;
     }
+    journal_names();
     named_range *n = static_cast<named_range *>(velaxmalloc(sizeof(named_range)));
     n->from = from;
     n->to = to;
@@ -116,11 +118,14 @@ named_range *define_name(char *name, cell_ref first, cell_ref second, bool is_ra
 void undefine_name(cell *a, cell *b) {
     area box = sorted_area(a, b);
     if (named_range *n =
-            name_on_cells(cell_at(box.r1, box.c1), cell_at(box.r2, box.c2), any_kind, false))
+            name_on_cells(cell_at(box.r1, box.c1), cell_at(box.r2, box.c2), any_kind, false)) {
+        journal_names();
         unlink_name(n);
+    }
 }
 
 void delete_all_names() {
+    if (name_list != nullptr) journal_names();
     while (name_list)
         unlink_name(name_list);
 }
@@ -145,6 +150,12 @@ named_range *find_name_of_kind(cell *a, cell *b, bool is_range) {
 }
 
 void relink_names() {
+    bool moves = false;
+    for (named_range *n = name_list; n && !moves; n = n->next)
+        moves = cell_if_any(n->from.target->row, n->from.target->column) != n->from.target ||
+                cell_if_any(n->to.target->row, n->to.target->column) != n->to.target;
+    if (!moves) return;
+    journal_names();
     for (named_range *n = name_list; n; n = n->next) {
         n->from.target = cell_at(n->from.target->row, n->from.target->column);
         n->to.target = cell_at(n->to.target->row, n->to.target->column);
@@ -182,4 +193,54 @@ const char *range_name(int first_row, int first_col, int last_row, int last_col)
     if (used < 0 || used >= static_cast<int>(sizeof text)) return text;
     snprintf(text + used, sizeof text - used, ":%s", cell_name(last_row, last_col));
     return text;
+}
+
+named_range *copy_name_list() {
+    named_range *first = nullptr, *last = nullptr;
+    for (const named_range *n = name_list; n; n = n->next) {
+        named_range *copy = static_cast<named_range *>(velaxmalloc(sizeof(named_range)));
+        *copy = *n;
+        copy->name = velaxstrdup(n->name);
+        copy->prev = last;
+        copy->next = nullptr;
+        if (last != nullptr)
+            last->next = copy;
+        else
+            first = copy;
+        last = copy;
+    }
+    return first;
+}
+
+void free_name_list(named_range *list) {
+    while (list != nullptr) {
+        named_range *next = list->next;
+        velaxfree(list->name);
+        velaxfree(list);
+        list = next;
+    }
+}
+
+void replace_name_list(named_range *list) {
+    if (name_list != nullptr || list != nullptr) journal_names();
+    free_name_list(name_list);
+    name_list = list;
+}
+
+bool same_name_list(const named_range *list) {
+    const named_range *n = name_list;
+    for (; n != nullptr && list != nullptr; n = n->next, list = list->next)
+        if (strcmp(n->name, list->name) != 0 || n->from.target != list->from.target ||
+            n->to.target != list->to.target || n->from.fixed != list->from.fixed ||
+            n->to.fixed != list->to.fixed || n->is_range != list->is_range ||
+            n->reads_as_keyword != list->reads_as_keyword)
+            return false;
+    return n == nullptr && list == nullptr;
+}
+
+size_t name_list_bytes(const named_range *list) {
+    size_t bytes = 0;
+    for (; list != nullptr; list = list->next)
+        bytes += sizeof(named_range) + strlen(list->name) + 1;
+    return bytes;
 }

@@ -39,6 +39,14 @@ named_range *find_name_by_cells(cell *a, cell *b);
 named_range *find_name_of_kind(cell *a, cell *b, bool is_range);
 // Re-points every name at the cells now standing at its recorded positions.
 void relink_names();
+// A copy of the whole list (the names' texts copied, the cells the same), for the journal.
+named_range *copy_name_list();
+void free_name_list(named_range *list);
+// Puts a copy made earlier in place of the list, which is freed; the list takes ownership.
+void replace_name_list(named_range *list);
+// Whether the list is now as the copy has it.
+bool same_name_list(const named_range *list);
+size_t name_list_bytes(const named_range *list);
 // The definitions as "define" lines.
 void write_names(FILE *stream);
 // A table of names and their definitions.

@@ -35,6 +35,10 @@ constinit const option_def option_table[] = {
     number("collimit", &collimit, -1),
     // The rounding changes what cells show, but is not saved with the sheet.
     toggle("rndinfinity", &rndinfinity, 0).redrawing().not_saved(),
+    // Megabytes the undo history may hold; a preference of the user, not of the sheet.
+    number("undomemory", &undo_memory, 256)
+        .at_least(1, "undo memory must be at least 1 megabyte")
+        .not_saved(),
     // Labels made by define; the toggle menu alone changes it.
     toggle(nullptr, &autolabel, 1).menu("l", "Autolabel").not_saved(),
 };

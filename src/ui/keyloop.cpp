@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "edit/decompile.h"
+#include "edit/undo.h"
 #include "eval/depend.h"
 #include "eval/recalc.h"
 #include "io/files.h"
@@ -18,6 +19,7 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "model/names.h"
 #include "ui/help.h"
 #include "ui/line_editor.h"
@@ -233,6 +235,8 @@ void increment(int key) {
     if (refuse_if_locked(cursor_row, cursor_col)) return;
     full_redraw++;
     sheet_modified++;
+    journal_describe("let %s", cursor_name());
+    journal_cell(p);
     p->value += key == '+' ? loop.count : -loop.count;
     depend_cell_changed(cursor_row, cursor_col);
 }
@@ -334,6 +338,8 @@ void sheet_key(int key) {
         mark_col = cursor_col;
         break;
     case 'c': copy_from_mark(count); break;
+    case 'u': undo_steps(count); break;
+    case 'U': redo_steps(count); break;
     case '@':
         depend_mark_all();
         recalc_all();
@@ -513,7 +519,10 @@ void run_key_loop() {
         show_value_cells = false;
         show_formulas = false;
 
+        // One key action, or one command line entered, is one step of the undo history.
+        journal_begin();
         dispatch(key);
+        journal_end();
         if (!loop.keep_count) {
             loop.count = loop.pending_count;
             loop.count_state = loop.pending_state;

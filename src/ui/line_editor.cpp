@@ -11,6 +11,7 @@
 #include "model/alloc.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "ui/keyloop.h"
 
 namespace {
@@ -296,6 +297,7 @@ void enter_line() {
     store_in_history();
     end_recording();
     edit_pos = 0;
+    journal_describe_line(input_line);
     parse_line();
     edit_pos = -1;
 }

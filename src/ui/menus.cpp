@@ -19,6 +19,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "model/names.h"
 #include "model/options.h"
 #include "ui/keyloop.h"
@@ -48,6 +49,7 @@ const option_def *option_for_key(int key) {
 
 // A toggle turns over; a number steps through the values its row names, back to 0.
 void toggle_option(const option_def &o) {
+    journal_describe("set %s", o.word != nullptr ? o.word : o.menu_name);
     if (o.menu_cycle != nullptr) {
         // A value set out of the cycle's range (set craction = -5) steps to a value within it.
         int n = o.menu_cycle_length;
@@ -195,6 +197,51 @@ void range_menu() {
     }
 }
 
+namespace {
+
+// The undo history's name for a row or column action: its word, and the rows or columns from
+// the cursor's that it acts on.
+void describe_lines(int command_key, bool rows, bool merge, int count) {
+    const char *word = command_key == 'i'   ? "insert"
+                       : command_key == 'a' ? "duplicate"
+                       : command_key == 'd' ? "delete"
+                       : command_key == 'v' ? "value"
+                       : command_key == 'z' ? "hide"
+                                            : "pull";
+    if (command_key == 'p') {
+        journal_describe("pull %s", merge ? "merge" : rows ? "rows" : "columns");
+        return;
+    }
+    if (count < 1) count = 1;
+    if (rows) {
+        long last = static_cast<long>(cursor_row) + count - 1;
+        if (count == 1)
+            journal_describe("%s row %d", word, cursor_row);
+        else
+            journal_describe("%s rows %d:%ld", word, cursor_row, last);
+        return;
+    }
+    int last = cursor_col + count - 1 < MAX_COLS ? cursor_col + count - 1 : MAX_COLS - 1;
+    char first_name[4];
+    snprintf(first_name, sizeof first_name, "%s", column_name(cursor_col));
+    if (count == 1)
+        journal_describe("%s column %s", word, first_name);
+    else
+        journal_describe("%s columns %s:%s", word, first_name, column_name(last));
+}
+
+// The cells from the cursor's, count of them along a row or down a column.
+void describe_run(const char *word, bool along_row, int count) {
+    if (count < 1) count = 1;
+    int last_row = along_row ? cursor_row : cursor_row + count - 1;
+    int last_col = along_row ? cursor_col + count - 1 : cursor_col;
+    if (last_row >= MAX_ROWS) last_row = MAX_ROWS - 1;
+    if (last_col >= MAX_COLS) last_col = MAX_COLS - 1;
+    journal_describe("%s %s", word, range_name(cursor_row, cursor_col, last_row, last_col));
+}
+
+} // namespace
+
 void row_column_menu(int command_key, int count) {
     const char *what;
     switch (command_key) {
@@ -233,6 +280,7 @@ void row_column_menu(int command_key, int count) {
     default: show_message("Invalid row/column command"); return;
     }
     clear_message();
+    describe_lines(command_key, rows, merge, count);
     switch (command_key) {
     case 'i':
         if (rows)
@@ -281,6 +329,7 @@ void row_column_menu(int command_key, int count) {
 void clear_cells(int count) {
     recycle_deleted_cells();
     bool along_row = calc_order == BY_ROWS;
+    describe_run("erase", along_row, count);
     for (int i = 0; i < count; i++) {
         int row = cursor_row + (along_row ? 0 : i);
         int column = cursor_col + (along_row ? i : 0);
@@ -301,6 +350,7 @@ void clear_cells(int count) {
 void copy_from_mark(int count) {
     cell *source = cell_if_any(mark_row, mark_col);
     if (source == nullptr) return;
+    describe_run("copy", true, count);
     full_redraw++;
     sheet_modified++;
     for (int i = 0; i < count; i++) {

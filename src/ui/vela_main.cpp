@@ -15,6 +15,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "ui/keyloop.h"
 #include "ui/startup.h"
 
@@ -32,7 +33,7 @@ namespace {
         if (got == LINE_TOO_LONG)
             show_message("Line too long");
         else
-            parse_text(line.c_str());
+            perform_line(line.c_str());
         edit_pos = -1;
         if (autocalc && (recalc_pending || full_redraw)) recalc_all();
         recalc_pending = 0;
@@ -51,6 +52,9 @@ void load_first_sheet(int argc, char **argv, int first_file, const start_options
     }
     apply_remembered_options(remembered);
     sheet_modified = 0;
+    // The history starts with the sheet as read.
+    journal_forget();
+    journal_saved();
     full_redraw++;
 }
 

@@ -1,0 +1,783 @@
+// The journal: steps of changes, the two stacks of undo and redo, and the one table that says,
+// for every kind of change, how it is taken back, when it changed nothing, what it holds and
+// how that is given back.
+#include "model/journal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "model/alloc.h"
+#include "model/cell_table.h"
+#include "model/expr.h"
+#include "model/globals.h"
+#include "model/host.h"
+#include "model/names.h"
+#include "model/options.h"
+
+namespace {
+
+// The contents of a record: what a contents change gives back.
+struct cell_image {
+    double value;
+    char *label;
+    expr_node *expression;
+    char *format;
+    uint16_t flags;
+    error_code error_kind;
+};
+
+// The flags that belong to the contents; the others are marks of the screen, the
+// recalculation, the lists and the journal.
+constexpr uint16_t CONTENT_FLAGS = HAS_VALUE | STRING_FORMULA | FLUSH_LEFT | LOCKED | CENTRED;
+
+struct column_attributes {
+    int width, precision, kind;
+    char hidden;
+};
+
+// The attributes of rows (hidden flags, kept as runs: almost all are 0) or of columns.
+struct lines_image {
+    bool rows;
+    int first, last;
+    std::vector<std::pair<char, int>> row_runs;
+    std::vector<column_attributes> columns;
+};
+
+struct settings_image {
+    std::vector<double> options;
+    char *macro_dir; // owned copy, or null
+};
+
+enum class change_kind : uint8_t { contents, slot, shift, lines, names, settings };
+
+struct change {
+    change_kind kind;
+    union {
+        struct {
+            cell *record;
+            cell_image image;
+        } contents;
+        struct {
+            int row, column;
+            cell *before, *after;
+            uint16_t before_flags; // the flags of before as it left the table
+        } slot;
+        struct {
+            bool rows;
+            int first, last, n;
+        } shift;
+        lines_image *lines;
+        named_range *names; // a copy of the list as it was
+        settings_image *settings;
+    };
+};
+
+struct step {
+    std::vector<change> changes;
+    std::string description;
+    long id = 0;
+    int cursor_before[2] = {0, 0}, cursor_after[2] = {0, 0};
+    int used_before[2] = {0, 0}, used_after[2] = {0, 0};
+    size_t bytes = 0;
+};
+
+struct journal_state {
+    int depth = 0;
+    bool recording = false;
+    step open;
+    // The options and macro directory as the open step found them.
+    settings_image *settings_at_start = nullptr;
+    std::deque<step> undo;
+    std::vector<step> redo;
+    size_t bytes = 0;
+    long next_id = 1;
+    long base_id = 0;  // the state below the oldest step kept
+    long saved_id = 0; // the state last saved, or -1 when none kept
+    bool told_full = false;
+    bool relist_deleted = false; // a record put back may still be on the deleted-cell list
+    std::string last_description;
+    std::vector<int> reach_rows, reach_columns;
+    bool reach_structure = false;
+};
+
+journal_state j;
+
+size_t limit() {
+    return static_cast<size_t>(undo_memory > 0 ? undo_memory : 1) << 20;
+}
+
+bool in_its_slot(const cell *c) {
+    return cell_if_any(c->row, c->column) == c;
+}
+
+// ---- images ----
+
+cell_image image_of(const cell *c) {
+    cell_image m;
+    m.value = c->value;
+    m.label = c->label != nullptr ? velaxstrdup(c->label) : nullptr;
+    m.expression = clone_expression(c->expression);
+    m.format = c->format != nullptr ? velaxstrdup(c->format) : nullptr;
+    m.flags = c->flags & CONTENT_FLAGS;
+    m.error_kind = c->error_kind;
+    return m;
+}
+
+void free_image(cell_image &m) {
+    if (m.label != nullptr) velaxfree(m.label);
+    free_expression(m.expression);
+    if (m.format != nullptr) velaxfree(m.format);
+    m.label = m.format = nullptr;
+    m.expression = nullptr;
+}
+
+bool same_text(const char *a, const char *b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return strcmp(a, b) == 0;
+}
+
+bool image_matches(const cell_image &m, const cell *c) {
+    if ((c->flags & CONTENT_FLAGS) != m.flags || !same_text(m.label, c->label) ||
+        !same_text(m.format, c->format) || !same_expression(m.expression, c->expression))
+        return false;
+    // A formula's value is its result, not its contents.
+    if (c->expression != nullptr) return true;
+    return std::memcmp(&m.value, &c->value, sizeof m.value) == 0 && m.error_kind == c->error_kind;
+}
+
+bool record_is_empty(const cell *c) {
+    return (c->flags & CONTENT_FLAGS) == 0 && c->label == nullptr && c->expression == nullptr &&
+           c->format == nullptr;
+}
+
+// A record leaves the history for good: back to the free list, unless the deleted-cell list
+// still holds it (it is recycled from there).
+void let_go(cell *c) {
+    if (in_its_slot(c)) {
+        c->flags &= ~IN_HISTORY;
+        return;
+    }
+    if (!(c->flags & IN_HISTORY)) return;
+    c->flags &= ~IN_HISTORY;
+    if (c->flags & ON_DELETE_LIST) return;
+    if (c->label != nullptr) velaxfree(c->label);
+    free_expression(c->expression);
+    if (c->format != nullptr) velaxfree(c->format);
+    c->label = c->format = nullptr;
+    c->expression = nullptr;
+    c->flags = 0;
+    c->next_free = free_cells;
+    free_cells = c;
+}
+
+void note_reach(int row, int column) {
+    j.reach_rows.push_back(row);
+    j.reach_columns.push_back(column);
+}
+
+settings_image *current_settings() {
+    auto *s = new settings_image;
+    s->options.reserve(option_count);
+    for (size_t i = 0; i < option_count; i++)
+        s->options.push_back(option_value(option_table[i]));
+    s->macro_dir = macro_dir != nullptr ? velaxstrdup(macro_dir) : nullptr;
+    return s;
+}
+
+void free_settings(settings_image *s) {
+    if (s == nullptr) return;
+    if (s->macro_dir != nullptr) velaxfree(s->macro_dir);
+    delete s;
+}
+
+bool settings_match(const settings_image *s) {
+    for (size_t i = 0; i < option_count; i++) {
+        double now = option_value(option_table[i]);
+        if (std::memcmp(&now, &s->options[i], sizeof now) != 0) return false;
+    }
+    return same_text(s->macro_dir, macro_dir);
+}
+
+void capture_lines(lines_image &m) {
+    if (m.rows) {
+        m.row_runs.clear();
+        for (int r = m.first; r <= m.last; r++) {
+            char h = row_hidden[r];
+            if (!m.row_runs.empty() && m.row_runs.back().first == h)
+                m.row_runs.back().second++;
+            else
+                m.row_runs.emplace_back(h, 1);
+        }
+    } else {
+        m.columns.clear();
+        for (int c = m.first; c <= m.last; c++)
+            m.columns.push_back(column_attributes{column_width[c], column_precision[c],
+                                                  column_format_kind[c], column_hidden[c]});
+    }
+}
+
+bool lines_match(const lines_image &m) {
+    lines_image now{m.rows, m.first, m.last, {}, {}};
+    capture_lines(now);
+    if (m.rows) return now.row_runs == m.row_runs;
+    if (now.columns.size() != m.columns.size()) return false;
+    for (size_t i = 0; i < m.columns.size(); i++) {
+        const column_attributes &a = m.columns[i], &b = now.columns[i];
+        if (a.width != b.width || a.precision != b.precision || a.kind != b.kind ||
+            a.hidden != b.hidden)
+            return false;
+    }
+    return true;
+}
+
+// ---- the kinds of change ----
+
+// Takes the change back through the recording operations, so that the step being recorded
+// gets the change that gives it again.
+void take_back_contents(change &ch) {
+    cell *c = ch.contents.record;
+    cell_image &m = ch.contents.image;
+    journal_cell(c);
+    if (c->label != nullptr) velaxfree(c->label);
+    free_expression(c->expression);
+    if (c->format != nullptr) velaxfree(c->format);
+    c->value = m.value;
+    c->label = m.label;
+    c->expression = m.expression;
+    c->format = m.format;
+    c->error_kind = m.error_kind;
+    c->flags = static_cast<uint16_t>((c->flags & ~CONTENT_FLAGS) | m.flags | CHANGED);
+    m.label = m.format = nullptr;
+    m.expression = nullptr;
+    note_reach(c->row, c->column);
+}
+
+void take_back_slot(change &ch) {
+    int row = ch.slot.row, column = ch.slot.column;
+    cell *back = ch.slot.before;
+    if (back != nullptr) {
+        back->flags = static_cast<uint16_t>((back->flags & (static_cast<uint16_t>(ON_DELETE_LIST) |
+                                                            static_cast<uint16_t>(JOURNALED))) |
+                                            (ch.slot.before_flags & ~JOURNAL_FLAGS) | CHANGED);
+        if (back->flags & ON_DELETE_LIST) j.relist_deleted = true;
+        back->row = row;
+        back->column = column;
+    }
+    place_record(row, column, back);
+    note_reach(row, column);
+}
+
+void take_back_shift(change &ch) {
+    if (ch.shift.rows)
+        shift_rows(ch.shift.first + ch.shift.n, ch.shift.last + ch.shift.n, -ch.shift.n);
+    else
+        shift_columns(ch.shift.first + ch.shift.n, ch.shift.last + ch.shift.n, -ch.shift.n);
+    j.reach_structure = true;
+}
+
+void take_back_lines(change &ch) {
+    const lines_image &m = *ch.lines;
+    journal_lines(m.rows, m.first, m.last);
+    if (m.rows) {
+        int r = m.first;
+        for (const auto &run : m.row_runs)
+            for (int k = 0; k < run.second; k++)
+                row_hidden[r++] = run.first;
+    } else {
+        int c = m.first;
+        for (const column_attributes &a : m.columns) {
+            column_width[c] = a.width;
+            column_precision[c] = a.precision;
+            column_format_kind[c] = a.kind;
+            column_hidden[c++] = a.hidden;
+        }
+    }
+    full_redraw++;
+}
+
+void take_back_names(change &ch) {
+    replace_name_list(ch.names);
+    ch.names = nullptr;
+    j.reach_structure = true;
+}
+
+void take_back_settings(change &ch) {
+    const settings_image &s = *ch.settings;
+    for (size_t i = 0; i < option_count; i++)
+        set_option_value(option_table[i], s.options[i]);
+    set_macro_dir(s.macro_dir);
+    ch.settings->macro_dir = nullptr;
+    j.reach_structure = true;
+    full_redraw++;
+}
+
+bool contents_unchanged(const change &ch) {
+    return !in_its_slot(ch.contents.record) || image_matches(ch.contents.image, ch.contents.record);
+}
+
+bool slot_unchanged(const change &ch) {
+    return ch.slot.before == nullptr && ch.slot.after != nullptr && record_is_empty(ch.slot.after);
+}
+
+bool never_unchanged(const change &) {
+    return false;
+}
+
+bool lines_unchanged(const change &ch) {
+    return lines_match(*ch.lines);
+}
+
+bool names_unchanged(const change &ch) {
+    return same_name_list(ch.names);
+}
+
+// for_good: the step leaves the history; otherwise it was just taken back and what it held now
+// belongs to the step that gives it again.
+void release_contents(change &ch, bool) {
+    free_image(ch.contents.image);
+}
+
+void release_slot(change &ch, bool for_good) {
+    if (for_good && ch.slot.before != nullptr) let_go(ch.slot.before);
+}
+
+void release_nothing(change &, bool) {}
+
+void release_lines(change &ch, bool) {
+    delete ch.lines;
+}
+
+void release_names(change &ch, bool) {
+    free_name_list(ch.names);
+}
+
+void release_settings(change &ch, bool) {
+    free_settings(ch.settings);
+}
+
+size_t contents_bytes(const change &ch) {
+    const cell_image &m = ch.contents.image;
+    return (m.label != nullptr ? strlen(m.label) + 1 : 0) + expression_bytes(m.expression) +
+           (m.format != nullptr ? strlen(m.format) + 1 : 0);
+}
+
+size_t slot_bytes(const change &ch) {
+    return ch.slot.before != nullptr ? sizeof(cell) : 0;
+}
+
+size_t no_bytes(const change &) {
+    return 0;
+}
+
+size_t lines_bytes(const change &ch) {
+    return sizeof(lines_image) + ch.lines->row_runs.size() * sizeof(std::pair<char, int>) +
+           ch.lines->columns.size() * sizeof(column_attributes);
+}
+
+size_t names_bytes(const change &ch) {
+    return name_list_bytes(ch.names);
+}
+
+size_t settings_bytes(const change &ch) {
+    return sizeof(settings_image) + ch.settings->options.size() * sizeof(double);
+}
+
+struct kind_row {
+    change_kind kind;
+    void (*take_back)(change &);
+    bool (*unchanged)(const change &);
+    void (*release)(change &, bool for_good);
+    size_t (*bytes)(const change &);
+};
+
+const kind_row kinds[] = {
+    {change_kind::contents, take_back_contents, contents_unchanged, release_contents,
+     contents_bytes},
+    {change_kind::slot, take_back_slot, slot_unchanged, release_slot, slot_bytes},
+    {change_kind::shift, take_back_shift, never_unchanged, release_nothing, no_bytes},
+    {change_kind::lines, take_back_lines, lines_unchanged, release_lines, lines_bytes},
+    {change_kind::names, take_back_names, names_unchanged, release_names, names_bytes},
+    {change_kind::settings, take_back_settings, never_unchanged, release_settings, settings_bytes},
+};
+
+const kind_row &row_of(const change &ch) {
+    return kinds[static_cast<int>(ch.kind)];
+}
+
+// ---- steps ----
+
+void add(const change &ch) {
+    j.open.changes.push_back(ch);
+}
+
+void release_step(step &s, bool for_good) {
+    for (change &ch : s.changes)
+        row_of(ch).release(ch, for_good);
+    s.changes.clear();
+}
+
+// The marks of the open step come off its records.
+void unmark(step &s) {
+    for (const change &ch : s.changes) {
+        if (ch.kind == change_kind::contents) ch.contents.record->flags &= ~JOURNALED;
+        if (ch.kind == change_kind::slot && ch.slot.after != nullptr)
+            ch.slot.after->flags &= ~JOURNALED;
+    }
+}
+
+size_t step_bytes(const step &s) {
+    size_t bytes = sizeof(step) + s.description.size() + s.changes.capacity() * sizeof(change);
+    for (const change &ch : s.changes)
+        bytes += row_of(ch).bytes(ch);
+    return bytes;
+}
+
+void start_step() {
+    j.open = step{};
+    j.open.cursor_before[0] = cursor_row;
+    j.open.cursor_before[1] = cursor_col;
+    j.open.used_before[0] = max_used_row;
+    j.open.used_before[1] = max_used_col;
+    free_settings(j.settings_at_start);
+    j.settings_at_start = current_settings();
+    j.recording = true;
+}
+
+// Ends the open step: the options compared with how it found them, the cursor and the used
+// area noted, the marks taken off. Returns false when the step changed nothing.
+bool finish_step() {
+    j.recording = false;
+    if (!settings_match(j.settings_at_start)) {
+        change ch{};
+        ch.kind = change_kind::settings;
+        ch.settings = j.settings_at_start;
+        j.settings_at_start = nullptr;
+        add(ch);
+    }
+    free_settings(j.settings_at_start);
+    j.settings_at_start = nullptr;
+    step &s = j.open;
+    s.cursor_after[0] = cursor_row;
+    s.cursor_after[1] = cursor_col;
+    s.used_after[0] = max_used_row;
+    s.used_after[1] = max_used_col;
+    unmark(s);
+    for (const change &ch : s.changes)
+        if (!row_of(ch).unchanged(ch)) return true;
+    return false;
+}
+
+long position() {
+    return j.undo.empty() ? j.base_id : j.undo.back().id;
+}
+
+void drop_redo() {
+    for (step &s : j.redo) {
+        j.bytes -= s.bytes;
+        release_step(s, true);
+    }
+    j.redo.clear();
+}
+
+// Oldest steps go while the history holds more than its limit.
+void keep_within_limit() {
+    bool dropped = false;
+    while (j.bytes > limit() && !j.undo.empty()) {
+        step &s = j.undo.front();
+        j.bytes -= s.bytes;
+        j.base_id = s.id;
+        release_step(s, true);
+        j.undo.pop_front();
+        dropped = true;
+    }
+    while (j.bytes > limit() && !j.redo.empty()) {
+        step &s = j.redo.front();
+        j.bytes -= s.bytes;
+        release_step(s, true);
+        j.redo.erase(j.redo.begin());
+        dropped = true;
+    }
+    if (dropped && !j.told_full) {
+        j.told_full = true;
+        show_message("Undo history is full: oldest steps dropped");
+    }
+}
+
+void mark_modified() {
+    if (position() == j.saved_id)
+        sheet_modified = 0;
+    else
+        sheet_modified++;
+}
+
+// Records put back into the table come off the deleted-cell list, which must not recycle them.
+void relist_deleted_cells() {
+    if (!j.relist_deleted) return;
+    j.relist_deleted = false;
+    cell **link = &deleted_cells;
+    while (*link != nullptr) {
+        cell *p = *link;
+        if (in_its_slot(p)) {
+            *link = p->next_free;
+            p->next_free = nullptr;
+            p->flags &= ~ON_DELETE_LIST;
+        } else {
+            link = &p->next_free;
+        }
+    }
+}
+
+// Takes step s back while a new step is recorded; gives the new step, which takes it forward.
+step take_back(step &s) {
+    j.reach_rows.clear();
+    j.reach_columns.clear();
+    j.reach_structure = false;
+    step outer = std::move(j.open);
+    bool outer_recording = j.recording;
+    settings_image *outer_settings = j.settings_at_start;
+    j.settings_at_start = nullptr;
+    start_step();
+    for (size_t i = s.changes.size(); i-- > 0;)
+        row_of(s.changes[i]).take_back(s.changes[i]);
+    max_used_row = s.used_before[0];
+    max_used_col = s.used_before[1];
+    cursor_row = s.cursor_before[0];
+    cursor_col = s.cursor_before[1];
+    relist_deleted_cells();
+    finish_step();
+    step back = std::move(j.open);
+    back.id = s.id;
+    back.description = s.description;
+    back.bytes = step_bytes(back);
+    release_step(s, false);
+    j.open = std::move(outer);
+    j.recording = outer_recording;
+    j.settings_at_start = outer_settings;
+    full_redraw++;
+    return back;
+}
+
+} // namespace
+
+bool journal_recording() {
+    return j.recording;
+}
+
+void journal_begin() {
+    if (j.depth++ == 0) start_step();
+}
+
+void journal_end() {
+    if (j.depth == 0 || --j.depth > 0) return;
+    bool recorded = j.recording;
+    bool changed = finish_step();
+    if (!recorded || !changed) {
+        release_step(j.open, false);
+        j.open = step{};
+        return;
+    }
+    drop_redo();
+    step &s = j.open;
+    s.id = j.next_id++;
+    if (s.description.empty()) s.description = "change";
+    s.bytes = step_bytes(s);
+    j.bytes += s.bytes;
+    j.undo.push_back(std::move(s));
+    j.open = step{};
+    // Every change marks the sheet, also those (lock, hide) that do not mark it themselves.
+    if (reading_file == 0) sheet_modified++;
+    keep_within_limit();
+}
+
+void journal_describe(const char *format, ...) {
+    if (j.depth == 0 || !j.open.description.empty()) return;
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    j.open.description = text;
+}
+
+void journal_describe_line(const char *line) {
+    while (*line == ' ' || *line == '\t')
+        line++;
+    const char *end = line;
+    while (*end != '\0' && *end != ' ' && *end != '\t')
+        end++;
+    const char *arg = end;
+    while (*arg == ' ' || *arg == '\t')
+        arg++;
+    const char *arg_end = arg;
+    bool quoted = false;
+    while (*arg_end != '\0' &&
+           (quoted || (*arg_end != ' ' && *arg_end != '\t' && *arg_end != '='))) {
+        if (*arg_end == '"') quoted = !quoted;
+        arg_end++;
+    }
+    int word = static_cast<int>(end - line), length = static_cast<int>(arg_end - arg);
+    if (word > 40) word = 40;
+    if (length > 60) length = 60;
+    if (length > 0)
+        journal_describe("%.*s %.*s", word, line, length, arg);
+    else
+        journal_describe("%.*s", word, line);
+}
+
+void journal_cell(cell *c) {
+    if (!j.recording || c == nullptr || (c->flags & JOURNALED) || !in_its_slot(c)) return;
+    change ch{};
+    ch.kind = change_kind::contents;
+    ch.contents.record = c;
+    ch.contents.image = image_of(c);
+    c->flags |= JOURNALED;
+    add(ch);
+}
+
+void journal_slot(int row, int column, cell *before, cell *after) {
+    if (!j.recording || before == after) return;
+    change ch{};
+    ch.kind = change_kind::slot;
+    ch.slot.row = row;
+    ch.slot.column = column;
+    ch.slot.before = before;
+    ch.slot.after = after;
+    if (before != nullptr) {
+        ch.slot.before_flags = before->flags;
+        before->flags |= IN_HISTORY;
+    }
+    add(ch);
+}
+
+void journal_shift(bool rows, int first, int last, int n) {
+    if (!j.recording || n == 0 || first > last) return;
+    change ch{};
+    ch.kind = change_kind::shift;
+    ch.shift.rows = rows;
+    ch.shift.first = first;
+    ch.shift.last = last;
+    ch.shift.n = n;
+    add(ch);
+}
+
+void journal_lines(bool rows, int first, int last) {
+    if (!j.recording) return;
+    int size = rows ? table_rows : table_cols;
+    if (first < 0) first = 0;
+    if (last >= size) last = size - 1;
+    if (first > last) return;
+    change ch{};
+    ch.kind = change_kind::lines;
+    ch.lines = new lines_image{rows, first, last, {}, {}};
+    capture_lines(*ch.lines);
+    add(ch);
+}
+
+void journal_names() {
+    if (!j.recording) return;
+    for (const change &ch : j.open.changes)
+        if (ch.kind == change_kind::names) return;
+    change ch{};
+    ch.kind = change_kind::names;
+    ch.names = copy_name_list();
+    add(ch);
+}
+
+void journal_forget() {
+    if (j.depth > 0) {
+        j.recording = false;
+        unmark(j.open);
+        release_step(j.open, true);
+        j.open.changes.clear();
+    }
+    for (step &s : j.undo)
+        release_step(s, true);
+    j.undo.clear();
+    drop_redo();
+    j.bytes = 0;
+    j.base_id = j.next_id++;
+    j.saved_id = -1;
+    j.told_full = false;
+}
+
+void journal_saved() {
+    j.saved_id = position();
+}
+
+bool journal_undo(const char **description) {
+    if (j.undo.empty()) return false;
+    step s = std::move(j.undo.back());
+    j.undo.pop_back();
+    j.bytes -= s.bytes;
+    step forward = take_back(s);
+    j.last_description = forward.description;
+    *description = j.last_description.c_str();
+    j.bytes += forward.bytes;
+    j.redo.push_back(std::move(forward));
+    mark_modified();
+    keep_within_limit();
+    return true;
+}
+
+bool journal_redo(const char **description) {
+    if (j.redo.empty()) return false;
+    step s = std::move(j.redo.back());
+    j.redo.pop_back();
+    j.bytes -= s.bytes;
+    step back = take_back(s);
+    j.last_description = back.description;
+    *description = j.last_description.c_str();
+    j.bytes += back.bytes;
+    j.undo.push_back(std::move(back));
+    mark_modified();
+    keep_within_limit();
+    return true;
+}
+
+journal_reach journal_last_reach() {
+    return journal_reach{j.reach_structure, static_cast<long>(j.reach_rows.size()),
+                         j.reach_rows.data(), j.reach_columns.data()};
+}
+
+size_t journal_bytes() {
+    return j.bytes;
+}
+
+long journal_undo_count() {
+    return static_cast<long>(j.undo.size());
+}
+
+long journal_redo_count() {
+    return static_cast<long>(j.redo.size());
+}
+
+void reset_journal() {
+    j.depth = 0;
+    j.recording = false;
+    free_settings(j.settings_at_start);
+    j.settings_at_start = nullptr;
+    // Runs before the table is reset: the records only the history held go to the free list.
+    unmark(j.open);
+    release_step(j.open, true);
+    for (step &s : j.undo)
+        release_step(s, true);
+    for (step &s : j.redo)
+        release_step(s, true);
+    j.open = step{};
+    j.undo.clear();
+    j.redo.clear();
+    j.bytes = 0;
+    j.next_id = 1;
+    j.base_id = 0;
+    j.saved_id = 0;
+    j.told_full = false;
+    j.relist_deleted = false;
+    j.last_description.clear();
+    j.reach_rows.clear();
+    j.reach_columns.clear();
+    j.reach_structure = false;
+}

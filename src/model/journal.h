@@ -1,0 +1,81 @@
+// The journal of changes to the sheet, kept step by step so that undo and redo can take a
+// step back and give it again.
+//
+// A step is one command line or one key action. While a step is open, every change to the
+// sheet is written down just before it happens, as one of the change kinds below: the former
+// contents of a cell record, a table slot that took another record, rows or columns shifted,
+// the attributes of rows or columns, the named ranges, the options. Cell records keep their
+// identity: a record that leaves the table stays with the step that took it out (formulas and
+// names point at records), so putting it back restores every reference to it.
+//
+// Taking a step back performs the inverse of each change, last first, while a new step is
+// recorded; that new step is the one that gives the change again, and the other way round. A
+// step holds what it changed and nothing else, so its memory follows the size of the change.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct cell;
+
+// Cell flag bits of the journal; they never leave the record they are set on.
+enum : uint16_t {
+    JOURNALED = 0x100,  // the record's former contents (or its making) are in the open step
+    IN_HISTORY = 0x200, // out of the table, kept by the history so that undo can put it back
+};
+constexpr uint16_t JOURNAL_FLAGS = JOURNALED | IN_HISTORY;
+
+// Whether changes are being written down now.
+bool journal_recording();
+
+// A step begins and ends; steps nest (a line that reads a file is one step with the lines of
+// the file), and only the outermost one counts. A step that changed nothing leaves no trace.
+void journal_begin();
+void journal_end();
+// What the open step is called in messages ("let B3", "delete rows 4:6"); the first name given
+// to a step stays.
+void journal_describe(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Names the open step by a command line: its first word and what follows up to the first blank
+// or "=" ("let B3", "merge \"f.dat\"").
+void journal_describe_line(const char *line);
+
+// What the model reports before it changes the sheet.
+// The contents of a record in the table are about to change.
+void journal_cell(cell *c);
+// The slot at (row, column) goes from holding before to holding after (either may be null).
+void journal_slot(int row, int column, cell *before, cell *after);
+// shift_rows or shift_columns(first, last, n) is about to run.
+void journal_shift(bool rows, int first, int last, int n);
+// The hidden flags of rows first .. last, or the widths, formats and hidden flags of columns
+// first .. last, are about to change.
+void journal_lines(bool rows, int first, int last);
+// The named ranges are about to change.
+void journal_names();
+// The sheet is about to be replaced by another (get): the history is forgotten and nothing
+// more of the open step is written down.
+void journal_forget();
+// The sheet was saved (or read) as it stands: reaching this state again clears the modified
+// mark.
+void journal_saved();
+
+// Undo and redo. Each takes one step and returns false when there was none. description gets
+// the step's name (it stays valid until the next step).
+bool journal_undo(const char **description);
+bool journal_redo(const char **description);
+// The changes of the last undo or redo reached these cells, or moved cells about (then every
+// formula must be looked at again). Read by the caller, which tells the recalculation.
+struct journal_reach {
+    bool structure;  // rows or columns moved, or options or names changed
+    long cells;      // how many positions are listed
+    const int *rows; // the positions of changed cells
+    const int *columns;
+};
+journal_reach journal_last_reach();
+
+// The history holds at most undomemory megabytes (an option); the oldest steps are dropped
+// past it.
+// Memory the history holds now, and the number of steps to undo and to redo.
+size_t journal_bytes();
+long journal_undo_count();
+long journal_redo_count();
+// Forgets the history and every mark, as at start-up.
+void reset_journal();
