@@ -138,6 +138,20 @@ void write_position(const axis &a, int at, char *buf, size_t size) {
         snprintf(buf, size, "%s", column_name(at));
 }
 
+// Names the undo step of an action on count lines from at: "delete rows 4:6", "hide column C".
+void describe_lines(const axis &a, const char *word, int at, long count) {
+    if (count < 1) count = 1;
+    long last = at + count - 1;
+    if (last >= a.limit) last = a.limit - 1;
+    char first_text[16], last_text[16];
+    write_position(a, at, first_text, sizeof first_text);
+    write_position(a, static_cast<int>(last), last_text, sizeof last_text);
+    if (last == at)
+        journal_describe("%s %s %s", word, a.is_rows ? "row" : "column", first_text);
+    else
+        journal_describe("%s %s %s:%s", word, a.plural, first_text, last_text);
+}
+
 // The table's last row and column always stay shown: a line may be hidden when it is not the
 // last one, or when the table can grow past it.
 bool may_hide(const axis &a, long at) {
@@ -150,6 +164,7 @@ bool may_hide(const axis &a, long at) {
 // A copy of the cursor's line is inserted after it; the cursor goes to the first plain number
 // of the copy, or to its start.
 void duplicate_line(const axis &a) {
+    describe_lines(a, "duplicate", *a.cursor, 1);
     depend_mark_all();
     int inserted = a.is_rows ? insert_row(*a.cursor + 1) : insert_columns(*a.cursor + 1, 1);
     if (!inserted) return;
@@ -171,6 +186,7 @@ void duplicate_line(const axis &a) {
 // count lines from the cursor's are hidden.
 void hide_lines(const axis &a, int count) {
     int first = *a.cursor;
+    describe_lines(a, "hide", first, count);
     long last = static_cast<long>(first) + count - 1;
     if (first < 0 || last < first) {
         show_message("Invalid range");
@@ -244,6 +260,7 @@ int insert_row(int r) {
 }
 
 void insert_rows(int count) {
+    describe_lines(rows_axis, "insert", cursor_row, count);
     open_rows(cursor_row, count);
 }
 
@@ -253,6 +270,7 @@ void close_row(int r) {
 
 void delete_rows(int count) {
     if (count < 1) return;
+    describe_lines(rows_axis, "delete", cursor_row, count);
     int first = cursor_row;
     int last = count > MAX_ROWS ? first + MAX_ROWS : first + count - 1;
     int lock_last = last < table_rows - 1 ? last : table_rows - 1;
@@ -269,6 +287,7 @@ void delete_rows(int count) {
 }
 
 int insert_columns(int c, int n) {
+    describe_lines(columns_axis, "insert", c, n);
     depend_mark_all();
     if (c < 0) c = 0;
     if (n < 1) return 1;
@@ -297,6 +316,7 @@ int insert_columns(int c, int n) {
 }
 
 void delete_columns(int c, int n) {
+    describe_lines(columns_axis, "delete", c, n);
     depend_mark_all();
     int left = max_used_col - c + 1;
     if (n > left || c < 0) {
@@ -341,6 +361,7 @@ void duplicate_column() {
 }
 
 void pull_cells(int kind) {
+    journal_describe("pull %s", kind == 'r' ? "rows" : kind == 'c' ? "columns" : "merge");
     depend_mark_all();
     if (deleted_cells == nullptr) {
         show_message("No data to pull");

@@ -3,6 +3,7 @@
 // how that is given back.
 #include "model/journal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,7 @@ struct change {
         struct {
             bool rows;
             int first, last, n;
+            int used_row, used_col; // the used area as the shift found it
         } shift;
         lines_image *lines;
         named_range *names; // a copy of the list as it was
@@ -271,7 +273,28 @@ void take_back_slot(change &ch) {
     note_reach(row, column);
 }
 
+// Empties the slots of rows (columns) from .. to that a shift back will move records onto: a
+// record made there outside any step (an empty one, made by a look at the cell) would
+// otherwise be overwritten. It goes with the step being recorded, so nothing is lost.
+void clear_landing(bool rows, int from, int to) {
+    if (from > to) return;
+    int r1 = rows ? from : 0, r2 = rows ? to : MAX_ROWS - 1;
+    int c1 = rows ? 0 : from, c2 = rows ? MAX_COLS - 1 : to;
+    for_each_cell(r1, c1, r2, c2, [](cell *p) { place_record(p->row, p->column, nullptr); });
+}
+
 void take_back_shift(change &ch) {
+    int first = ch.shift.first, last = ch.shift.last, n = ch.shift.n;
+    // The used area is put back only at the end of the step; the shift and the landing must
+    // reach as far as the records did when the shift was made.
+    if (max_used_row < ch.shift.used_row) max_used_row = ch.shift.used_row;
+    if (max_used_col < ch.shift.used_col) max_used_col = ch.shift.used_col;
+    // The records of first + n .. last + n go back to first .. last; the lines of that range
+    // that none of them comes from must be empty.
+    if (n > 0)
+        clear_landing(ch.shift.rows, first, std::min(last, first + n - 1));
+    else
+        clear_landing(ch.shift.rows, std::max(first, last + n + 1), last);
     if (ch.shift.rows)
         shift_rows(ch.shift.first + ch.shift.n, ch.shift.last + ch.shift.n, -ch.shift.n);
     else
@@ -471,6 +494,22 @@ bool finish_step() {
     return false;
 }
 
+// A step that changed nothing takes away the empty records it made (by naming cells, or by a
+// command refused halfway): nothing names them, and a record the history does not know of must
+// not stand where a step taken back puts another.
+void unmake_records(step &s) {
+    for (size_t i = s.changes.size(); i-- > 0;) {
+        const change &ch = s.changes[i];
+        if (ch.kind != change_kind::slot || ch.slot.before != nullptr) continue;
+        cell *made = ch.slot.after;
+        if (made == nullptr || !in_its_slot(made) || !record_is_empty(made)) continue;
+        unlink_cell(made->row, made->column);
+        made->flags = 0;
+        made->next_free = free_cells;
+        free_cells = made;
+    }
+}
+
 long position() {
     return j.undo.empty() ? j.base_id : j.undo.back().id;
 }
@@ -550,13 +589,24 @@ step take_back(step &s) {
     relist_deleted_cells();
     finish_step();
     step back = std::move(j.open);
+    // The step taken back began where the other ended.
+    back.cursor_before[0] = s.cursor_after[0];
+    back.cursor_before[1] = s.cursor_after[1];
+    back.used_before[0] = s.used_after[0];
+    back.used_before[1] = s.used_after[1];
     back.id = s.id;
     back.description = s.description;
     back.bytes = step_bytes(back);
     release_step(s, false);
     j.open = std::move(outer);
     j.recording = outer_recording;
-    j.settings_at_start = outer_settings;
+    j.open.cursor_before[0] = cursor_row;
+    j.open.cursor_before[1] = cursor_col;
+    j.open.used_before[0] = max_used_row;
+    j.open.used_before[1] = max_used_col;
+    // What the undo changed is not the enclosing step's doing.
+    free_settings(outer_settings);
+    j.settings_at_start = outer_recording ? current_settings() : nullptr;
     full_redraw++;
     return back;
 }
@@ -576,6 +626,11 @@ void journal_end() {
     bool recorded = j.recording;
     bool changed = finish_step();
     if (!recorded || !changed) {
+        if (recorded) {
+            unmake_records(j.open);
+            max_used_row = j.open.used_before[0];
+            max_used_col = j.open.used_before[1];
+        }
         release_step(j.open, false);
         j.open = step{};
         return;
@@ -661,6 +716,8 @@ void journal_shift(bool rows, int first, int last, int n) {
     ch.shift.first = first;
     ch.shift.last = last;
     ch.shift.n = n;
+    ch.shift.used_row = max_used_row;
+    ch.shift.used_col = max_used_col;
     add(ch);
 }
 

@@ -179,16 +179,19 @@ void list_names(FILE *stream) {
 
 const char *cell_name(int row, int column) {
     static char text[32];
-    cell *c = cell_at(row, column);
-    if (named_range *n = find_name_by_cells(c, c)) return n->name;
+    // A name stands on records: where there is none, there is no name (and looking makes none).
+    cell *c = cell_if_any(row, column);
+    if (c != nullptr)
+        if (named_range *n = find_name_by_cells(c, c)) return n->name;
     snprintf(text, sizeof text, "%s%d", column_name(column), row);
     return text;
 }
 
 const char *range_name(int first_row, int first_col, int last_row, int last_col) {
     static char text[2 * INPUT_LINE_SIZE + 2];
-    named_range *n = find_name_by_cells(cell_at(first_row, first_col), cell_at(last_row, last_col));
-    if (n) return n->name;
+    cell *first = cell_if_any(first_row, first_col), *last = cell_if_any(last_row, last_col);
+    if (first != nullptr && last != nullptr)
+        if (named_range *n = find_name_by_cells(first, last)) return n->name;
     int used = snprintf(text, sizeof text, "%s", cell_name(first_row, first_col));
     if (used < 0 || used >= static_cast<int>(sizeof text)) return text;
     snprintf(text + used, sizeof text - used, ":%s", cell_name(last_row, last_col));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,37 +200,6 @@ void range_menu() {
 
 namespace {
 
-// The undo history's name for a row or column action: its word, and the rows or columns from
-// the cursor's that it acts on.
-void describe_lines(int command_key, bool rows, bool merge, int count) {
-    const char *word = command_key == 'i'   ? "insert"
-                       : command_key == 'a' ? "duplicate"
-                       : command_key == 'd' ? "delete"
-                       : command_key == 'v' ? "value"
-                       : command_key == 'z' ? "hide"
-                                            : "pull";
-    if (command_key == 'p') {
-        journal_describe("pull %s", merge ? "merge" : rows ? "rows" : "columns");
-        return;
-    }
-    if (count < 1) count = 1;
-    if (rows) {
-        long last = static_cast<long>(cursor_row) + count - 1;
-        if (count == 1)
-            journal_describe("%s row %d", word, cursor_row);
-        else
-            journal_describe("%s rows %d:%ld", word, cursor_row, last);
-        return;
-    }
-    int last = cursor_col + count - 1 < MAX_COLS ? cursor_col + count - 1 : MAX_COLS - 1;
-    char first_name[4];
-    snprintf(first_name, sizeof first_name, "%s", column_name(cursor_col));
-    if (count == 1)
-        journal_describe("%s column %s", word, first_name);
-    else
-        journal_describe("%s columns %s:%s", word, first_name, column_name(last));
-}
-
 // The cells from the cursor's, count of them along a row or down a column.
 void describe_run(const char *word, bool along_row, int count) {
     if (count < 1) count = 1;
@@ -280,7 +250,14 @@ void row_column_menu(int command_key, int count) {
     default: show_message("Invalid row/column command"); return;
     }
     clear_message();
-    describe_lines(command_key, rows, merge, count);
+    if (command_key == 'v') {
+        if (rows)
+            journal_describe("value rows %d:%d", cursor_row, cursor_row + count - 1);
+        else
+            journal_describe("value columns %s:%s", std::string(column_name(cursor_col)).c_str(),
+                             column_name(cursor_col + count - 1 < MAX_COLS ? cursor_col + count - 1
+                                                                           : MAX_COLS - 1));
+    }
     switch (command_key) {
     case 'i':
         if (rows)

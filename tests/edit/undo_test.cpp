@@ -1,0 +1,384 @@
+// Undo and redo: every step taken back gives the sheet exactly as it was (what a save writes,
+// the cursor with it), every step given again the sheet as it became; steps, messages, the
+// modified mark and the history's memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "edit/rowcol.h"
+#include "edit/undo.h"
+#include "eval/recalc.h"
+#include "io/datafile.h"
+#include "lang/parse.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "model/journal.h"
+#include "support/files.h"
+#include "support/recording_host.h"
+#include "support/sheet.h"
+
+namespace {
+
+// What a put of the whole used area writes now.
+std::string saved_text() {
+    return captured([](FILE *out) { write_data(out, 0, 0, max_used_row, max_used_col); });
+}
+
+// The text without its last line, the goto of the cursor: moving is not a change.
+std::string without_cursor(const std::string &text) {
+    return text.substr(0, text.rfind("goto "));
+}
+
+// The sheet brought up to date as the program does after each line.
+void settle() {
+    if (autocalc && (recalc_pending || full_redraw)) recalc_all();
+    recalc_pending = 0;
+    full_redraw = 0;
+}
+
+// When set, gets what a save would write just before each step begins.
+std::string *state_before_step = nullptr;
+
+void line(const std::string &text) {
+    if (state_before_step != nullptr) *state_before_step = saved_text();
+    perform_line(text.c_str());
+    settle();
+}
+
+// A key action on the sheet: one step, with the cursor where the user put it.
+void key_action(int row, int col, const std::function<void()> &action) {
+    cursor_row = row;
+    cursor_col = col;
+    if (state_before_step != nullptr) *state_before_step = saved_text();
+    journal_begin();
+    action();
+    journal_end();
+    settle();
+}
+
+std::string cell_text(std::mt19937 &rng, int rows, int cols) {
+    std::string name(1, static_cast<char>('A' + rng() % cols));
+    return name + std::to_string(rng() % rows);
+}
+
+std::string range_text(std::mt19937 &rng, int rows, int cols) {
+    return cell_text(rng, rows, cols) + ":" + cell_text(rng, rows, cols);
+}
+
+// One random change of a small sheet: command lines and key actions of every kind.
+void random_change(std::mt19937 &rng, const std::string &merge_file) {
+    const int rows = 12, cols = 6;
+    auto cell = [&] { return cell_text(rng, rows, cols); };
+    auto range = [&] { return range_text(rng, rows, cols); };
+    switch (rng() % 24) {
+    case 0:
+    case 1: line("let " + cell() + " = " + std::to_string(rng() % 100)); break;
+    case 2: line("let " + cell() + " = " + cell() + "+" + cell() + "*2"); break;
+    case 3: line("let " + cell() + " = @sum(" + range() + ")"); break;
+    case 4: line("label " + cell() + " = \"t" + std::to_string(rng() % 9) + "\""); break;
+    case 5: line("leftstring " + cell() + " = \"left\""); break;
+    case 6: line("erase " + range()); break;
+    case 7: line("copy " + range() + " " + range()); break;
+    case 8: line("fill " + range() + " 1 2"); break;
+    case 9: line("fmt " + range() + " \"0.0\""); break;
+    case 10: line((rng() % 2 ? "lock " : "unlock ") + range()); break;
+    case 11:
+        line("format " + std::string(1, static_cast<char>('A' + rng() % cols)) + " " +
+             std::to_string(4 + rng() % 8) + " " + std::to_string(rng() % 4) + " 0");
+        break;
+    case 12:
+        line("define \"nm" + std::string(1, static_cast<char>('a' + rng() % 4)) + "\" " + range());
+        break;
+    case 13: line("undefine " + range()); break;
+    case 14: line(rng() % 2 ? "set byrows" : "set bycols"); break;
+    case 15: line(rng() % 2 ? "hide " + std::to_string(rng() % rows) : "show 0:11"); break;
+    case 16: line("value " + range()); break;
+    case 17: line("merge \"" + merge_file + "\""); break;
+    case 18:
+        key_action(static_cast<int>(rng() % rows), 0,
+                   [&] { insert_rows(1 + static_cast<int>(rng() % 2)); });
+        break;
+    case 19:
+        key_action(static_cast<int>(rng() % rows), 0,
+                   [&] { delete_rows(1 + static_cast<int>(rng() % 2)); });
+        break;
+    case 20:
+        key_action(0, static_cast<int>(rng() % cols), [&] { insert_columns(cursor_col, 1); });
+        break;
+    case 21:
+        key_action(0, static_cast<int>(rng() % cols), [&] { delete_columns(cursor_col, 1); });
+        break;
+    case 22:
+        key_action(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols),
+                   [&] { rng() % 2 ? duplicate_row() : duplicate_column(); });
+        break;
+    case 23:
+        key_action(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols),
+                   [&] { pull_cells("rcm"[rng() % 3]); });
+        break;
+    }
+}
+
+// Every record stands where its own row and column say, and none is on the deleted-cell list.
+void expect_records_in_place() {
+    int rows = 0, cols = 0;
+    for (int r = 0; r < table_rows && r < 64; r++)
+        for (int c = 0; c < table_cols && c < 26; c++)
+            if (cell_if_any(r, c) != nullptr) {
+                rows = std::max(rows, r);
+                cols = std::max(cols, c);
+            }
+    ASSERT_LE(rows, max_used_row);
+    ASSERT_LE(cols, max_used_col);
+    for_each_cell(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [](cell *p) {
+        ASSERT_EQ(cell_if_any(p->row, p->column), p);
+        ASSERT_FALSE(p->flags & ON_DELETE_LIST);
+        ASSERT_FALSE(p->flags & JOURNALED);
+    });
+}
+
+} // namespace
+
+TEST(Undo, RandomChangesGoBackAndForwardExactly) {
+    scratch_dir dir;
+    std::string merge_file = dir / "part.dat";
+    spit(merge_file, "let B2 = 7\nlet C3 = B2*3\nleftstring A5 = \"merged\"\nhide 6\n");
+    for (unsigned seed = 1; seed <= 30; seed++) {
+        fresh_sheet();
+        std::mt19937 rng(seed);
+        // What a save wrote just before each step and just after it.
+        std::vector<std::string> before, after;
+        std::string just_before;
+        for (int i = 0; i < 40; i++) {
+            long steps = journal_undo_count();
+            state_before_step = &just_before;
+            random_change(rng, merge_file);
+            state_before_step = nullptr;
+            expect_records_in_place();
+            ASSERT_FALSE(HasFatalFailure()) << "seed " << seed << " change " << i;
+            if (journal_undo_count() == steps + 1) {
+                before.push_back(just_before);
+                after.push_back(saved_text());
+            } else {
+                // A change that changed nothing adds no step.
+                ASSERT_EQ(journal_undo_count(), steps);
+                ASSERT_EQ(without_cursor(saved_text()), without_cursor(just_before))
+                    << "seed " << seed << " change " << i;
+            }
+        }
+        for (size_t k = before.size(); k-- > 0;) {
+            line("undo");
+            ASSERT_EQ(saved_text(), before[k])
+                << "seed " << seed << " undo of " << k << " " << last_message();
+            expect_records_in_place();
+            ASSERT_FALSE(HasFatalFailure())
+                << "seed " << seed << " undo of " << k << " " << last_message();
+        }
+        line("undo");
+        EXPECT_EQ(std::string(last_message()), "Nothing to undo");
+        for (size_t k = 0; k < after.size(); k++) {
+            line("redo");
+            ASSERT_EQ(saved_text(), after[k])
+                << "seed " << seed << " redo of " << k << " " << last_message();
+            expect_records_in_place();
+        }
+        EXPECT_EQ(journal_redo_count(), 0);
+    }
+}
+
+TEST(Undo, ANewChangeAfterUndoDropsWhatCouldBeRedone) {
+    fresh_sheet();
+    line("let A0 = 1");
+    line("let A1 = 2");
+    line("undo");
+    EXPECT_EQ(journal_redo_count(), 1);
+    line("let A2 = 3");
+    EXPECT_EQ(journal_redo_count(), 0);
+    line("redo");
+    EXPECT_EQ(std::string(last_message()), "Nothing to redo");
+    EXPECT_EQ(cell_if_any(1, 0) == nullptr || !(cell_if_any(1, 0)->flags & HAS_VALUE), true);
+    EXPECT_EQ(value_of("A2"), 3);
+}
+
+TEST(Undo, MessagesNameTheStepOrCountThem) {
+    fresh_sheet();
+    line("let B3 = 4");
+    line("leftstring C1 = \"x\"");
+    line("merge \"/nonexistent/never.dat\""); // refused: no step
+    line("let A5 = 1");
+    line("undo");
+    line("let A6 = 1");
+    key_action(4, 0, [] { delete_rows(3); });
+    struct {
+        const char *command, *message;
+    } cases[] = {
+        {"undo", "Undone: delete rows 4:6"}, {"redo", "Redone: delete rows 4:6"},
+        {"undo 2", "Undone 2 steps"},        {"redo", "Redone: let A6"},
+        {"undo 5", "Nothing to undo"},       {"redo 2", "Redone 2 steps"},
+        {"redo 3", "Nothing to redo"},
+    };
+    for (const auto &c : cases) {
+        forget_host_record();
+        line(c.command);
+        EXPECT_EQ(std::string(last_message()), c.message) << c.command;
+    }
+    EXPECT_EQ(value_of("B3"), 4);
+}
+
+TEST(Undo, OneStepPerLineAndNoneForLinesThatChangeNothing) {
+    fresh_sheet();
+    line("let A0 = 5");
+    long steps = journal_undo_count();
+    const char *nothing[] = {
+        "let A0 = 5",   // the same value again
+        "goto B7",      // moving is not a change
+        "lokc A0",      // refused before it did anything
+        "let A0 = 5+",  // a syntax error
+        "unlock A0",    // not locked
+        "show 0:20",    // nothing hidden
+        "set autocalc", // already on
+    };
+    for (const char *text : nothing) {
+        line(text);
+        EXPECT_EQ(journal_undo_count(), steps) << text;
+    }
+    line("lock A0");
+    line("lock A0");
+    EXPECT_EQ(journal_undo_count(), steps + 1);
+}
+
+TEST(Undo, ReferencesThatADeletionRepointedComeBack) {
+    fresh_sheet();
+    line("let A0 = 1");
+    line("let A1 = 2");
+    line("let A2 = 3");
+    line("let B5 = A1+A2");
+    line("define \"two\" A1");
+    cursor_row = 1;
+    std::string before = saved_text();
+    key_action(1, 0, [] { delete_rows(1); });
+    // A reference to the deleted row reads the row that took its place.
+    EXPECT_EQ(value_of("B4"), 3 + 3);
+    line("undo");
+    EXPECT_EQ(saved_text(), before);
+    EXPECT_EQ(formula_of("B5"), "two+A2");
+    EXPECT_EQ(value_of("B5"), 5);
+    // The same records came back: a change to A1 reaches B5.
+    line("let A1 = 10");
+    EXPECT_EQ(value_of("B5"), 13);
+    line("undo");
+    line("redo");
+    EXPECT_EQ(value_of("B5"), 13);
+}
+
+TEST(Undo, TheCursorGoesBackAndForwardWithTheStep) {
+    fresh_sheet();
+    key_action(3, 2, [] { run_line("let C3 = 1"); });
+    cursor_row = 9;
+    cursor_col = 4;
+    line("undo");
+    EXPECT_EQ(cursor_row, 3);
+    EXPECT_EQ(cursor_col, 2);
+    cursor_row = 0;
+    line("redo");
+    EXPECT_EQ(cursor_row, 3);
+    EXPECT_EQ(cursor_col, 2);
+}
+
+TEST(Undo, BackAtTheSavedStateTheSheetIsUnmodified) {
+    scratch_dir dir;
+    std::string file = dir / "s.dat";
+    fresh_sheet();
+    line("let A0 = 1");
+    line("put \"" + file + "\"");
+    EXPECT_EQ(sheet_modified, 0);
+    line("let A0 = 2");
+    EXPECT_NE(sheet_modified, 0);
+    line("undo");
+    EXPECT_EQ(sheet_modified, 0);
+    line("undo");
+    EXPECT_NE(sheet_modified, 0);
+    line("redo");
+    EXPECT_EQ(sheet_modified, 0);
+    // Locks and hidden rows mark the sheet too.
+    line("lock A0");
+    EXPECT_NE(sheet_modified, 0);
+    line("undo");
+    line("hide 3");
+    EXPECT_NE(sheet_modified, 0);
+    // Reading a sheet starts an empty history.
+    line("get \"" + file + "\"");
+    EXPECT_EQ(journal_undo_count(), 0);
+    EXPECT_EQ(journal_redo_count(), 0);
+}
+
+TEST(Undo, RefusedInAFileBeingRead) {
+    scratch_dir dir;
+    std::string file = dir / "u.dat";
+    spit(file, "let A0 = 1\nundo\nredo\n");
+    fresh_sheet();
+    line("let B0 = 2");
+    line("merge \"" + file + "\"");
+    EXPECT_EQ(value_of("B0"), 2);
+    EXPECT_EQ(value_of("A0"), 1);
+    bool refused = false;
+    for (const std::string &m : messages_shown())
+        if (m.find("Undo and redo are not run from a file") != std::string::npos) refused = true;
+    EXPECT_TRUE(refused);
+    // The whole merge is one step.
+    line("undo");
+    EXPECT_EQ(cell_if_any(0, 0) == nullptr || !(cell_if_any(0, 0)->flags & HAS_VALUE), true);
+    EXPECT_EQ(value_of("B0"), 2);
+}
+
+TEST(Undo, OptionsAndColumnFormatsAreChangesToo) {
+    fresh_sheet();
+    std::string before = saved_text();
+    line("set iterations = 4");
+    line("format C 14 3 1");
+    line("hide D");
+    line("mdir \"/tmp\"");
+    line("undo 4");
+    EXPECT_EQ(saved_text(), before);
+    EXPECT_EQ(iteration_limit, 10);
+    line("redo 4");
+    EXPECT_EQ(iteration_limit, 4);
+    EXPECT_EQ(column_width[2], 14);
+}
+
+TEST(Undo, OldestStepsGoWhenTheHistoryIsFull) {
+    fresh_sheet();
+    line("set undomemory = 1");
+    std::string big(900, 'x');
+    for (int i = 0; i < 3000; i++)
+        line("label A" + std::to_string(i % 50) + " = \"" + big + std::to_string(i) + "\"");
+    EXPECT_LE(journal_bytes(), static_cast<size_t>(1) << 20);
+    int told = 0;
+    for (const std::string &m : messages_shown())
+        if (m == "Undo history is full: oldest steps dropped") told++;
+    EXPECT_EQ(told, 1);
+    long steps = journal_undo_count();
+    EXPECT_GT(steps, 100);
+    EXPECT_LT(steps, 3000);
+    undo_steps(static_cast<int>(steps));
+    EXPECT_EQ(journal_undo_count(), 0);
+    line("undo");
+    EXPECT_EQ(std::string(last_message()), "Nothing to undo");
+}
+
+TEST(Undo, AStepCostsWhatItChanged) {
+    fresh_sheet();
+    for (int r = 0; r < 20000; r++)
+        store_value(("A" + std::to_string(r)).c_str(), r);
+    size_t before = journal_bytes();
+    line("let A100 = 5");
+    EXPECT_LT(journal_bytes() - before, 600u);
+    before = journal_bytes();
+    key_action(10, 0, [] { delete_rows(1); });
+    EXPECT_LT(journal_bytes() - before, 4000u);
+}
