@@ -106,7 +106,8 @@ struct journal_state {
     bool reach_structure = false;
 };
 
-journal_state j;
+// Never destroyed: what the history holds stays reachable until the process ends.
+journal_state &j = *new journal_state;
 
 size_t limit() {
     return static_cast<size_t>(undo_memory > 0 ? undo_memory : 1) << 20;
