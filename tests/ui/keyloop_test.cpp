@@ -482,3 +482,26 @@ TEST(KeyLoop, RedrawKeepsTheCursorRowInTheUpperHalf) {
 }
 
 } // namespace
+
+TEST(KeyLoop, UndoAndRedoKeysTakeKeyActionsWhole) {
+    fresh_screen();
+    type_keys("=5" + RET + "l=7" + RET + "h");
+    // x with a count clears both cells along the row; one u brings both back.
+    type_keys("2x");
+    EXPECT_EQ(cell_table[0][0], nullptr);
+    type_keys("u");
+    EXPECT_STREQ(last_message(), "Undone: erase A0:B0");
+    EXPECT_EQ(value_of("A0"), 5);
+    EXPECT_EQ(value_of("B0"), 7);
+    type_keys("U");
+    EXPECT_STREQ(last_message(), "Redone: erase A0:B0");
+    EXPECT_EQ(cell_table[0][1], nullptr);
+    type_keys("3u");
+    EXPECT_STREQ(last_message(), "Undone 3 steps");
+    EXPECT_EQ(cell_table[0][0] == nullptr || !(cell_table[0][0]->flags & HAS_VALUE), true);
+    // In an open command line u keeps its line-editor meaning.
+    type_keys("=12" + ESC + "xu" + RET);
+    EXPECT_EQ(value_of("A0"), 12);
+    type_keys("5U");
+    EXPECT_STREQ(last_message(), "Nothing to redo");
+}
