@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "edit/rowcol.h"
+#include "edit/undo.h"
 #include "eval/depend.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
@@ -19,6 +20,7 @@
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/journal.h"
 #include "ui/screen.h"
 #include "ui/startup.h"
 #include "ui/term.h"
@@ -144,6 +146,30 @@ void BM_edit_chain_head(benchmark::State &state) {
         recalc_all();
     }
     edit(state, column + "0");
+}
+
+// One let of a cell read by one formula as a step of the undo history, then undone and redone:
+// each costs what the edit costs, whatever the size of the sheet. history_bytes is what the
+// step keeps.
+void BM_edit_undo_redo(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    std::string where = "C" + std::to_string(w.rows - 1);
+    long k = 0;
+    size_t kept = 0;
+    for (auto _ : state) {
+        std::string line = "let " + where + " = " + std::to_string(++k % 1000);
+        size_t before = journal_bytes();
+        perform_line(line.c_str());
+        kept = journal_bytes() - before;
+        recalc_all();
+        undo_steps(1);
+        recalc_all();
+        redo_steps(1);
+        recalc_all();
+    }
+    state.counters["cells"] = static_cast<double>(w.cells());
+    state.counters["history_bytes"] = static_cast<double>(kept);
 }
 
 void BM_delete_row(benchmark::State &state) {
@@ -275,6 +301,7 @@ BENCHMARK(BM_screen_visible_change)->Apply(timed);
 BENCHMARK(BM_edit_unread)->Apply(timed);
 BENCHMARK(BM_edit_one_reader)->Apply(timed);
 BENCHMARK(BM_edit_chain_head)->Apply(timed);
+BENCHMARK(BM_edit_undo_redo)->Apply(timed);
 BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(10);
 BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
 BENCHMARK(BM_load)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
