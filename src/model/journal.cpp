@@ -101,6 +101,7 @@ struct journal_state {
     long saved_id = 0; // the state last saved, or -1 when none kept
     bool told_full = false;
     bool relist_deleted = false; // a record put back may still be on the deleted-cell list
+    bool names_taken = false;    // the open step holds the names as they were
     std::string last_description;
     std::vector<int> reach_rows, reach_columns;
     bool reach_structure = false;
@@ -462,6 +463,7 @@ size_t step_bytes(const step &s) {
 
 void start_step() {
     j.open = step{};
+    j.names_taken = false;
     j.open.cursor_before[0] = cursor_row;
     j.open.cursor_before[1] = cursor_col;
     j.open.used_before[0] = max_used_row;
@@ -578,6 +580,7 @@ step take_back(step &s) {
     j.reach_structure = false;
     step outer = std::move(j.open);
     bool outer_recording = j.recording;
+    bool outer_names = j.names_taken;
     settings_image *outer_settings = j.settings_at_start;
     j.settings_at_start = nullptr;
     start_step();
@@ -601,6 +604,7 @@ step take_back(step &s) {
     release_step(s, false);
     j.open = std::move(outer);
     j.recording = outer_recording;
+    j.names_taken = outer_names;
     j.open.cursor_before[0] = cursor_row;
     j.open.cursor_before[1] = cursor_col;
     j.open.used_before[0] = max_used_row;
@@ -737,8 +741,8 @@ void journal_lines(bool rows, int first, int last) {
 
 void journal_names() {
     if (!j.recording) return;
-    for (const change &ch : j.open.changes)
-        if (ch.kind == change_kind::names) return;
+    if (j.names_taken) return;
+    j.names_taken = true;
     change ch{};
     ch.kind = change_kind::names;
     ch.names = copy_name_list();
