@@ -172,6 +172,31 @@ void BM_edit_undo_redo(benchmark::State &state) {
     state.counters["history_bytes"] = static_cast<double>(kept);
 }
 
+// One row deleted as a step, then undone and redone; history_bytes is what the step keeps: the
+// row's cells and the formulas it re-pointed, not the sheet.
+void BM_delete_row_undo_redo(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    size_t kept = 0;
+    for (auto _ : state) {
+        cursor_row = 1;
+        cursor_col = 0;
+        size_t before = journal_bytes();
+        journal_begin();
+        delete_rows(1);
+        journal_end();
+        kept = journal_bytes() - before;
+        recalc_all();
+        undo_steps(1);
+        recalc_all();
+        redo_steps(1);
+        recalc_all();
+    }
+    loaded_cells = -1;
+    state.counters["cells"] = static_cast<double>(w.cells());
+    state.counters["history_bytes"] = static_cast<double>(kept);
+}
+
 void BM_delete_row(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
@@ -303,6 +328,7 @@ BENCHMARK(BM_edit_one_reader)->Apply(timed);
 BENCHMARK(BM_edit_chain_head)->Apply(timed);
 BENCHMARK(BM_edit_undo_redo)->Apply(timed);
 BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(10);
+BENCHMARK(BM_delete_row_undo_redo)->Apply(all_sizes)->Iterations(3);
 BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
 BENCHMARK(BM_load)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_delete_insert_row)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(5);
