@@ -176,7 +176,14 @@ void visit_whole(int row, int column, int *changes) {
     cell *c = cell_if_any(row, column);
     if (c == nullptr || c->expression == nullptr) return;
     c->flags &= ~DIRTY;
-    if (!(c->flags & LOCKED)) recalc_cell(c, row, column, changes);
+    if (!(c->flags & LOCKED)) {
+        readers_see_change = false;
+        int before = *changes;
+        recalc_cell(c, row, column, changes);
+        // A change of error state alone calls for no further sweep: the formulas that read the
+        // cell and were visited before it are marked for the next recalculation.
+        if (readers_see_change && *changes == before) depend_mark_readers(row, column);
+    }
     keep_if_revisited(c, row, column);
 }
 
