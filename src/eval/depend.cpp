@@ -17,6 +17,7 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/names.h"
 
 #ifdef VELA_FULL_RECALC
 bool full_recalc = true;
@@ -72,7 +73,8 @@ std::vector<edge> grouped_edges;
 std::vector<size_t> row_start;
 std::unordered_multimap<position, position> recent_edges;
 std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
-unsigned used_levels = 0; // bit lr * col_levels + lc
+std::vector<range_entry> ranges; // each range entered once, from which the buckets are made again
+unsigned used_levels = 0;        // bit lr * col_levels + lc
 size_t entries_since_build = 0;
 size_t entries_at_build = 0;
 
@@ -88,17 +90,36 @@ uint64_t bucket_key(int lr, int lc, int64_t rb, int64_t cb) {
            static_cast<uint64_t>(cb);
 }
 
-void add_range(const area &b, position reader) {
+void bucket_range(const range_entry &e) {
     int lr = 0, lc = 0;
-    while (lr + 1 < row_levels && (b.r2 >> row_shifts[lr]) - (b.r1 >> row_shifts[lr]) > 1)
+    while (lr + 1 < row_levels && (e.r2 >> row_shifts[lr]) - (e.r1 >> row_shifts[lr]) > 1)
         lr++;
-    while (lc + 1 < col_levels && (b.c2 >> col_shifts[lc]) - (b.c1 >> col_shifts[lc]) > 1)
+    while (lc + 1 < col_levels && (e.c2 >> col_shifts[lc]) - (e.c1 >> col_shifts[lc]) > 1)
         lc++;
     used_levels |= 1u << (lr * col_levels + lc);
-    range_entry e{b.r1, b.c1, b.r2, b.c2, reader};
-    for (int64_t rb = b.r1 >> row_shifts[lr]; rb <= (b.r2 >> row_shifts[lr]); rb++)
-        for (int64_t cb = b.c1 >> col_shifts[lc]; cb <= (b.c2 >> col_shifts[lc]); cb++)
+    for (int64_t rb = e.r1 >> row_shifts[lr]; rb <= (e.r2 >> row_shifts[lr]); rb++)
+        for (int64_t cb = e.c1 >> col_shifts[lc]; cb <= (e.c2 >> col_shifts[lc]); cb++)
             range_buckets[bucket_key(lr, lc, rb, cb)].push_back(e);
+}
+
+void add_range(const area &b, position reader) {
+    ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, reader});
+    bucket_range(ranges.back());
+}
+
+// Formulas that may name records no longer in the table. Deleting columns re-points the
+// references to the deleted cells at fresh records that it then releases, and a name may lead
+// a new formula to such a record; the references stay so until the next synchronisation. A
+// released record keeps its position while the cells around it move, so the formulas here are
+// entered again after every move, and the next synchronisation looks at them.
+std::vector<cell *> detached_readers;
+
+void note_detached(cell *c) {
+    if (c != nullptr) detached_readers.push_back(c);
+}
+
+bool released(const cell *t) {
+    return (t->flags & ON_DELETE_LIST) != 0;
 }
 
 // Enters what the tree reads, as read by the formula at reader; building: into the grouped
@@ -108,6 +129,7 @@ void add_reads(const expr_node *e, position reader, bool building) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return;
         if (e->op == OP_REF) {
             const cell *t = e->ref.target;
+            if (released(t)) note_detached(cell_if_any(row_of(reader), column_of(reader)));
             position p = position_of(t->row, t->column);
             if (building)
                 grouped_edges.push_back(edge{p, reader});
@@ -117,6 +139,8 @@ void add_reads(const expr_node *e, position reader, bool building) {
             return;
         }
         if (is_range_op(e->op)) {
+            if (released(e->range.from.target) || released(e->range.to.target))
+                note_detached(cell_if_any(row_of(reader), column_of(reader)));
             add_range(range_bounds(e), reader);
             entries_since_build++;
             return;
@@ -145,11 +169,24 @@ void mark_anew(cell *c, position p) {
     mark(p);
 }
 
+// Where each row's pairs start, counted from the pairs.
+void count_rows() {
+    int rows = 0;
+    for (const edge &e : grouped_edges)
+        rows = std::max(rows, row_of(e.read) + 1);
+    row_start.assign(static_cast<size_t>(rows) + 1, 0);
+    for (const edge &e : grouped_edges)
+        row_start[static_cast<size_t>(row_of(e.read)) + 1]++;
+    for (size_t r = 1; r < row_start.size(); r++)
+        row_start[r] += row_start[r - 1];
+}
+
 void build(bool mark_every_formula) {
     grouped_edges.clear();
     row_start.clear();
     recent_edges.clear();
     range_buckets.clear();
+    ranges.clear();
     used_levels = 0;
     entries_since_build = 0;
     if (mark_every_formula) waiting.clear();
@@ -161,14 +198,7 @@ void build(bool mark_every_formula) {
         if (mark_every_formula) mark(p);
     });
     // Grouped by the row of the cell read (a counting sort: linear in the pairs).
-    int rows = 0;
-    for (const edge &e : grouped_edges)
-        rows = std::max(rows, row_of(e.read) + 1);
-    row_start.assign(static_cast<size_t>(rows) + 1, 0);
-    for (const edge &e : grouped_edges)
-        row_start[static_cast<size_t>(row_of(e.read)) + 1]++;
-    for (size_t r = 1; r < row_start.size(); r++)
-        row_start[r] += row_start[r - 1];
+    count_rows();
     std::vector<edge> grouped(grouped_edges.size());
     std::vector<size_t> next(row_start.begin(), row_start.end() - 1);
     for (const edge &e : grouped_edges)
@@ -211,7 +241,136 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
         }
 }
 
+// The formulas of detached_readers are marked and entered again with what they now read. They
+// stay there until the next synchronisation (a recycled record no longer shows as released).
+void enter_detached_again() {
+    std::sort(detached_readers.begin(), detached_readers.end());
+    detached_readers.erase(std::unique(detached_readers.begin(), detached_readers.end()),
+                           detached_readers.end());
+    size_t count = detached_readers.size();
+    for (size_t i = 0; i < count; i++) {
+        cell *c = detached_readers[i];
+        if (cell_if_any(c->row, c->column) != c || c->expression == nullptr) continue;
+        position p = position_of(c->row, c->column);
+        add_reads(c->expression, p, false);
+        mark(p);
+    }
+    detached_readers.resize(count);
+}
+
+// How a row or column command renumbers the lines of its axis: from first on they moved by n,
+// or, for n < 0, the lines first .. first - n - 1 went and those after them moved back.
+struct line_move {
+    bool rows;
+    int first;
+    int n;
+
+    bool gone(int k) const { return n < 0 && k >= first && k < first - n; }
+    // The line k is now; a line that went keeps its number, as the records released with it
+    // keep their positions.
+    int after(int k) const { return k < first || gone(k) ? k : k + n; }
+    int along(position p) const { return rows ? row_of(p) : column_of(p); }
+    position moved(position p) const {
+        return rows ? position_of(after(row_of(p)), column_of(p))
+                    : position_of(row_of(p), after(column_of(p)));
+    }
+    // Whether a range over lines lo .. hi now covers other cells than it did.
+    bool reshapes(int lo, int hi) const {
+        if (n > 0) return lo < first && hi >= first;
+        return lo < first - n && hi >= first;
+    }
+};
+
+// The marks follow the cells they were on; those of released cells go.
+void move_marks(const line_move &m) {
+    size_t out = 0;
+    for (position p : waiting)
+        if (!m.gone(m.along(p))) waiting[out++] = m.moved(p);
+    waiting.resize(out);
+}
+
+// Pairs of a formula that went are dropped. Pairs that read a released cell keep its position
+// (so the synchronisation finds the formulas that still name it) and leave the grouped array,
+// whose order the others keep.
+void move_pairs(const line_move &m) {
+    std::unordered_multimap<position, position> recent;
+    recent.reserve(recent_edges.size());
+    for (const auto &[read, reader] : recent_edges)
+        if (!m.gone(m.along(reader))) recent.emplace(m.moved(read), m.moved(reader));
+    size_t out = 0;
+    for (const edge &e : grouped_edges) {
+        if (m.gone(m.along(e.reader))) continue;
+        if (m.gone(m.along(e.read)))
+            recent.emplace(e.read, m.moved(e.reader));
+        else
+            grouped_edges[out++] = edge{m.moved(e.read), m.moved(e.reader)};
+    }
+    grouped_edges.resize(out);
+    count_rows();
+    recent_edges.swap(recent);
+}
+
+// Ranges follow their corners; a range whose cells changed marks its formula.
+void move_ranges(const line_move &m) {
+    range_buckets.clear();
+    used_levels = 0;
+    size_t out = 0;
+    for (const range_entry &e : ranges) {
+        if (m.gone(m.along(e.reader))) continue;
+        range_entry moved = e;
+        moved.reader = m.moved(e.reader);
+        int &lo = m.rows ? moved.r1 : moved.c1, &hi = m.rows ? moved.r2 : moved.c2;
+        int a = m.after(lo), b = m.after(hi);
+        lo = std::min(a, b);
+        hi = std::max(a, b);
+        if (m.reshapes(m.rows ? e.r1 : e.c1, m.rows ? e.r2 : e.c2)) mark(moved.reader);
+        ranges[out++] = moved;
+        bucket_range(moved);
+    }
+    ranges.resize(out);
+}
+
+void lines_moved(bool rows, int first, int n) {
+    if (full_recalc || all_marked || n == 0) return;
+    line_move m{rows, first, n};
+    move_marks(m);
+    move_pairs(m);
+    move_ranges(m);
+    enter_detached_again();
+}
+
 } // namespace
+
+void depend_rows_moved(int first, int n) {
+    lines_moved(true, first, n);
+}
+
+void depend_columns_moved(int first, int n) {
+    lines_moved(false, first, n);
+}
+
+void depend_sync_references() {
+    std::vector<cell *> readers;
+    readers.swap(detached_readers);
+    if (full_recalc || all_marked) {
+        sync_references(note_detached);
+        return;
+    }
+    relink_names();
+    // Every formula that can name a released record: the readers of the released ones, and
+    // those whose references the last synchronisation left on records released since.
+    for (const cell *p = deleted_cells; p != nullptr; p = p->next_free)
+        each_reader(p->row, p->column, [&readers](position q) {
+            if (cell *c = cell_if_any(row_of(q), column_of(q))) readers.push_back(c);
+        });
+    for (cell *c : readers) {
+        if (cell_if_any(c->row, c->column) != c || !relink_references(c)) continue;
+        position p = position_of(c->row, c->column);
+        add_reads(c->expression, p, false);
+        mark(p);
+        detached_readers.push_back(c);
+    }
+}
 
 void depend_mark_all() {
     all_marked = true;
@@ -355,6 +514,8 @@ void reset_depend() {
     row_start.clear();
     recent_edges.clear();
     range_buckets.clear();
+    ranges.clear();
+    detached_readers.clear();
     used_levels = 0;
     entries_since_build = entries_at_build = 0;
     all_marked = true;

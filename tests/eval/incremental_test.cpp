@@ -85,43 +85,50 @@ struct script {
         case 9: line = pick(2) ? "set byrows" : "set bycols"; break;
         case 10: line = "define \"block\" " + range(); break;
         case 11: line = "let " + cell_name() + " = " + std::to_string(pick(9) - 3); break;
-        case 12: {
-            int r = pick(rows), c = pick(cols);
+        case 12:
+        case 13: {
+            int r = pick(rows), c = pick(cols), n = 1 + pick(2);
             cursor_row = r;
             cursor_col = c;
             // As the row and column menu runs them, at the cursor.
-            switch (pick(8)) {
+            std::string at =
+                " " + std::to_string(n) + " at " + std::to_string(r) + "," + std::to_string(c);
+            switch (pick(9)) {
             case 0:
-                insert_rows(1);
-                line = "insert row " + std::to_string(r);
+                insert_rows(n);
+                line = "insert rows" + at;
                 break;
             case 1:
-                delete_rows(1);
-                line = "delete row " + std::to_string(r);
+                delete_rows(n);
+                line = "delete rows" + at;
                 break;
             case 2:
-                insert_columns(c, 1);
-                line = "insert column " + std::to_string(c);
+                insert_columns(c, n);
+                line = "insert columns" + at;
                 break;
             case 3:
-                delete_columns(c, 1);
-                line = "delete column " + std::to_string(c);
+                delete_columns(c, n);
+                line = "delete columns" + at;
                 break;
             case 4:
                 duplicate_row();
-                line = "duplicate row " + std::to_string(r);
+                line = "duplicate row" + at;
                 break;
             case 5:
                 duplicate_column();
-                line = "duplicate column " + std::to_string(c);
+                line = "duplicate column" + at;
                 break;
             case 6:
                 pull_cells('r');
-                line = "pull rows at " + std::to_string(r);
+                line = "pull rows" + at;
+                break;
+            case 7:
+                pull_cells('c');
+                line = "pull columns" + at;
                 break;
             default:
                 pull_cells('m');
-                line = "pull at " + std::to_string(r);
+                line = "pull" + at;
                 break;
             }
             break;
