@@ -363,12 +363,22 @@ void depend_sync_references() {
         each_reader(p->row, p->column, [&readers](position q) {
             if (cell *c = cell_if_any(row_of(q), column_of(q))) readers.push_back(c);
         });
-    for (cell *c : readers) {
-        if (cell_if_any(c->row, c->column) != c || !relink_references(c)) continue;
+    size_t first = detached_readers.size();
+    for (cell *c : readers)
+        if (cell_if_any(c->row, c->column) == c && relink_references(c))
+            detached_readers.push_back(c);
+    // When a good part of the sheet read the released cells (every formula naming $A$0, and row
+    // 0 deleted), entering them again costs more than taking the index afresh from the sheet.
+    size_t count = detached_readers.size() - first;
+    if (count > 4096 && count * 8 > entries_at_build) {
+        all_marked = true;
+        return;
+    }
+    for (size_t i = first; i < first + count; i++) {
+        cell *c = detached_readers[i];
         position p = position_of(c->row, c->column);
         add_reads(c->expression, p, false);
         mark(p);
-        detached_readers.push_back(c);
     }
 }
 
