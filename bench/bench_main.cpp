@@ -147,14 +147,15 @@ void BM_edit_chain_head(benchmark::State &state) {
     edit(state, column + "0");
 }
 
-// Row commands at the top of the sheet, with the recalculation that follows them, as a command
-// of a script costs.
+// Row commands near the top of the sheet, with the recalculation that follows them, as a command
+// of a script costs. Row 1, not row 0: every formula of the sheet reads $A$0, so taking row 0
+// away changes what every formula reads, and all of them are evaluated again.
 void BM_delete_row(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
     recalc_all();
     for (auto _ : state) {
-        cursor_row = 0;
+        cursor_row = 1;
         cursor_col = 0;
         delete_rows(1);
         recalc_all();
@@ -168,7 +169,7 @@ void BM_insert_row(benchmark::State &state) {
     ensure_loaded(w);
     recalc_all();
     for (auto _ : state) {
-        cursor_row = 0;
+        cursor_row = 1;
         cursor_col = 0;
         insert_rows(1);
         recalc_all();
