@@ -241,16 +241,33 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
         }
 }
 
-// The formulas of detached_readers are marked and entered again with what they now read. They
-// stay there until the next synchronisation (a recycled record no longer shows as released).
+bool outside(const cell *t) {
+    return cell_if_any(t->row, t->column) != t;
+}
+
+bool names_record_outside(const expr_node *e) {
+    while (e != nullptr) {
+        if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
+        if (e->op == OP_REF) return outside(e->ref.target);
+        if (is_range_op(e->op)) return outside(e->range.from.target) || outside(e->range.to.target);
+        if (names_record_outside(e->right)) return true;
+        e = e->left;
+    }
+    return false;
+}
+
+// The formulas of detached_readers are marked and entered again with what they now read; those
+// whose references all name cells of the table again leave it.
 void enter_detached_again() {
     std::sort(detached_readers.begin(), detached_readers.end());
     detached_readers.erase(std::unique(detached_readers.begin(), detached_readers.end()),
                            detached_readers.end());
-    size_t count = detached_readers.size();
-    for (size_t i = 0; i < count; i++) {
+    // Entering a formula again may note it again: those notes come after the ones looked at.
+    size_t count = 0, looked_at = detached_readers.size();
+    for (size_t i = 0; i < looked_at; i++) {
         cell *c = detached_readers[i];
-        if (cell_if_any(c->row, c->column) != c || c->expression == nullptr) continue;
+        if (cell_if_any(c->row, c->column) != c || !names_record_outside(c->expression)) continue;
+        detached_readers[count++] = c;
         position p = position_of(c->row, c->column);
         add_reads(c->expression, p, false);
         mark(p);
