@@ -367,23 +367,42 @@ void depend_columns_moved(int first, int n) {
 }
 
 void depend_sync_references() {
-    std::vector<cell *> readers;
-    readers.swap(detached_readers);
+    std::vector<cell *> noted;
+    noted.swap(detached_readers);
     if (full_recalc || all_marked) {
         sync_references(note_detached);
         return;
     }
+    // Of the formulas noted, those that still name records outside the table; they are marked
+    // and entered again whatever happens to their references below.
+    std::vector<cell *> loose;
+    for (cell *c : noted)
+        if (cell_if_any(c->row, c->column) == c && c->expression != nullptr &&
+            names_record_outside(c->expression))
+            loose.push_back(c);
+    std::sort(loose.begin(), loose.end());
     relink_names();
     // Every formula that can name a released record: the readers of the released ones, and
-    // those whose references the last synchronisation left on records released since.
+    // the loose ones. They are re-pointed in the order of the walk of the whole sheet, as a
+    // record made for one of them may be a recycled one that another still names: that one
+    // then reads the cell the record now stands for.
+    std::vector<cell *> readers(loose);
     for (const cell *p = deleted_cells; p != nullptr; p = p->next_free)
         each_reader(p->row, p->column, [&readers](position q) {
             if (cell *c = cell_if_any(row_of(q), column_of(q))) readers.push_back(c);
         });
+    auto in_walk_order = [](const cell *a, const cell *b) {
+        return position_of(a->row, a->column) < position_of(b->row, b->column);
+    };
+    std::sort(readers.begin(), readers.end(), in_walk_order);
+    readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
     size_t first = detached_readers.size();
-    for (cell *c : readers)
-        if (cell_if_any(c->row, c->column) == c && relink_references(c))
+    for (cell *c : readers) {
+        if (cell_if_any(c->row, c->column) != c) continue;
+        bool changed = relink_references(c);
+        if (changed || std::binary_search(loose.begin(), loose.end(), c))
             detached_readers.push_back(c);
+    }
     // When a good part of the sheet read the released cells (every formula naming $A$0, and row
     // 0 deleted), entering them again costs more than taking the index afresh from the sheet.
     size_t count = detached_readers.size() - first;
@@ -394,7 +413,7 @@ void depend_sync_references() {
     for (size_t i = first; i < first + count; i++) {
         cell *c = detached_readers[i];
         position p = position_of(c->row, c->column);
-        add_reads(c->expression, p, false);
+        if (c->expression != nullptr) add_reads(c->expression, p, false);
         mark(p);
     }
 }

@@ -192,7 +192,7 @@ class Incremental : public ::testing::Test {
 };
 
 TEST_F(Incremental, SameResultsAndMessagesAsFullSweeps) {
-    for (unsigned seed = 1; seed <= 300; seed++) {
+    for (unsigned seed = 1; seed <= 1000; seed++) {
         std::vector<std::string> lines;
         std::vector<std::string> full = run(seed, true, 40, &lines);
         std::vector<std::string> marked = run(seed, false, 40, &lines);
