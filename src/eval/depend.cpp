@@ -314,16 +314,22 @@ void move_pairs(const line_move &m) {
     recent.reserve(recent_edges.size());
     for (const auto &[read, reader] : recent_edges)
         if (!m.gone(m.along(reader))) recent.emplace(m.moved(read), m.moved(reader));
+    // The rows' starts are counted again on the way.
+    row_start.clear();
     size_t out = 0;
     for (const edge &e : grouped_edges) {
         if (m.gone(m.along(e.reader))) continue;
-        if (m.gone(m.along(e.read)))
+        if (m.gone(m.along(e.read))) {
             recent.emplace(e.read, m.moved(e.reader));
-        else
-            grouped_edges[out++] = edge{m.moved(e.read), m.moved(e.reader)};
+            continue;
+        }
+        position read = m.moved(e.read);
+        while (row_start.size() <= static_cast<size_t>(row_of(read)))
+            row_start.push_back(out);
+        grouped_edges[out++] = edge{read, m.moved(e.reader)};
     }
+    row_start.push_back(out);
     grouped_edges.resize(out);
-    count_rows();
     recent_edges.swap(recent);
 }
 
