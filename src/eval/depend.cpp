@@ -45,19 +45,18 @@ uint64_t sweep_key(position p) {
     if (calc_order == BY_COLUMNS) return (p << 32) | (p >> 32);
     return p;
 }
-position from_key(uint64_t k) {
-    if (calc_order == BY_COLUMNS) return (k << 32) | (k >> 32);
-    return k;
-}
 
+// Readers are kept as their records, which move with their cells: a move of rows or columns
+// leaves them as they are. A record released or recycled since is no reader any more: marking
+// passes it by.
 struct edge {
     position read;
-    position reader;
+    cell *reader;
 };
 
 struct range_entry {
     int r1, c1, r2, c2;
-    position reader;
+    cell *reader;
 };
 
 // Bucket sizes as shifts: rows 8, 64, 4096, 262144, 2^24 and all; columns 16, 1024 (all of
@@ -71,7 +70,7 @@ std::vector<edge> grouped_edges;
 // Where each row's pairs start in grouped_edges, and one past the last row: a look-up reads
 // one row's pairs only.
 std::vector<size_t> row_start;
-std::unordered_multimap<position, position> recent_edges;
+std::unordered_multimap<position, cell *> recent_edges;
 std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
 std::vector<range_entry> ranges; // each range entered once, from which the buckets are made again
 unsigned used_levels = 0;        // bit lr * col_levels + lc
@@ -80,8 +79,13 @@ size_t entries_at_build = 0;
 
 bool all_marked = true;
 bool whole_next = false;
-std::vector<position> waiting;    // marked for the next sweep
-std::vector<uint64_t> this_sweep; // sweep keys, a min-heap
+std::vector<cell *> waiting; // marked for the next sweep
+struct visit {
+    uint64_t key; // in sweep order
+    cell *c;
+    bool operator>(const visit &o) const { return key > o.key; }
+};
+std::vector<visit> this_sweep; // a min-heap
 bool sweeping = false;
 int64_t current_key = -1; // key of the cell being visited
 
@@ -102,7 +106,7 @@ void bucket_range(const range_entry &e) {
             range_buckets[bucket_key(lr, lc, rb, cb)].push_back(e);
 }
 
-void add_range(const area &b, position reader) {
+void add_range(const area &b, cell *reader) {
     ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, reader});
     bucket_range(ranges.back());
 }
@@ -124,12 +128,12 @@ bool released(const cell *t) {
 
 // Enters what the tree reads, as read by the formula at reader; building: into the grouped
 // array (grouped afterwards), else into the recent pairs.
-void add_reads(const expr_node *e, position reader, bool building) {
+void add_reads(const expr_node *e, cell *reader, bool building) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return;
         if (e->op == OP_REF) {
             const cell *t = e->ref.target;
-            if (released(t)) note_detached(cell_if_any(row_of(reader), column_of(reader)));
+            if (released(t)) note_detached(reader);
             position p = position_of(t->row, t->column);
             if (building)
                 grouped_edges.push_back(edge{p, reader});
@@ -140,7 +144,7 @@ void add_reads(const expr_node *e, position reader, bool building) {
         }
         if (is_range_op(e->op)) {
             if (released(e->range.from.target) || released(e->range.to.target))
-                note_detached(cell_if_any(row_of(reader), column_of(reader)));
+                note_detached(reader);
             add_range(range_bounds(e), reader);
             entries_since_build++;
             return;
@@ -150,23 +154,22 @@ void add_reads(const expr_node *e, position reader, bool building) {
     }
 }
 
-void mark(position p) {
-    cell *c = cell_if_any(row_of(p), column_of(p));
-    if (c == nullptr || c->expression == nullptr || (c->flags & DIRTY)) return;
+void mark(cell *c) {
+    if (c->expression == nullptr || (c->flags & (DIRTY | ON_DELETE_LIST))) return;
     c->flags |= DIRTY;
-    uint64_t k = sweep_key(p);
+    uint64_t k = sweep_key(position_of(c->row, c->column));
     if (sweeping && static_cast<int64_t>(k) > current_key) {
-        this_sweep.push_back(k);
-        std::push_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
+        this_sweep.push_back(visit{k, c});
+        std::push_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
     } else {
-        waiting.push_back(p);
+        waiting.push_back(c);
     }
 }
 
 // Marks even a cell whose mark was copied from another record with its contents.
-void mark_anew(cell *c, position p) {
+void mark_anew(cell *c) {
     c->flags &= ~DIRTY;
-    mark(p);
+    mark(c);
 }
 
 // Where each row's pairs start, counted from the pairs.
@@ -193,9 +196,8 @@ void build(bool mark_every_formula) {
     for_each_cell(0, 0, max_used_row, max_used_col, [mark_every_formula](cell *c) {
         if (mark_every_formula) c->flags &= ~DIRTY;
         if (c->expression == nullptr) return;
-        position p = position_of(c->row, c->column);
-        add_reads(c->expression, p, true);
-        if (mark_every_formula) mark(p);
+        add_reads(c->expression, c, true);
+        if (mark_every_formula) mark(c);
     });
     // Grouped by the row of the cell read (a counting sort: linear in the pairs).
     count_rows();
@@ -268,9 +270,8 @@ void enter_detached_again() {
         cell *c = detached_readers[i];
         if (cell_if_any(c->row, c->column) != c || !names_record_outside(c->expression)) continue;
         detached_readers[count++] = c;
-        position p = position_of(c->row, c->column);
-        add_reads(c->expression, p, false);
-        mark(p);
+        add_reads(c->expression, c, false);
+        mark(c);
     }
     detached_readers.resize(count);
 }
@@ -298,35 +299,26 @@ struct line_move {
     }
 };
 
-// The marks follow the cells they were on; those of released cells go.
-void move_marks(const line_move &m) {
-    size_t out = 0;
-    for (position p : waiting)
-        if (!m.gone(m.along(p))) waiting[out++] = m.moved(p);
-    waiting.resize(out);
-}
-
-// Pairs of a formula that went are dropped. Pairs that read a released cell keep its position
-// (so the synchronisation finds the formulas that still name it) and leave the grouped array,
-// whose order the others keep.
+// Pairs that read a released cell keep its position (so the synchronisation finds the formulas
+// that still name it) and leave the grouped array, whose order the others keep. Pairs of
+// formulas that went stay until the next rebuild: marking passes released records by.
 void move_pairs(const line_move &m) {
-    std::unordered_multimap<position, position> recent;
+    std::unordered_multimap<position, cell *> recent;
     recent.reserve(recent_edges.size());
     for (const auto &[read, reader] : recent_edges)
-        if (!m.gone(m.along(reader))) recent.emplace(m.moved(read), m.moved(reader));
+        recent.emplace(m.moved(read), reader);
     // The rows' starts are counted again on the way.
     row_start.clear();
     size_t out = 0;
     for (const edge &e : grouped_edges) {
-        if (m.gone(m.along(e.reader))) continue;
         if (m.gone(m.along(e.read))) {
-            recent.emplace(e.read, m.moved(e.reader));
+            recent.emplace(e.read, e.reader);
             continue;
         }
         position read = m.moved(e.read);
         while (row_start.size() <= static_cast<size_t>(row_of(read)))
             row_start.push_back(out);
-        grouped_edges[out++] = edge{read, m.moved(e.reader)};
+        grouped_edges[out++] = edge{read, e.reader};
     }
     row_start.push_back(out);
     grouped_edges.resize(out);
@@ -339,9 +331,7 @@ void move_ranges(const line_move &m) {
     used_levels = 0;
     size_t out = 0;
     for (const range_entry &e : ranges) {
-        if (m.gone(m.along(e.reader))) continue;
         range_entry moved = e;
-        moved.reader = m.moved(e.reader);
         int &lo = m.rows ? moved.r1 : moved.c1, &hi = m.rows ? moved.r2 : moved.c2;
         int a = m.after(lo), b = m.after(hi);
         lo = std::min(a, b);
@@ -356,7 +346,6 @@ void move_ranges(const line_move &m) {
 void lines_moved(bool rows, int first, int n) {
     if (full_recalc || all_marked || n == 0) return;
     line_move m{rows, first, n};
-    move_marks(m);
     move_pairs(m);
     move_ranges(m);
     enter_detached_again();
@@ -394,11 +383,10 @@ void depend_sync_references() {
     // then reads the cell the record now stands for.
     std::vector<cell *> readers(loose);
     for (const cell *p = deleted_cells; p != nullptr; p = p->next_free)
-        each_reader(p->row, p->column, [&readers](position q) {
-            if (cell *c = cell_if_any(row_of(q), column_of(q))) readers.push_back(c);
-        });
+        each_reader(p->row, p->column, [&readers](cell *c) { readers.push_back(c); });
     auto in_walk_order = [](const cell *a, const cell *b) {
-        return position_of(a->row, a->column) < position_of(b->row, b->column);
+        position pa = position_of(a->row, a->column), pb = position_of(b->row, b->column);
+        return pa != pb ? pa < pb : a < b;
     };
     std::sort(readers.begin(), readers.end(), in_walk_order);
     readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
@@ -418,9 +406,8 @@ void depend_sync_references() {
     }
     for (size_t i = first; i < first + count; i++) {
         cell *c = detached_readers[i];
-        position p = position_of(c->row, c->column);
-        if (c->expression != nullptr) add_reads(c->expression, p, false);
-        mark(p);
+        if (c->expression != nullptr) add_reads(c->expression, c, false);
+        mark(c);
     }
 }
 
@@ -436,9 +423,8 @@ void depend_cell_changed(int row, int column) {
     each_reader(row, column, mark);
     cell *c = cell_if_any(row, column);
     if (c == nullptr || c->expression == nullptr) return;
-    position p = position_of(row, column);
-    add_reads(c->expression, p, false);
-    mark_anew(c, p);
+    add_reads(c->expression, c, false);
+    mark_anew(c);
 }
 
 void depend_area_changed(int first_row, int first_col, int last_row, int last_col) {
@@ -517,10 +503,11 @@ sweep_kind depend_begin_sweep() {
         sweeping = false;
         return SWEEP_WHOLE;
     }
-    for (position p : waiting)
-        this_sweep.push_back(sweep_key(p));
+    // The keys are taken now: rows and columns may have moved since the cells were marked.
+    for (cell *c : waiting)
+        this_sweep.push_back(visit{sweep_key(position_of(c->row, c->column)), c});
     waiting.clear();
-    std::make_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
+    std::make_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
     current_key = -1;
     sweeping = !this_sweep.empty();
     return sweeping ? SWEEP_MARKED : SWEEP_NOTHING;
@@ -532,19 +519,18 @@ void depend_sweep_whole_next() {
 
 cell *depend_next(int *row, int *column) {
     while (!this_sweep.empty()) {
-        std::pop_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
-        uint64_t k = this_sweep.back();
+        std::pop_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
+        visit v = this_sweep.back();
         this_sweep.pop_back();
-        // A cell is visited once a sweep, however often it was marked.
-        if (static_cast<int64_t>(k) == current_key) continue;
-        position p = from_key(k);
-        cell *c = cell_if_any(row_of(p), column_of(p));
-        if (c == nullptr || !(c->flags & DIRTY)) continue;
+        // A cell is visited once a sweep, however often it was marked; a released one not at all.
+        if (static_cast<int64_t>(v.key) == current_key) continue;
+        cell *c = v.c;
+        if ((c->flags & (DIRTY | ON_DELETE_LIST)) != DIRTY) continue;
         c->flags &= ~DIRTY;
         if (c->expression == nullptr) continue;
-        current_key = static_cast<int64_t>(k);
-        *row = row_of(p);
-        *column = column_of(p);
+        current_key = static_cast<int64_t>(v.key);
+        *row = c->row;
+        *column = c->column;
         return c;
     }
     sweeping = false;
@@ -555,10 +541,10 @@ void depend_mark_readers(int row, int column) {
     each_reader(row, column, mark);
 }
 
-void depend_keep(cell *c, int row, int column) {
+void depend_keep(cell *c) {
     if (c->flags & DIRTY) return;
     c->flags |= DIRTY;
-    waiting.push_back(position_of(row, column));
+    waiting.push_back(c);
 }
 
 void reset_depend() {

@@ -53,8 +53,8 @@ cell *depend_next(int *row, int *column);
 // Marks the readers of (row, column), whose result just changed during the sweep: those after
 // it in sweep order are visited in this sweep, the others in the next.
 void depend_mark_readers(int row, int column);
-// Keeps the cell just visited at (row, column) marked for the next sweep.
-void depend_keep(cell *c, int row, int column);
+// Keeps the cell just visited marked for the next sweep.
+void depend_keep(cell *c);
 // Forgets the index and the marks, as at start-up: the next recalculation starts from the
 // whole sheet.
 void reset_depend();
