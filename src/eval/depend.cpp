@@ -376,7 +376,6 @@ void depend_sync_references() {
             names_record_outside(c->expression))
             loose.push_back(c);
     std::sort(loose.begin(), loose.end());
-    relink_names();
     // Every formula that can name a released record: the readers of the released ones, and
     // the loose ones. They are re-pointed in the order of the walk of the whole sheet, as a
     // record made for one of them may be a recycled one that another still names: that one
@@ -384,6 +383,14 @@ void depend_sync_references() {
     std::vector<cell *> readers(loose);
     for (const cell *p = deleted_cells; p != nullptr; p = p->next_free)
         each_reader(p->row, p->column, [&readers](cell *c) { readers.push_back(c); });
+    // When a good part of the sheet read the released cells (every formula naming $A$0, and row
+    // 0 deleted), the walk of the whole sheet and an index taken afresh cost less.
+    if (readers.size() > 4096 && readers.size() * 8 > entries_at_build) {
+        sync_references(note_detached);
+        all_marked = true;
+        return;
+    }
+    relink_names();
     auto in_walk_order = [](const cell *a, const cell *b) {
         position pa = position_of(a->row, a->column), pb = position_of(b->row, b->column);
         return pa != pb ? pa < pb : a < b;
@@ -397,13 +404,7 @@ void depend_sync_references() {
         if (changed || std::binary_search(loose.begin(), loose.end(), c))
             detached_readers.push_back(c);
     }
-    // When a good part of the sheet read the released cells (every formula naming $A$0, and row
-    // 0 deleted), entering them again costs more than taking the index afresh from the sheet.
     size_t count = detached_readers.size() - first;
-    if (count > 4096 && count * 8 > entries_at_build) {
-        all_marked = true;
-        return;
-    }
     for (size_t i = first; i < first + count; i++) {
         cell *c = detached_readers[i];
         if (c->expression != nullptr) add_reads(c->expression, c, false);
