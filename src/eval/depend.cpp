@@ -118,6 +118,12 @@ void add_range(const area &b, cell *reader) {
 // entered again after every move, and the next synchronisation looks at them.
 std::vector<cell *> detached_readers;
 
+// Whether a count of formulas is a good part of the sheet's, so that taking the index afresh
+// costs less than entering them one by one.
+bool many(size_t formulas) {
+    return formulas > 4096 && formulas * 8 > entries_at_build;
+}
+
 void note_detached(cell *c) {
     if (c != nullptr) detached_readers.push_back(c);
 }
@@ -309,10 +315,11 @@ void move_pairs(const line_move &m) {
         recent.emplace(m.moved(read), reader);
     // The rows' starts are counted again on the way.
     row_start.clear();
+    std::vector<edge> gone;
     size_t out = 0;
     for (const edge &e : grouped_edges) {
         if (m.gone(m.along(e.read))) {
-            recent.emplace(e.read, e.reader);
+            gone.push_back(e);
             continue;
         }
         position read = m.moved(e.read);
@@ -322,6 +329,13 @@ void move_pairs(const line_move &m) {
     }
     row_start.push_back(out);
     grouped_edges.resize(out);
+    // When a good part of the sheet read the removed cells, the index is taken afresh.
+    if (many(gone.size())) {
+        all_marked = true;
+        return;
+    }
+    for (const edge &e : gone)
+        recent.emplace(e.read, e.reader);
     recent_edges.swap(recent);
 }
 
@@ -347,6 +361,7 @@ void lines_moved(bool rows, int first, int n) {
     if (full_recalc || all_marked || n == 0) return;
     line_move m{rows, first, n};
     move_pairs(m);
+    if (all_marked) return;
     move_ranges(m);
     enter_detached_again();
 }
@@ -364,8 +379,10 @@ void depend_columns_moved(int first, int n) {
 void depend_sync_references() {
     std::vector<cell *> noted;
     noted.swap(detached_readers);
+    // With no index kept, the walk of the whole sheet re-points every reference; the index
+    // taken afresh notes the formulas left naming released records.
     if (full_recalc || all_marked) {
-        sync_references(note_detached);
+        sync_references();
         return;
     }
     // Of the formulas noted, those that still name records outside the table; they are marked
@@ -385,8 +402,8 @@ void depend_sync_references() {
         each_reader(p->row, p->column, [&readers](cell *c) { readers.push_back(c); });
     // When a good part of the sheet read the released cells (every formula naming $A$0, and row
     // 0 deleted), the walk of the whole sheet and an index taken afresh cost less.
-    if (readers.size() > 4096 && readers.size() * 8 > entries_at_build) {
-        sync_references(note_detached);
+    if (many(readers.size())) {
+        sync_references();
         all_marked = true;
         return;
     }

@@ -389,11 +389,9 @@ void recycle_deleted_cells() {
     }
 }
 
-void sync_references(void (*relinked)(cell *)) {
+void sync_references() {
     relink_names();
-    for_each_cell(0, 0, max_used_row, max_used_col, [relinked](cell *p) {
-        if (relink_references(p) && relinked != nullptr) relinked(p);
-    });
+    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) { relink_references(p); });
 }
 
 bool relink_references(cell *c) {

@@ -255,6 +255,34 @@ TEST_F(Incremental, EditEvaluatesWhatItReaches) {
     }
 }
 
+// Deleting a cell that most of the sheet reads takes the index afresh: the results stay those of
+// full sweeps, for rows and for columns, and later edits still reach their readers.
+TEST_F(Incremental, DeletingACellThatManyFormulasRead) {
+    std::string seen[2];
+    for (bool full : {true, false}) {
+        full_recalc = full;
+        fresh_sheet();
+        run_line("let A0 = 2");
+        run_line("let A1 = 3");
+        run_line("let B0 = 5");
+        for (int r = 2; r < 6000; r++)
+            run_line("let B" + std::to_string(r) + " = $A$0*" + std::to_string(r % 7) + "+B0");
+        recalc_all();
+        cursor_row = 0;
+        cursor_col = 0;
+        delete_rows(1);
+        recalc_all();
+        run_line("let A0 = 10");
+        recalc_all();
+        delete_columns(0, 1);
+        recalc_all();
+        run_line("let A4000 = 1");
+        recalc_all();
+        seen[full] = snapshot(true);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
 // A result that stays not-a-number is no change: the recalculation ends at once instead of
 // running every sweep and reporting that it is still changing.
 TEST_F(Incremental, NotANumberThatStaysIsNoChange) {
