@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -197,16 +198,65 @@ void BM_delete_row_undo_redo(benchmark::State &state) {
     state.counters["history_bytes"] = static_cast<double>(kept);
 }
 
+// Row commands near the top of the sheet, with the recalculation that follows them, as a command
+// of a script costs. Row 1, not row 0: every formula of the sheet reads $A$0, so taking row 0
+// away changes what every formula reads, and all of them are evaluated again.
 void BM_delete_row(benchmark::State &state) {
     const workload &w = size_of(state);
     ensure_loaded(w);
+    recalc_all();
     for (auto _ : state) {
-        cursor_row = 0;
+        cursor_row = 1;
         cursor_col = 0;
         delete_rows(1);
+        recalc_all();
     }
     loaded_cells = -1; // the sheet is no longer the generated one
     per_cell(state, w.cells());
+}
+
+void BM_insert_row(benchmark::State &state) {
+    const workload &w = size_of(state);
+    ensure_loaded(w);
+    recalc_all();
+    for (auto _ : state) {
+        cursor_row = 1;
+        cursor_col = 0;
+        insert_rows(1);
+        recalc_all();
+    }
+    loaded_cells = -1;
+    per_cell(state, w.cells());
+}
+
+// A script of lets of numbers to random cells of the sheet, 20,000 lines, with autocalc on
+// (range argument 1) or off (0); the two are compared.
+void BM_random_lets(benchmark::State &state) {
+    const workload &w = size_of(state);
+    bool recalculate = state.range(1) != 0;
+    std::mt19937 rng(11);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20000; i++) {
+        int col = static_cast<int>(rng() % static_cast<unsigned>(w.cols));
+        int row = static_cast<int>(rng() % static_cast<unsigned>(w.rows));
+        lines.push_back("let " + std::string(column_name(col)) + std::to_string(row) + " = " +
+                        std::to_string(rng() % 1000));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        load(w);
+        recalc_all();
+        state.ResumeTiming();
+        for (const std::string &line : lines) {
+            parse_text(line.c_str());
+            if (recalculate) recalc_all();
+        }
+    }
+    loaded_cells = -1;
+    state.counters["cells"] = static_cast<double>(w.cells());
+    state.counters["per_line"] = benchmark::Counter(static_cast<double>(lines.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 // A row taken out at the top and put back: every row below moves up and down again.
@@ -329,6 +379,11 @@ BENCHMARK(BM_edit_chain_head)->Apply(timed);
 BENCHMARK(BM_edit_undo_redo)->Apply(timed);
 BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(10);
 BENCHMARK(BM_delete_row_undo_redo)->Apply(all_sizes)->Iterations(3);
+BENCHMARK(BM_insert_row)->Apply(all_sizes)->Iterations(10);
+BENCHMARK(BM_random_lets)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
 BENCHMARK(BM_load)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_delete_insert_row)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(5);

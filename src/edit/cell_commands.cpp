@@ -222,7 +222,7 @@ void erase_range(cell *a, cell *b) {
     full_redraw++;
     recycle_deleted_cells();
     erase_area(r.r1, r.c1, r.r2, r.c2);
-    sync_references();
+    depend_sync_references();
     depend_area_changed(r.r1, r.c1, r.r2, r.c2);
     sheet_modified++;
 }
@@ -316,7 +316,7 @@ void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
         write_block(b, d.r1, d.c1);
     }
     drop_block(b);
-    sync_references();
+    depend_sync_references();
     // A source of several rows and columns is written whole from the first corner.
     depend_area_changed(d.r1, d.c1, std::max(d.r2, d.r1 + b.rows - 1),
                         std::max(d.c2, d.c1 + b.cols - 1));

@@ -23,7 +23,6 @@ int last_record_col() {
 // n empty rows at r: the rows from r on move down. Every new row takes the hidden flag of the
 // row that was at r. 0 when a cell would be pushed past the last row.
 int open_rows(int r, int n) {
-    depend_mark_all();
     if (r < 0) r = 0;
     if (n < 1) return 1;
     int old_max = max_used_row > r ? max_used_row : r;
@@ -35,6 +34,7 @@ int open_rows(int r, int n) {
     if (new_max >= table_rows) grow_table(growth::rows, new_max, 0);
     journal_lines(true, r, new_max);
     shift_rows(r, old_max, n);
+    depend_rows_moved(r, n);
     memmove(row_hidden + r + n, row_hidden + r, static_cast<size_t>(new_max - r - n + 1));
     for (int k = 0; k < n; k++)
         row_hidden[r + k] = row_hidden[r + n];
@@ -47,7 +47,6 @@ int open_rows(int r, int n) {
 // Removes the used rows among r .. r + n - 1: their records are released and the rows below
 // move up.
 void close_rows(int r, int n) {
-    depend_mark_all();
     if (r < 0 || r > max_used_row || n < 1) return;
     if (n > max_used_row - r + 1) n = max_used_row - r + 1;
     for_each_cell(r, 0, r + n - 1, MAX_COLS - 1, [](cell *p) {
@@ -55,6 +54,7 @@ void close_rows(int r, int n) {
         release_cell(p);
     });
     shift_rows(r + n, max_used_row, -n);
+    depend_rows_moved(r, -n);
     journal_lines(true, r, table_rows - 1);
     memmove(row_hidden + r, row_hidden + r + n, static_cast<size_t>(table_rows - r - n));
     memset(row_hidden + table_rows - n, 0, static_cast<size_t>(n));
@@ -165,15 +165,16 @@ bool may_hide(const axis &a, long at) {
 // of the copy, or to its start.
 void duplicate_line(const axis &a) {
     describe_lines(a, "duplicate", *a.cursor, 1);
-    depend_mark_all();
     int inserted = a.is_rows ? insert_row(*a.cursor + 1) : insert_columns(*a.cursor + 1, 1);
     if (!inserted) return;
     sheet_modified++;
     int to = ++*a.cursor, from = to - 1;
     for (int j = 0; j <= last_across(a); j++) {
         cell *src = record_of(a, from, j);
-        if (src != nullptr)
-            copy_cell(record_at(a, to, j), src, a.is_rows ? 1 : 0, a.is_rows ? 0 : 1);
+        if (src == nullptr) continue;
+        cell *copy = record_at(a, to, j);
+        copy_cell(copy, src, a.is_rows ? 1 : 0, a.is_rows ? 0 : 1);
+        depend_cell_changed(copy->row, copy->column);
     }
     *a.cursor_across = 0;
     for (int j = 0; j <= last_across(a); j++)
@@ -283,12 +284,11 @@ void delete_rows(int count) {
     int used_last = last < max_used_row ? last : max_used_row;
     if (first <= used_last) erase_area(first, 0, used_last, last_record_col());
     close_rows(first, last - first + 1);
-    sync_references();
+    depend_sync_references();
 }
 
 int insert_columns(int c, int n) {
     describe_lines(columns_axis, "insert", c, n);
-    depend_mark_all();
     if (c < 0) c = 0;
     if (n < 1) return 1;
     int old_last = max_used_col;
@@ -310,6 +310,7 @@ int insert_columns(int c, int n) {
         column_hidden[i] = column_hidden[c + n];
     }
     shift_columns(c, old_last, n);
+    depend_columns_moved(c, n);
     full_redraw++;
     sheet_modified++;
     return 1;
@@ -317,7 +318,6 @@ int insert_columns(int c, int n) {
 
 void delete_columns(int c, int n) {
     describe_lines(columns_axis, "delete", c, n);
-    depend_mark_all();
     int left = max_used_col - c + 1;
     if (n > left || c < 0) {
         show_message("Can't delete %d column%s %d columns left", n, n > 1 ? "s," : ",",
@@ -333,12 +333,13 @@ void delete_columns(int c, int n) {
     erase_area(0, c, max_used_row, c + n - 1);
     // References to the deleted cells are re-pointed now, before the columns close up: they
     // get fresh empty records at the old positions, which are released below.
-    sync_references();
+    depend_sync_references();
     for_each_cell(0, c, max_used_row, c + n - 1, [](cell *p) {
         unlink_cell(p->row, p->column);
         release_cell(p);
     });
     shift_columns(c + n, last_record_col(), -n);
+    depend_columns_moved(c, -n);
     journal_lines(false, c, table_cols - 1);
     for (int j = c + n; j < table_cols; j++)
         move_column_attributes(j - n, j);
@@ -362,7 +363,6 @@ void duplicate_column() {
 
 void pull_cells(int kind) {
     journal_describe("pull %s", kind == 'r' ? "rows" : kind == 'c' ? "columns" : "merge");
-    depend_mark_all();
     if (deleted_cells == nullptr) {
         show_message("No data to pull");
         return;
@@ -395,6 +395,7 @@ void pull_cells(int kind) {
         d->flags = static_cast<uint16_t>(
             (p->flags & ~(static_cast<uint16_t>(ON_DELETE_LIST) | JOURNAL_FLAGS)) |
             (d->flags & JOURNAL_FLAGS));
+        depend_cell_changed(r, c);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
+#include "model/names.h"
 
 #ifdef VELA_FULL_RECALC
 bool full_recalc = true;
@@ -44,19 +45,18 @@ uint64_t sweep_key(position p) {
     if (calc_order == BY_COLUMNS) return (p << 32) | (p >> 32);
     return p;
 }
-position from_key(uint64_t k) {
-    if (calc_order == BY_COLUMNS) return (k << 32) | (k >> 32);
-    return k;
-}
 
+// Readers are kept as their records, which move with their cells: a move of rows or columns
+// leaves them as they are. A record released or recycled since is no reader any more: marking
+// passes it by.
 struct edge {
     position read;
-    position reader;
+    cell *reader;
 };
 
 struct range_entry {
     int r1, c1, r2, c2;
-    position reader;
+    cell *reader;
 };
 
 // Bucket sizes as shifts: rows 8, 64, 4096, 262144, 2^24 and all; columns 16, 1024 (all of
@@ -70,16 +70,22 @@ std::vector<edge> grouped_edges;
 // Where each row's pairs start in grouped_edges, and one past the last row: a look-up reads
 // one row's pairs only.
 std::vector<size_t> row_start;
-std::unordered_multimap<position, position> recent_edges;
+std::unordered_multimap<position, cell *> recent_edges;
 std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
-unsigned used_levels = 0; // bit lr * col_levels + lc
+std::vector<range_entry> ranges; // each range entered once, from which the buckets are made again
+unsigned used_levels = 0;        // bit lr * col_levels + lc
 size_t entries_since_build = 0;
 size_t entries_at_build = 0;
 
 bool all_marked = true;
 bool whole_next = false;
-std::vector<position> waiting;    // marked for the next sweep
-std::vector<uint64_t> this_sweep; // sweep keys, a min-heap
+std::vector<cell *> waiting; // marked for the next sweep
+struct visit {
+    uint64_t key; // in sweep order
+    cell *c;
+    bool operator>(const visit &o) const { return key > o.key; }
+};
+std::vector<visit> this_sweep; // a min-heap
 bool sweeping = false;
 int64_t current_key = -1; // key of the cell being visited
 
@@ -88,26 +94,52 @@ uint64_t bucket_key(int lr, int lc, int64_t rb, int64_t cb) {
            static_cast<uint64_t>(cb);
 }
 
-void add_range(const area &b, position reader) {
+void bucket_range(const range_entry &e) {
     int lr = 0, lc = 0;
-    while (lr + 1 < row_levels && (b.r2 >> row_shifts[lr]) - (b.r1 >> row_shifts[lr]) > 1)
+    while (lr + 1 < row_levels && (e.r2 >> row_shifts[lr]) - (e.r1 >> row_shifts[lr]) > 1)
         lr++;
-    while (lc + 1 < col_levels && (b.c2 >> col_shifts[lc]) - (b.c1 >> col_shifts[lc]) > 1)
+    while (lc + 1 < col_levels && (e.c2 >> col_shifts[lc]) - (e.c1 >> col_shifts[lc]) > 1)
         lc++;
     used_levels |= 1u << (lr * col_levels + lc);
-    range_entry e{b.r1, b.c1, b.r2, b.c2, reader};
-    for (int64_t rb = b.r1 >> row_shifts[lr]; rb <= (b.r2 >> row_shifts[lr]); rb++)
-        for (int64_t cb = b.c1 >> col_shifts[lc]; cb <= (b.c2 >> col_shifts[lc]); cb++)
+    for (int64_t rb = e.r1 >> row_shifts[lr]; rb <= (e.r2 >> row_shifts[lr]); rb++)
+        for (int64_t cb = e.c1 >> col_shifts[lc]; cb <= (e.c2 >> col_shifts[lc]); cb++)
             range_buckets[bucket_key(lr, lc, rb, cb)].push_back(e);
+}
+
+void add_range(const area &b, cell *reader) {
+    ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, reader});
+    bucket_range(ranges.back());
+}
+
+// Formulas that may name records no longer in the table. Deleting columns re-points the
+// references to the deleted cells at fresh records that it then releases, and a name may lead
+// a new formula to such a record; the references stay so until the next synchronisation. A
+// released record keeps its position while the cells around it move, so the formulas here are
+// entered again after every move, and the next synchronisation looks at them.
+std::vector<cell *> detached_readers;
+
+// Whether a count of formulas is a good part of the sheet's, so that taking the index afresh
+// costs less than entering them one by one.
+bool many(size_t formulas) {
+    return formulas > 4096 && formulas * 8 > entries_at_build;
+}
+
+void note_detached(cell *c) {
+    if (c != nullptr) detached_readers.push_back(c);
+}
+
+bool released(const cell *t) {
+    return (t->flags & ON_DELETE_LIST) != 0;
 }
 
 // Enters what the tree reads, as read by the formula at reader; building: into the grouped
 // array (grouped afterwards), else into the recent pairs.
-void add_reads(const expr_node *e, position reader, bool building) {
+void add_reads(const expr_node *e, cell *reader, bool building) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return;
         if (e->op == OP_REF) {
             const cell *t = e->ref.target;
+            if (released(t)) note_detached(reader);
             position p = position_of(t->row, t->column);
             if (building)
                 grouped_edges.push_back(edge{p, reader});
@@ -117,6 +149,8 @@ void add_reads(const expr_node *e, position reader, bool building) {
             return;
         }
         if (is_range_op(e->op)) {
+            if (released(e->range.from.target) || released(e->range.to.target))
+                note_detached(reader);
             add_range(range_bounds(e), reader);
             entries_since_build++;
             return;
@@ -126,41 +160,26 @@ void add_reads(const expr_node *e, position reader, bool building) {
     }
 }
 
-void mark(position p) {
-    cell *c = cell_if_any(row_of(p), column_of(p));
-    if (c == nullptr || c->expression == nullptr || (c->flags & DIRTY)) return;
+void mark(cell *c) {
+    if (c->expression == nullptr || (c->flags & (DIRTY | ON_DELETE_LIST))) return;
     c->flags |= DIRTY;
-    uint64_t k = sweep_key(p);
+    uint64_t k = sweep_key(position_of(c->row, c->column));
     if (sweeping && static_cast<int64_t>(k) > current_key) {
-        this_sweep.push_back(k);
-        std::push_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
+        this_sweep.push_back(visit{k, c});
+        std::push_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
     } else {
-        waiting.push_back(p);
+        waiting.push_back(c);
     }
 }
 
 // Marks even a cell whose mark was copied from another record with its contents.
-void mark_anew(cell *c, position p) {
+void mark_anew(cell *c) {
     c->flags &= ~DIRTY;
-    mark(p);
+    mark(c);
 }
 
-void build(bool mark_every_formula) {
-    grouped_edges.clear();
-    row_start.clear();
-    recent_edges.clear();
-    range_buckets.clear();
-    used_levels = 0;
-    entries_since_build = 0;
-    if (mark_every_formula) waiting.clear();
-    for_each_cell(0, 0, max_used_row, max_used_col, [mark_every_formula](cell *c) {
-        if (mark_every_formula) c->flags &= ~DIRTY;
-        if (c->expression == nullptr) return;
-        position p = position_of(c->row, c->column);
-        add_reads(c->expression, p, true);
-        if (mark_every_formula) mark(p);
-    });
-    // Grouped by the row of the cell read (a counting sort: linear in the pairs).
+// Where each row's pairs start, counted from the pairs.
+void count_rows() {
     int rows = 0;
     for (const edge &e : grouped_edges)
         rows = std::max(rows, row_of(e.read) + 1);
@@ -169,6 +188,25 @@ void build(bool mark_every_formula) {
         row_start[static_cast<size_t>(row_of(e.read)) + 1]++;
     for (size_t r = 1; r < row_start.size(); r++)
         row_start[r] += row_start[r - 1];
+}
+
+void build(bool mark_every_formula) {
+    grouped_edges.clear();
+    row_start.clear();
+    recent_edges.clear();
+    range_buckets.clear();
+    ranges.clear();
+    used_levels = 0;
+    entries_since_build = 0;
+    if (mark_every_formula) waiting.clear();
+    for_each_cell(0, 0, max_used_row, max_used_col, [mark_every_formula](cell *c) {
+        if (mark_every_formula) c->flags &= ~DIRTY;
+        if (c->expression == nullptr) return;
+        add_reads(c->expression, c, true);
+        if (mark_every_formula) mark(c);
+    });
+    // Grouped by the row of the cell read (a counting sort: linear in the pairs).
+    count_rows();
     std::vector<edge> grouped(grouped_edges.size());
     std::vector<size_t> next(row_start.begin(), row_start.end() - 1);
     for (const edge &e : grouped_edges)
@@ -211,7 +249,185 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
         }
 }
 
+bool outside(const cell *t) {
+    return cell_if_any(t->row, t->column) != t;
+}
+
+bool names_record_outside(const expr_node *e) {
+    while (e != nullptr) {
+        if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
+        if (e->op == OP_REF) return outside(e->ref.target);
+        if (is_range_op(e->op)) return outside(e->range.from.target) || outside(e->range.to.target);
+        if (names_record_outside(e->right)) return true;
+        e = e->left;
+    }
+    return false;
+}
+
+// The formulas of detached_readers are marked and entered again with what they now read; those
+// whose references all name cells of the table again leave it.
+void enter_detached_again() {
+    std::sort(detached_readers.begin(), detached_readers.end());
+    detached_readers.erase(std::unique(detached_readers.begin(), detached_readers.end()),
+                           detached_readers.end());
+    // Entering a formula again may note it again: those notes come after the ones looked at.
+    size_t count = 0, looked_at = detached_readers.size();
+    for (size_t i = 0; i < looked_at; i++) {
+        cell *c = detached_readers[i];
+        if (cell_if_any(c->row, c->column) != c || !names_record_outside(c->expression)) continue;
+        detached_readers[count++] = c;
+        add_reads(c->expression, c, false);
+        mark(c);
+    }
+    detached_readers.resize(count);
+}
+
+// How a row or column command renumbers the lines of its axis: from first on they moved by n,
+// or, for n < 0, the lines first .. first - n - 1 went and those after them moved back.
+struct line_move {
+    bool rows;
+    int first;
+    int n;
+
+    bool gone(int k) const { return n < 0 && k >= first && k < first - n; }
+    // The line k is now; a line that went keeps its number, as the records released with it
+    // keep their positions.
+    int after(int k) const { return k < first || gone(k) ? k : k + n; }
+    int along(position p) const { return rows ? row_of(p) : column_of(p); }
+    position moved(position p) const {
+        return rows ? position_of(after(row_of(p)), column_of(p))
+                    : position_of(row_of(p), after(column_of(p)));
+    }
+    // Whether a range over lines lo .. hi now covers other cells than it did.
+    bool reshapes(int lo, int hi) const {
+        if (n > 0) return lo < first && hi >= first;
+        return lo < first - n && hi >= first;
+    }
+};
+
+// Pairs that read a released cell keep its position (so the synchronisation finds the formulas
+// that still name it) and leave the grouped array, whose order the others keep. Pairs of
+// formulas that went stay until the next rebuild: marking passes released records by.
+void move_pairs(const line_move &m) {
+    std::unordered_multimap<position, cell *> recent;
+    recent.reserve(recent_edges.size());
+    for (const auto &[read, reader] : recent_edges)
+        recent.emplace(m.moved(read), reader);
+    // The rows' starts are counted again on the way.
+    row_start.clear();
+    std::vector<edge> gone;
+    size_t out = 0;
+    for (const edge &e : grouped_edges) {
+        if (m.gone(m.along(e.read))) {
+            gone.push_back(e);
+            continue;
+        }
+        position read = m.moved(e.read);
+        while (row_start.size() <= static_cast<size_t>(row_of(read)))
+            row_start.push_back(out);
+        grouped_edges[out++] = edge{read, e.reader};
+    }
+    row_start.push_back(out);
+    grouped_edges.resize(out);
+    // When a good part of the sheet read the removed cells, the index is taken afresh.
+    if (many(gone.size())) {
+        all_marked = true;
+        return;
+    }
+    for (const edge &e : gone)
+        recent.emplace(e.read, e.reader);
+    recent_edges.swap(recent);
+}
+
+// Ranges follow their corners; a range whose cells changed marks its formula.
+void move_ranges(const line_move &m) {
+    range_buckets.clear();
+    used_levels = 0;
+    size_t out = 0;
+    for (const range_entry &e : ranges) {
+        range_entry moved = e;
+        int &lo = m.rows ? moved.r1 : moved.c1, &hi = m.rows ? moved.r2 : moved.c2;
+        int a = m.after(lo), b = m.after(hi);
+        lo = std::min(a, b);
+        hi = std::max(a, b);
+        if (m.reshapes(m.rows ? e.r1 : e.c1, m.rows ? e.r2 : e.c2)) mark(moved.reader);
+        ranges[out++] = moved;
+        bucket_range(moved);
+    }
+    ranges.resize(out);
+}
+
+void lines_moved(bool rows, int first, int n) {
+    if (full_recalc || all_marked || n == 0) return;
+    line_move m{rows, first, n};
+    move_pairs(m);
+    if (all_marked) return;
+    move_ranges(m);
+    enter_detached_again();
+}
+
 } // namespace
+
+void depend_rows_moved(int first, int n) {
+    lines_moved(true, first, n);
+}
+
+void depend_columns_moved(int first, int n) {
+    lines_moved(false, first, n);
+}
+
+void depend_sync_references() {
+    std::vector<cell *> noted;
+    noted.swap(detached_readers);
+    // With no index kept, the walk of the whole sheet re-points every reference; the index
+    // taken afresh notes the formulas left naming released records.
+    if (full_recalc || all_marked) {
+        sync_references();
+        return;
+    }
+    // Of the formulas noted, those that still name records outside the table; they are marked
+    // and entered again whatever happens to their references below.
+    std::vector<cell *> loose;
+    for (cell *c : noted)
+        if (cell_if_any(c->row, c->column) == c && c->expression != nullptr &&
+            names_record_outside(c->expression))
+            loose.push_back(c);
+    std::sort(loose.begin(), loose.end());
+    // Every formula that can name a released record: the readers of the released ones, and
+    // the loose ones. They are re-pointed in the order of the walk of the whole sheet, as a
+    // record made for one of them may be a recycled one that another still names: that one
+    // then reads the cell the record now stands for.
+    std::vector<cell *> readers(loose);
+    for (const cell *p = deleted_cells; p != nullptr; p = p->next_free)
+        each_reader(p->row, p->column, [&readers](cell *c) { readers.push_back(c); });
+    // When a good part of the sheet read the released cells (every formula naming $A$0, and row
+    // 0 deleted), the walk of the whole sheet and an index taken afresh cost less.
+    if (many(readers.size())) {
+        sync_references();
+        all_marked = true;
+        return;
+    }
+    relink_names();
+    auto in_walk_order = [](const cell *a, const cell *b) {
+        position pa = position_of(a->row, a->column), pb = position_of(b->row, b->column);
+        return pa != pb ? pa < pb : a < b;
+    };
+    std::sort(readers.begin(), readers.end(), in_walk_order);
+    readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
+    size_t first = detached_readers.size();
+    for (cell *c : readers) {
+        if (cell_if_any(c->row, c->column) != c) continue;
+        bool changed = relink_references(c);
+        if (changed || std::binary_search(loose.begin(), loose.end(), c))
+            detached_readers.push_back(c);
+    }
+    size_t count = detached_readers.size() - first;
+    for (size_t i = first; i < first + count; i++) {
+        cell *c = detached_readers[i];
+        if (c->expression != nullptr) add_reads(c->expression, c, false);
+        mark(c);
+    }
+}
 
 void depend_mark_all() {
     all_marked = true;
@@ -225,9 +441,8 @@ void depend_cell_changed(int row, int column) {
     each_reader(row, column, mark);
     cell *c = cell_if_any(row, column);
     if (c == nullptr || c->expression == nullptr) return;
-    position p = position_of(row, column);
-    add_reads(c->expression, p, false);
-    mark_anew(c, p);
+    add_reads(c->expression, c, false);
+    mark_anew(c);
 }
 
 void depend_area_changed(int first_row, int first_col, int last_row, int last_col) {
@@ -306,10 +521,11 @@ sweep_kind depend_begin_sweep() {
         sweeping = false;
         return SWEEP_WHOLE;
     }
-    for (position p : waiting)
-        this_sweep.push_back(sweep_key(p));
+    // The keys are taken now: rows and columns may have moved since the cells were marked.
+    for (cell *c : waiting)
+        this_sweep.push_back(visit{sweep_key(position_of(c->row, c->column)), c});
     waiting.clear();
-    std::make_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
+    std::make_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
     current_key = -1;
     sweeping = !this_sweep.empty();
     return sweeping ? SWEEP_MARKED : SWEEP_NOTHING;
@@ -321,19 +537,18 @@ void depend_sweep_whole_next() {
 
 cell *depend_next(int *row, int *column) {
     while (!this_sweep.empty()) {
-        std::pop_heap(this_sweep.begin(), this_sweep.end(), std::greater<uint64_t>());
-        uint64_t k = this_sweep.back();
+        std::pop_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
+        visit v = this_sweep.back();
         this_sweep.pop_back();
-        // A cell is visited once a sweep, however often it was marked.
-        if (static_cast<int64_t>(k) == current_key) continue;
-        position p = from_key(k);
-        cell *c = cell_if_any(row_of(p), column_of(p));
-        if (c == nullptr || !(c->flags & DIRTY)) continue;
+        // A cell is visited once a sweep, however often it was marked; a released one not at all.
+        if (static_cast<int64_t>(v.key) == current_key) continue;
+        cell *c = v.c;
+        if ((c->flags & (DIRTY | ON_DELETE_LIST)) != DIRTY) continue;
         c->flags &= ~DIRTY;
         if (c->expression == nullptr) continue;
-        current_key = static_cast<int64_t>(k);
-        *row = row_of(p);
-        *column = column_of(p);
+        current_key = static_cast<int64_t>(v.key);
+        *row = c->row;
+        *column = c->column;
         return c;
     }
     sweeping = false;
@@ -344,10 +559,10 @@ void depend_mark_readers(int row, int column) {
     each_reader(row, column, mark);
 }
 
-void depend_keep(cell *c, int row, int column) {
+void depend_keep(cell *c) {
     if (c->flags & DIRTY) return;
     c->flags |= DIRTY;
-    waiting.push_back(position_of(row, column));
+    waiting.push_back(c);
 }
 
 void reset_depend() {
@@ -355,6 +570,8 @@ void reset_depend() {
     row_start.clear();
     recent_edges.clear();
     range_buckets.clear();
+    ranges.clear();
+    detached_readers.clear();
     used_levels = 0;
     entries_since_build = entries_at_build = 0;
     all_marked = true;

@@ -17,13 +17,23 @@ struct expr_node;
 extern bool full_recalc;
 
 // Every formula of the sheet is marked and the index rebuilt before the next recalculation:
-// for reading a file, commands that move or renumber cells, and options that change results.
+// for reading a file, the recalculate key, and options that change results.
 void depend_mark_all();
 // The contents of the cell at (row, column) changed (value, text, formula or error state, or
 // it went away): its readers are marked, and its formula, if any, is indexed and marked.
 void depend_cell_changed(int row, int column);
 // The same for every position of a rectangle.
 void depend_area_changed(int first_row, int first_col, int last_row, int last_col);
+// Rows (columns) from first on moved by n, down (right) for n > 0; for n < 0 the lines first ..
+// first - n - 1 were removed, their records released, and those after them moved back into
+// their places. Called after the records moved: the index follows them, and formulas whose
+// ranges now cover other cells are marked. Formulas that named removed cells are found and
+// marked when their references are synchronised.
+void depend_rows_moved(int first, int n);
+void depend_columns_moved(int first, int n);
+// sync_references for commands that released cells: only the formulas that can name a released
+// record (found through the index) are re-pointed, and those re-pointed are marked.
+void depend_sync_references();
 
 // Formulas whose value can change with no cell they name changing: the clock, programs, the
 // sweep number, the cell being evaluated and cells named at run time.
@@ -43,8 +53,8 @@ cell *depend_next(int *row, int *column);
 // Marks the readers of (row, column), whose result just changed during the sweep: those after
 // it in sweep order are visited in this sweep, the others in the next.
 void depend_mark_readers(int row, int column);
-// Keeps the cell just visited at (row, column) marked for the next sweep.
-void depend_keep(cell *c, int row, int column);
+// Keeps the cell just visited marked for the next sweep.
+void depend_keep(cell *c);
 // Forgets the index and the marks, as at start-up: the next recalculation starts from the
 // whole sheet.
 void reset_depend();

@@ -167,17 +167,24 @@ namespace {
 
 // What a formula leaves behind after its visit: formulas that failed, locked ones and volatile
 // ones stay marked, as full sweeps visit them every time.
-void keep_if_revisited(cell *c, int row, int column) {
+void keep_if_revisited(cell *c) {
     if (c->error_kind != NO_ERROR || (c->flags & LOCKED) || is_volatile(c->expression))
-        depend_keep(c, row, column);
+        depend_keep(c);
 }
 
 void visit_whole(int row, int column, int *changes) {
     cell *c = cell_if_any(row, column);
     if (c == nullptr || c->expression == nullptr) return;
     c->flags &= ~DIRTY;
-    if (!(c->flags & LOCKED)) recalc_cell(c, row, column, changes);
-    keep_if_revisited(c, row, column);
+    if (!(c->flags & LOCKED)) {
+        readers_see_change = false;
+        int before = *changes;
+        recalc_cell(c, row, column, changes);
+        // A change of error state alone calls for no further sweep: the formulas that read the
+        // cell and were visited before it are marked for the next recalculation.
+        if (readers_see_change && *changes == before) depend_mark_readers(row, column);
+    }
+    keep_if_revisited(c);
 }
 
 // One sweep of every formula, in order.
@@ -209,7 +216,7 @@ int sweep_marked() {
                     recalc_cell(c, row, column, &changes);
                     if (readers_see_change) depend_mark_readers(row, column);
                 }
-                keep_if_revisited(c, row, column);
+                keep_if_revisited(c);
             }
         }
         if (changes == 0) return 0;

@@ -73,9 +73,12 @@ cell *new_record() {
 
 // A reference whose target still stands in its own slot already names the right cell; any
 // other (released, or recycled since a deletion) is re-pointed at its recorded position.
-void relink(cell_ref &r) {
+// True when the reference was re-pointed.
+bool relink(cell_ref &r) {
     const cell *t = r.target;
-    if (cell_if_any(t->row, t->column) != t) r.target = cell_at(t->row, t->column);
+    if (cell_if_any(t->row, t->column) == t) return false;
+    r.target = cell_at(t->row, t->column);
+    return true;
 }
 
 bool stands(const cell_ref &r) {
@@ -93,21 +96,19 @@ bool needs_relink(const expr_node *e) {
     return false;
 }
 
-void relink_tree(expr_node *e) {
+bool relink_tree(expr_node *e) {
+    bool changed = false;
     while (e != nullptr) {
-        if (e->op == OP_NUMBER || e->op == OP_STRING) return;
-        if (e->op == OP_REF) {
-            relink(e->ref);
-            return;
-        }
+        if (e->op == OP_NUMBER || e->op == OP_STRING) return changed;
+        if (e->op == OP_REF) return relink(e->ref) || changed;
         if (is_range_op(e->op)) {
-            relink(e->range.from);
-            relink(e->range.to);
-            return;
+            bool from = relink(e->range.from);
+            return relink(e->range.to) || from || changed;
         }
-        relink_tree(e->right);
+        if (relink_tree(e->right)) changed = true;
         e = e->left;
     }
+    return changed;
 }
 
 } // namespace
@@ -431,11 +432,14 @@ void recycle_deleted_cells() {
 
 void sync_references() {
     relink_names();
-    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) {
-        if (p->expression == nullptr) return;
-        if (journal_recording() && needs_relink(p->expression)) journal_cell(p);
-        relink_tree(p->expression);
-    });
+    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) { relink_references(p); });
+}
+
+bool relink_references(cell *c) {
+    if (c->expression == nullptr) return false;
+    // The formula's former references go to the undo history before they change.
+    if (journal_recording() && needs_relink(c->expression)) journal_cell(c);
+    return relink_tree(c->expression);
 }
 
 bool refuse_if_locked(int row, int column) {

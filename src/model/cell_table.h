@@ -179,7 +179,11 @@ void set_label(cell *c, const char *text, alignment how);
 void set_alignment(cell *c, alignment how);
 void release_cell(cell *c);
 void recycle_deleted_cells();
+// Re-points every reference of every formula and named range whose cell has left the table at
+// the cell now standing at that cell's position (made empty when there is none).
 void sync_references();
+// The same for the formula of one cell; true when a reference of it was re-pointed.
+bool relink_references(cell *c);
 bool refuse_if_locked(int row, int column);
 bool any_locked_in_range(int first_row, int first_col, int last_row, int last_col);
 

@@ -319,7 +319,7 @@ void clear_cells(int count) {
         release_cell(c);
         depend_cell_changed(row, column);
     }
-    sync_references();
+    depend_sync_references();
     sheet_modified++;
     full_redraw++;
 }

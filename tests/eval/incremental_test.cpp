@@ -85,43 +85,50 @@ struct script {
         case 9: line = pick(2) ? "set byrows" : "set bycols"; break;
         case 10: line = "define \"block\" " + range(); break;
         case 11: line = "let " + cell_name() + " = " + std::to_string(pick(9) - 3); break;
-        case 12: {
-            int r = pick(rows), c = pick(cols);
+        case 12:
+        case 13: {
+            int r = pick(rows), c = pick(cols), n = 1 + pick(2);
             cursor_row = r;
             cursor_col = c;
             // As the row and column menu runs them, at the cursor.
-            switch (pick(8)) {
+            std::string at =
+                " " + std::to_string(n) + " at " + std::to_string(r) + "," + std::to_string(c);
+            switch (pick(9)) {
             case 0:
-                insert_rows(1);
-                line = "insert row " + std::to_string(r);
+                insert_rows(n);
+                line = "insert rows" + at;
                 break;
             case 1:
-                delete_rows(1);
-                line = "delete row " + std::to_string(r);
+                delete_rows(n);
+                line = "delete rows" + at;
                 break;
             case 2:
-                insert_columns(c, 1);
-                line = "insert column " + std::to_string(c);
+                insert_columns(c, n);
+                line = "insert columns" + at;
                 break;
             case 3:
-                delete_columns(c, 1);
-                line = "delete column " + std::to_string(c);
+                delete_columns(c, n);
+                line = "delete columns" + at;
                 break;
             case 4:
                 duplicate_row();
-                line = "duplicate row " + std::to_string(r);
+                line = "duplicate row" + at;
                 break;
             case 5:
                 duplicate_column();
-                line = "duplicate column " + std::to_string(c);
+                line = "duplicate column" + at;
                 break;
             case 6:
                 pull_cells('r');
-                line = "pull rows at " + std::to_string(r);
+                line = "pull rows" + at;
+                break;
+            case 7:
+                pull_cells('c');
+                line = "pull columns" + at;
                 break;
             default:
                 pull_cells('m');
-                line = "pull at " + std::to_string(r);
+                line = "pull" + at;
                 break;
             }
             break;
@@ -185,7 +192,7 @@ class Incremental : public ::testing::Test {
 };
 
 TEST_F(Incremental, SameResultsAndMessagesAsFullSweeps) {
-    for (unsigned seed = 1; seed <= 300; seed++) {
+    for (unsigned seed = 1; seed <= 1000; seed++) {
         std::vector<std::string> lines;
         std::vector<std::string> full = run(seed, true, 40, &lines);
         std::vector<std::string> marked = run(seed, false, 40, &lines);
@@ -246,6 +253,34 @@ TEST_F(Incremental, EditEvaluatesWhatItReaches) {
             EXPECT_EQ(value_of(c.cell), c.value) << order << ": " << c.line;
         }
     }
+}
+
+// Deleting a cell that most of the sheet reads takes the index afresh: the results stay those of
+// full sweeps, for rows and for columns, and later edits still reach their readers.
+TEST_F(Incremental, DeletingACellThatManyFormulasRead) {
+    std::string seen[2];
+    for (bool full : {true, false}) {
+        full_recalc = full;
+        fresh_sheet();
+        run_line("let A0 = 2");
+        run_line("let A1 = 3");
+        run_line("let B0 = 5");
+        for (int r = 2; r < 6000; r++)
+            run_line("let B" + std::to_string(r) + " = $A$0*" + std::to_string(r % 7) + "+B0");
+        recalc_all();
+        cursor_row = 0;
+        cursor_col = 0;
+        delete_rows(1);
+        recalc_all();
+        run_line("let A0 = 10");
+        recalc_all();
+        delete_columns(0, 1);
+        recalc_all();
+        run_line("let A4000 = 1");
+        recalc_all();
+        seen[full] = snapshot(true);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
 }
 
 // A result that stays not-a-number is no change: the recalculation ends at once instead of
