@@ -254,6 +254,10 @@ cell *unlink_cell(int row, int column) {
 void place_record(int row, int column, cell *p) {
     cell *&slot = slot_made(row, column);
     journal_slot(row, column, slot, p);
+    // A record taken out counts as released (the recalculation passes it by); one still on the
+    // deleted-cell list is released already.
+    if (slot != nullptr && slot != p && !(slot->flags & ON_DELETE_LIST))
+        slot->flags |= static_cast<uint16_t>(ON_DELETE_LIST) | OFF_DELETE_LIST;
     slot = p;
     if (p == nullptr) return;
     p->row = static_cast<int32_t>(row);
@@ -419,7 +423,7 @@ void recycle_deleted_cells() {
         deleted_cells = c->next_free;
         // The history keeps this one, to put it back on undo.
         if (c->flags & IN_HISTORY) {
-            c->flags &= ~ON_DELETE_LIST;
+            c->flags |= OFF_DELETE_LIST;
             c->next_free = nullptr;
             continue;
         }

@@ -167,7 +167,8 @@ void let_go(cell *c) {
     }
     if (!(c->flags & IN_HISTORY)) return;
     c->flags &= ~IN_HISTORY;
-    if (c->flags & ON_DELETE_LIST) return;
+    // Still on the deleted-cell list: it is recycled from there.
+    if ((c->flags & ON_DELETE_LIST) && !(c->flags & OFF_DELETE_LIST)) return;
     if (c->label != nullptr) velaxfree(c->label);
     free_expression(c->expression);
     if (c->format != nullptr) velaxfree(c->format);
@@ -264,10 +265,17 @@ void take_back_slot(change &ch) {
     int row = ch.slot.row, column = ch.slot.column;
     cell *back = ch.slot.before;
     if (back != nullptr) {
-        back->flags = static_cast<uint16_t>((back->flags & (static_cast<uint16_t>(ON_DELETE_LIST) |
-                                                            static_cast<uint16_t>(JOURNALED))) |
-                                            (ch.slot.before_flags & ~JOURNAL_FLAGS) | CHANGED);
-        if (back->flags & ON_DELETE_LIST) j.relist_deleted = true;
+        // One still on the deleted-cell list comes off it below; one the recycling passed over
+        // is on no list.
+        bool listed = (back->flags & ON_DELETE_LIST) && !(back->flags & OFF_DELETE_LIST);
+        // Its contents' flags as it left; the marks of the recalculation start afresh (the
+        // position is reported changed, which marks it).
+        back->flags = static_cast<uint16_t>((back->flags & JOURNALED) |
+                                            (ch.slot.before_flags & CONTENT_FLAGS) | CHANGED);
+        if (listed) {
+            back->flags |= ON_DELETE_LIST;
+            j.relist_deleted = true;
+        }
         back->row = row;
         back->column = column;
     }

@@ -21,8 +21,11 @@ struct cell;
 enum : uint16_t {
     JOURNALED = 0x100,  // the record's former contents (or its making) are in the open step
     IN_HISTORY = 0x200, // out of the table, kept by the history so that undo can put it back
+    // Released, and passed over when the deleted-cell list was recycled: on no list, kept by
+    // the history alone (it stays marked released for the rest of the program).
+    OFF_DELETE_LIST = 0x400,
 };
-constexpr uint16_t JOURNAL_FLAGS = JOURNALED | IN_HISTORY;
+constexpr uint16_t JOURNAL_FLAGS = JOURNALED | IN_HISTORY | OFF_DELETE_LIST;
 
 // Whether changes are being written down now.
 bool journal_recording();

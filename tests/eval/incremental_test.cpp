@@ -13,6 +13,7 @@
 #include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "model/journal.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
 
@@ -72,7 +73,7 @@ struct script {
     // One random edit, run as the user would run it.
     void step() {
         std::string line;
-        switch (pick(20)) {
+        switch (pick(22)) {
         case 0: line = "erase " + cell_name(); break;
         case 1: line = "erase " + range(); break;
         case 2: line = "copy " + range() + " " + range(); break;
@@ -85,6 +86,9 @@ struct script {
         case 9: line = pick(2) ? "set byrows" : "set bycols"; break;
         case 10: line = "define \"block\" " + range(); break;
         case 11: line = "let " + cell_name() + " = " + std::to_string(pick(9) - 3); break;
+        // Steps taken back and given again reach their cells as any change does.
+        case 20: line = "undo " + std::to_string(1 + pick(3)); break;
+        case 21: line = "redo " + std::to_string(1 + pick(3)); break;
         case 12:
         case 13: {
             int r = pick(rows), c = pick(cols), n = 1 + pick(2);
@@ -139,7 +143,8 @@ struct script {
             line.compare(0, 4, "eras") == 0 || line.compare(0, 4, "copy") == 0 ||
             line.compare(0, 4, "fill") == 0 || line.compare(0, 4, "lock") == 0 ||
             line.compare(0, 4, "unlo") == 0 || line.compare(0, 4, "valu") == 0 ||
-            line.compare(0, 4, "set ") == 0 || line.compare(0, 4, "defi") == 0)
+            line.compare(0, 4, "set ") == 0 || line.compare(0, 4, "defi") == 0 ||
+            line.compare(0, 4, "undo") == 0 || line.compare(0, 4, "redo") == 0)
             run_line(line);
         done.push_back(line);
     }
@@ -173,7 +178,10 @@ std::vector<std::string> run(unsigned seed, bool full, int steps, std::vector<st
     run_line("set iterations = " + std::to_string(1 + sc.pick(6)));
     std::vector<std::string> seen;
     for (int i = 0; i < steps; i++) {
+        // Each edit is one step of the undo history, as a typed line or key action is.
+        journal_begin();
         sc.step();
+        journal_end();
         // Some steps run with the recalculation put off, as with autocalc off.
         bool recalculate = sc.pick(5) != 0;
         if (recalculate) recalc_all();
