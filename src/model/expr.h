@@ -1,5 +1,8 @@
-// Expression trees: the formulas of cells. Every node has one size so that any released node
-// can serve any kind; released nodes wait on a last-in, first-out free list.
+// Expression trees: the formulas of cells. A node holds only the fields of its kind: a number or
+// a string takes 16 bytes, a cell reference or an operator with its two operands 24, a range 40.
+// Released nodes wait on a last-in, first-out free list of their size. Number constants are
+// shared: every tree that holds a value points to the one node of that value, which is never
+// changed and is released with its last holder.
 #pragma once
 #include <cstdint>
 
@@ -118,8 +121,10 @@ enum : int32_t {
 
 static_assert(OP_NUMITER == 314, "function codes run from 256 to 314");
 
+// Read only the fields of the node's kind: the others lie outside its storage.
 struct expr_node {
     int32_t op;
+    uint32_t holders; // a number node: how many places in trees point to it
     union {
         struct {
             expr_node *left;
