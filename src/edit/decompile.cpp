@@ -273,7 +273,7 @@ void append_expression(const expr_node *e, int outer) {
             break;
         }
         case OP_STRING: append_format("\"%s\"", e->text ? e->text : ""); break;
-        case OP_REF: append_reference(e->ref.fixed, e->ref.target); break;
+        case OP_REF: append_reference(e->fixed, e->ref.target); break;
         case OP_FIXED:
             append_text("fixed ");
             append_expression(e->right, 30);

@@ -72,21 +72,21 @@ cell *new_record() {
 
 // A reference whose target still stands in its own slot already names the right cell; any
 // other (released, or recycled since a deletion) is re-pointed at its recorded position.
-void relink(cell_ref &r) {
-    const cell *t = r.target;
-    if (cell_if_any(t->row, t->column) != t) r.target = cell_at(t->row, t->column);
+void relink(cell *&target) {
+    const cell *t = target;
+    if (cell_if_any(t->row, t->column) != t) target = cell_at(t->row, t->column);
 }
 
 void relink_tree(expr_node *e) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return;
         if (e->op == OP_REF) {
-            relink(e->ref);
+            relink(e->ref.target);
             return;
         }
         if (is_range_op(e->op)) {
-            relink(e->range.from);
-            relink(e->range.to);
+            relink(e->range.from.target);
+            relink(e->range.to.target);
             return;
         }
         relink_tree(e->right);

@@ -10,15 +10,15 @@
 
 namespace {
 
-// The three sizes of node: a number or string; an operator or a cell reference; a range.
-enum node_size_class { CONSTANT, OPERATOR, RANGE, SIZE_CLASSES };
+// The three sizes of node: a number, string or reference; an operator; a range.
+enum node_size_class { LEAF, OPERATOR, RANGE, SIZE_CLASSES };
 const size_t class_bytes[SIZE_CLASSES] = {16, 24, sizeof(expr_node)};
 static_assert(offsetof(expr_node, number) + sizeof(double) <= 16 &&
-                  offsetof(expr_node, text) + sizeof(char *) <= 16,
-              "a number or a string fits in 16 bytes");
-static_assert(offsetof(expr_node, right) + sizeof(expr_node *) <= 24 &&
-                  offsetof(expr_node, ref) + sizeof(cell_ref) <= 24,
-              "an operator or a reference fits in 24 bytes");
+                  offsetof(expr_node, text) + sizeof(char *) <= 16 &&
+                  offsetof(expr_node, ref) + sizeof(cell *) <= 16,
+              "a number, a string or a reference fits in 16 bytes");
+static_assert(offsetof(expr_node, right) + sizeof(expr_node *) <= 24,
+              "an operator fits in 24 bytes");
 
 expr_node *free_nodes[SIZE_CLASSES]; // each linked through left
 
@@ -28,7 +28,7 @@ bool is_leaf(int32_t op) {
 
 node_size_class size_class(int32_t op) {
     if (is_range_op(op)) return RANGE;
-    return op == OP_NUMBER || op == OP_STRING ? CONSTANT : OPERATOR;
+    return op == OP_REF || op == OP_NUMBER || op == OP_STRING ? LEAF : OPERATOR;
 }
 
 expr_node *take_node(int32_t op) {
@@ -135,7 +135,8 @@ expr_node *new_node(int32_t op, expr_node *left, expr_node *right) {
 
 expr_node *new_ref_node(int32_t op, cell_ref ref) {
     expr_node *e = take_node(op);
-    e->ref = ref;
+    e->fixed = ref.fixed;
+    e->ref.target = ref.target;
     return e;
 }
 
@@ -179,7 +180,7 @@ expr_node *copy_expression(const expr_node *e, int dr, int dc) {
     case OP_NUMBER: return new_number_node(OP_NUMBER, e->number);
     case OP_STRING: return new_string_node(e->text ? velaxstrdup(e->text) : nullptr);
     case OP_FIXED: return new_node(OP_FIXED, nullptr, copy_expression(e->right, 0, 0));
-    case OP_REF: return new_ref_node(OP_REF, moved(e->ref, dr, dc));
+    case OP_REF: return new_ref_node(OP_REF, moved(reference_of(e), dr, dc));
     default: {
         expr_node *right = copy_expression(e->right, dr, dc);
         expr_node *left = copy_expression(e->left, dr, dc);

@@ -32,11 +32,11 @@ TEST(Expr, CopyMovesOnlyWhatIsNotFixed) {
               *d = ref(3, 3, COL_FIXED);
     expr_node *sum = new_node(OP_ADD, new_node(OP_ADD, new_node(OP_ADD, a, b), c), d);
     expr_node *copy = copy_expression(sum, 2, 1);
-    expect_ref(copy->left->left->left->ref, 2, 1);
-    expect_ref(copy->left->left->right->ref, 1, 1);
-    expect_ref(copy->left->right->ref, 2, 3);
-    expect_ref(copy->right->ref, 5, 3);
-    EXPECT_EQ(copy->right->ref.fixed, COL_FIXED);
+    expect_ref(reference_of(copy->left->left->left), 2, 1);
+    expect_ref(reference_of(copy->left->left->right), 1, 1);
+    expect_ref(reference_of(copy->left->right), 2, 3);
+    expect_ref(reference_of(copy->right), 5, 3);
+    EXPECT_EQ(copy->right->fixed, COL_FIXED);
     free_expression(sum);
     free_expression(copy);
 }
@@ -46,8 +46,8 @@ TEST(Expr, FixedPrefixKeepsEverythingUnderIt) {
     expr_node *e = new_node(OP_FIXED, nullptr, new_node(OP_ADD, ref(0, 0), ref(1, 1)));
     expr_node *copy = copy_expression(e, 7, 3);
     EXPECT_EQ(copy->op, OP_FIXED);
-    expect_ref(copy->right->left->ref, 0, 0);
-    expect_ref(copy->right->right->ref, 1, 1);
+    expect_ref(reference_of(copy->right->left), 0, 0);
+    expect_ref(reference_of(copy->right->right), 1, 1);
     free_expression(e);
     free_expression(copy);
 }
@@ -68,7 +68,7 @@ TEST(Expr, CopyAboveTheSheetStopsAtTheEdge) {
     fresh_sheet();
     expr_node *e = ref(1, 1);
     expr_node *copy = copy_expression(e, -5, -5);
-    expect_ref(copy->ref, 0, 0);
+    expect_ref(reference_of(copy), 0, 0);
     free_expression(e);
     free_expression(copy);
 }
@@ -92,7 +92,7 @@ TEST(Expr, ReleasedNodesAreReusedLastInFirstOutBySize) {
     free_expression(s);
     EXPECT_EQ(new_string_node(nullptr), s) << "a string takes the last small node";
     EXPECT_EQ(new_node(OP_MUL, nullptr, nullptr), sum);
-    EXPECT_EQ(ref(2, 2), b) << "a reference takes an operator's size";
+    EXPECT_EQ(new_number_node(OP_NUMBER, 0.125), b) << "a number takes a reference's size";
     EXPECT_EQ(ref(3, 3), a);
     free_expression(a);
     free_expression(b);
