@@ -228,8 +228,11 @@ int number_token(int start) {
         return REAL;
     }
     // The digits alone, as the running value of the digit loop: an overflow keeps what was
-    // accumulated before it.
-    double accumulated = 0.0;
+    // accumulated before it. The first 15 digits are exact as a whole number.
+    int64_t whole = 0;
+    for (int n = 0; n < 15 && is_digit(static_cast<unsigned char>(*p)); n++, p++)
+        whole = whole * 10 + (*p - '0');
+    double accumulated = static_cast<double>(whole);
     bool overflow = false;
     while (is_digit(static_cast<unsigned char>(*p))) {
         double next = accumulated * 10 + (*p - '0');
