@@ -156,8 +156,7 @@ int word_token(const char *word, size_t length, bool first_word) {
             return function_token(*f);
     }
     if (named_range *n = find_name(word, static_cast<int>(length))) {
-        token_value.rref.from = n->from;
-        token_value.rref.to = n->to;
+        token_value.name = n;
         return n->is_range ? NAMED_RANGE : NAMED_CELL;
     }
     report_parse_error("Unintelligible word");
