@@ -20,12 +20,14 @@ int *column_precision = nullptr;
 int *column_format_kind = nullptr;
 char *column_hidden = nullptr;
 char *row_hidden = nullptr;
-cell *deleted_cells = nullptr;
+cell **deleted_cells = nullptr;
+int deleted_count = 0;
 cell *free_cells = nullptr;
 
 namespace {
 
 const int growth_step = 30;
+int deleted_capacity = 0; // slots of the deleted-cell array
 
 template <typename T> T *resized(T *array, int old_count, int new_count, T fill) {
     array = static_cast<T *>(velaxrealloc(array, sizeof(T) * (new_count > 0 ? new_count : 1)));
@@ -61,7 +63,7 @@ cell **slot_if_any(int row, int column) {
 }
 
 cell *new_record() {
-    static_assert(sizeof(cell) <= 48, "a cell record stays within 48 bytes");
+    static_assert(sizeof(cell) <= 40, "a cell record stays within 40 bytes");
     if (free_cells != nullptr) {
         cell *c = free_cells;
         free_cells = c->next_free;
@@ -216,7 +218,6 @@ cell *cell_at(int row, int column) {
         c->flags = 0;
         c->row = static_cast<int32_t>(row);
         c->column = static_cast<int32_t>(column);
-        c->next_free = nullptr;
         c->format = nullptr;
         c->error_kind = NO_ERROR;
     }
@@ -371,21 +372,28 @@ void set_label(cell *c, const char *text, alignment how) {
 }
 
 void release_cell(cell *c) {
-    c->next_free = deleted_cells;
-    deleted_cells = c;
+    if (deleted_count == deleted_capacity) {
+        deleted_capacity = deleted_capacity == 0 ? 64 : deleted_capacity * 2;
+        deleted_cells =
+            static_cast<cell **>(velaxrealloc(deleted_cells, sizeof(cell *) * deleted_capacity));
+    }
+    deleted_cells[deleted_count++] = c;
     c->flags |= ON_DELETE_LIST;
     c->flags &= ~LOCKED;
 }
 
 void recycle_deleted_cells() {
-    while (deleted_cells != nullptr) {
-        cell *c = deleted_cells;
-        deleted_cells = c->next_free;
+    while (deleted_count > 0) {
+        cell *c = deleted_cells[--deleted_count];
         clear_cell(c);
         c->flags = 0;
         c->next_free = free_cells;
         free_cells = c;
     }
+    // The array is given back: a whole sheet released at once must not stay held.
+    if (deleted_cells != nullptr) velaxfree(deleted_cells);
+    deleted_cells = nullptr;
+    deleted_capacity = 0;
 }
 
 void sync_references() {
