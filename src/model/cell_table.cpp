@@ -3,6 +3,7 @@
 // deleted-cell and free-record lists, and the repair of references after cells have left.
 // Also the record-level edits every floor shares: emptying a cell and setting its label.
 #include "model/cell_table.h"
+#include "model/cell_format.h"
 
 #include <cstring>
 
@@ -63,7 +64,7 @@ cell **slot_if_any(int row, int column) {
 }
 
 cell *new_record() {
-    static_assert(sizeof(cell) <= 40, "a cell record stays within 40 bytes");
+    static_assert(sizeof(cell) <= 32, "a cell record stays within 32 bytes");
     if (free_cells != nullptr) {
         cell *c = free_cells;
         free_cells = c->next_free;
@@ -218,7 +219,6 @@ cell *cell_at(int row, int column) {
         c->flags = 0;
         c->row = static_cast<int32_t>(row);
         c->column = static_cast<int32_t>(column);
-        c->format = nullptr;
         c->error_kind = NO_ERROR;
     }
     return slot;
@@ -336,8 +336,7 @@ void clear_cell(cell *c) {
     c->value = 0.0;
     free_expression(c->expression);
     c->expression = nullptr;
-    if (c->format != nullptr) velaxfree(c->format);
-    c->format = nullptr;
+    set_cell_format(c, nullptr);
     // The error belonged to the contents just dropped: a number filled or pulled into the
     // cell must not show as ERROR, nor make the formulas that read it INVALID.
     c->error_kind = NO_ERROR;

@@ -29,6 +29,7 @@ enum error_code : uint8_t {
     INVALID = 2, // the formula read a failed cell or met a missing operand
 };
 
+// A cell's picture format, which few cells have, is kept beside its record (cell_format.h).
 struct cell {
     double value;
     union {
@@ -36,7 +37,6 @@ struct cell {
         cell *next_free; // link on the free-record list, where a record holds nothing
     };
     expr_node *expression; // owned
-    char *format;          // owned picture format, or null
     int32_t row : 21;
     int32_t column : 11;
     uint16_t flags;
