@@ -74,7 +74,7 @@ struct named_range;
  * carries is a node: a reference node for a cell, a range node for a range, whose operator is
  * OP_RANGE until a function takes it. */
 %union {
-    int ival;
+    long ival; /* a whole word, as the parser reads it back */
     double fval;
     char *sval;
     const named_range *name;
@@ -367,15 +367,27 @@ static cell_ref ref_at(int row, int column, int fixed) {
     return r;
 }
 
+/* A range node with the corners of two reference nodes. The corners are written field by
+ * field: a range assembled whole on the stack and copied into the node would be read back in
+ * wider pieces than it was written, which stalls the processor on every command. */
+static expr_node *range_between(const expr_node *from, const expr_node *to) {
+    expr_node *range = new_range_node(OP_RANGE, range_ref{});
+    range->range.from.fixed = from->fixed;
+    range->range.from.target = from->ref.target;
+    range->range.to.fixed = to->fixed;
+    range->range.to.target = to->ref.target;
+    return range;
+}
+
 static expr_node *range_of(expr_node *from, expr_node *to) {
-    expr_node *range = new_range_node(OP_RANGE, range_ref{reference_of(from), reference_of(to)});
+    expr_node *range = range_between(from, to);
     free_expression(from);
     free_expression(to);
     return range;
 }
 
 static expr_node *single(expr_node *ref) {
-    expr_node *range = new_range_node(OP_RANGE, range_ref{reference_of(ref), reference_of(ref)});
+    expr_node *range = range_between(ref, ref);
     free_expression(ref);
     return range;
 }
