@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "edit/decompile.h"
@@ -17,6 +18,7 @@
 #include "eval/recalc.h"
 #include "model/alloc.h"
 #include "model/area.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -97,7 +99,7 @@ void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset) {
         static_cast<uint16_t>((src->flags & ~JOURNAL_FLAGS) | (dest->flags & JOURNAL_FLAGS));
     dest->expression = copy_expression(src->expression, row_offset, col_offset);
     dest->label = copy_or_null(src->label);
-    dest->format = copy_or_null(src->format);
+    set_cell_format(dest, copy_or_null(cell_format(src)));
 }
 
 void erase_area(int first_row, int first_col, int last_row, int last_col) {
@@ -235,7 +237,7 @@ namespace {
 // empty source costs no more than its cells.
 struct source_block {
     int first_row, first_col, rows, cols;
-    std::vector<cell> cells;
+    std::deque<cell> cells;      // a format is found by its record's address: records never move
     std::vector<long> positions; // i * cols + j of each kept cell
 };
 
@@ -259,7 +261,7 @@ void drop_block(source_block &b) {
     for (cell &c : b.cells) {
         free_expression(c.expression);
         if (c.label != nullptr) velaxfree(c.label);
-        if (c.format != nullptr) velaxfree(c.format);
+        set_cell_format(&c, nullptr);
     }
     b.cells.clear();
     b.positions.clear();
@@ -394,8 +396,8 @@ void format_range(cell *a, cell *b, const char *format) {
                 continue;
             }
             journal_cell(c);
-            if (c->format != nullptr) velaxfree(c->format);
-            c->format = format != nullptr && format[0] != '\0' ? velaxstrdup(format) : nullptr;
+            set_cell_format(c,
+                            format != nullptr && format[0] != '\0' ? velaxstrdup(format) : nullptr);
             c->flags |= CHANGED;
         }
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lang/functions_table.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -273,7 +274,7 @@ void append_expression(const expr_node *e, int outer) {
             break;
         }
         case OP_STRING: append_format("\"%s\"", e->text ? e->text : ""); break;
-        case OP_REF: append_reference(e->ref.fixed, e->ref.target); break;
+        case OP_REF: append_reference(e->fixed, e->ref.target); break;
         case OP_FIXED:
             append_text("fixed ");
             append_expression(e->right, 30);
@@ -338,9 +339,10 @@ bool edit_text_line(int row, int column) {
 
 bool edit_format_line(int row, int column) {
     cell *c = cell_at(row, column);
-    if (c->format == nullptr) return true;
+    const char *format = cell_format(c);
+    if (format == nullptr) return true;
     start_line();
-    append_format("fmt %s \"%s\"", cell_name(row, column), c->format);
+    append_format("fmt %s \"%s\"", cell_name(row, column), format);
     return !line_cut;
 }
 

@@ -363,18 +363,18 @@ void duplicate_column() {
 
 void pull_cells(int kind) {
     journal_describe("pull %s", kind == 'r' ? "rows" : kind == 'c' ? "columns" : "merge");
-    if (deleted_cells == nullptr) {
+    if (deleted_count == 0) {
         show_message("No data to pull");
         return;
     }
-    int min_row = deleted_cells->row, max_row = min_row;
-    int min_col = deleted_cells->column, max_col = min_col;
-    for (cell *p = deleted_cells; p != nullptr; p = p->next_free) {
+    int min_row = deleted_cells[0]->row, max_row = min_row;
+    int min_col = deleted_cells[0]->column, max_col = min_col;
+    for_each_deleted_cell([&](const cell *p) {
         if (p->row < min_row) min_row = p->row;
         if (p->row > max_row) max_row = p->row;
         if (p->column < min_col) min_col = p->column;
         if (p->column > max_col) max_col = p->column;
-    }
+    });
     int dr = cursor_row - min_row, dc = cursor_col - min_col;
     if (kind == 'r') {
         if (!open_rows(cursor_row, max_row - min_row + 1)) return;
@@ -385,10 +385,10 @@ void pull_cells(int kind) {
     }
     full_redraw++;
     sheet_modified++;
-    for (cell *p = deleted_cells; p != nullptr; p = p->next_free) {
+    for_each_deleted_cell([&](const cell *p) {
         int r = p->row + dr, c = p->column + dc;
         // Cells that would land past the edge of the sheet stay behind.
-        if (r >= MAX_ROWS || c >= MAX_COLS) continue;
+        if (r >= MAX_ROWS || c >= MAX_COLS) return;
         cell *d = cell_at(r, c);
         clear_cell(d);
         copy_cell(d, p, dr, dc);
@@ -396,7 +396,7 @@ void pull_cells(int kind) {
             (p->flags & ~(static_cast<uint16_t>(ON_DELETE_LIST) | JOURNAL_FLAGS)) |
             (d->flags & JOURNAL_FLAGS));
         depend_cell_changed(r, c);
-    }
+    });
 }
 
 void hide_rows(int count) {

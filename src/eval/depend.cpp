@@ -398,8 +398,9 @@ void depend_sync_references() {
     // record made for one of them may be a recycled one that another still names: that one
     // then reads the cell the record now stands for.
     std::vector<cell *> readers(loose);
-    for (const cell *p = deleted_cells; p != nullptr; p = p->next_free)
+    for_each_deleted_cell([&readers](const cell *p) {
         each_reader(p->row, p->column, [&readers](cell *c) { readers.push_back(c); });
+    });
     // When a good part of the sheet read the released cells (every formula naming $A$0, and row
     // 0 deleted), the walk of the whole sheet and an index taken afresh cost less.
     if (many(readers.size())) {

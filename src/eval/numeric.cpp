@@ -372,30 +372,12 @@ double reference_value(const expr_node *e) {
     return c->value;
 }
 
-} // namespace
-
-double eval_numeric(expr_node *e) {
-    if (e == nullptr) {
-        eval_error = INVALID;
-        return 0;
-    }
+// Every operator but the few that make up most formulas; kept apart so that the walk through
+// those few stays a small function.
+[[gnu::noinline]] double eval_other(expr_node *e) {
     switch (e->op) {
-    case OP_NUMBER: return e->number;
-    case OP_REF: return reference_value(e);
     case OP_FIXED: return eval_numeric(e->right);
     case OP_NEG: return -eval_numeric(e->right);
-    case OP_ADD: {
-        double a = eval_numeric(e->left);
-        return a + eval_numeric(e->right);
-    }
-    case OP_SUB: {
-        double a = eval_numeric(e->left);
-        return a - eval_numeric(e->right);
-    }
-    case OP_MUL: {
-        double a = eval_numeric(e->left);
-        return a * eval_numeric(e->right);
-    }
     case OP_DIV: return divide(e);
     case OP_MOD: return modulo(e);
     case OP_POWER:
@@ -473,4 +455,30 @@ double eval_numeric(expr_node *e) {
     const function_info *f = function_by_op(e->op);
     if (f != nullptr && f->math != nullptr) return call_math1(f->math, eval_numeric(e->right));
     return illegal();
+}
+
+} // namespace
+
+double eval_numeric(expr_node *e) {
+    if (e == nullptr) {
+        eval_error = INVALID;
+        return 0;
+    }
+    switch (e->op) {
+    case OP_NUMBER: return e->number;
+    case OP_REF: return reference_value(e);
+    case OP_ADD: {
+        double a = eval_numeric(e->left);
+        return a + eval_numeric(e->right);
+    }
+    case OP_SUB: {
+        double a = eval_numeric(e->left);
+        return a - eval_numeric(e->right);
+    }
+    case OP_MUL: {
+        double a = eval_numeric(e->left);
+        return a * eval_numeric(e->right);
+    }
+    default: return eval_other(e);
+    }
 }

@@ -18,6 +18,7 @@
 #include "lang/lexer.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -66,17 +67,16 @@ void write_cell(FILE *out, cell *c, int row, int column) {
     if (c->label != nullptr || ((c->flags & STRING_FORMULA) && c->expression != nullptr))
         write_line(out, edit_text_line, row, column);
     if (c->flags & HAS_VALUE) write_line(out, edit_value_line, row, column);
-    if (c->format != nullptr) write_line(out, edit_format_line, row, column);
+    if (cell_format(c) != nullptr) write_line(out, edit_format_line, row, column);
     if (c->flags & LOCKED) fprintf(out, "lock %s%d\n", column_name(column), row);
 }
 
 void empty_cell_record(cell *c) {
     free_expression(c->expression);
     if (c->label != nullptr) velaxfree(c->label);
-    if (c->format != nullptr) velaxfree(c->format);
+    set_cell_format(c, nullptr);
     c->expression = nullptr;
     c->label = nullptr;
-    c->format = nullptr;
     c->flags = 0;
     c->next_free = free_cells;
     free_cells = c;

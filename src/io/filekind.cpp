@@ -8,6 +8,7 @@
 
 #include "io/delimited.h"
 #include "io/files.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -53,7 +54,7 @@ bool cells_beyond_values() {
         for (int c = 0; c <= max_used_col && c < table_cols; c++) {
             const cell *p = cell_table[r][c];
             if (p == nullptr) continue;
-            if (p->expression != nullptr || p->format != nullptr || (p->flags & LOCKED) ||
+            if (p->expression != nullptr || cell_format(p) != nullptr || (p->flags & LOCKED) ||
                 (p->label != nullptr && (p->flags & HAS_VALUE)))
                 return true;
         }

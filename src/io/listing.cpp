@@ -14,6 +14,7 @@
 #include "io/delimited.h"
 #include "io/files.h"
 #include "io/numfmt.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -40,8 +41,8 @@ bool row_is_hidden(int r) {
 // made (a picture too long for the area, a kind no command sets).
 void number_text(const cell *p, int c, char *out) {
     out[0] = '\0';
-    if (p->format != nullptr) {
-        if (!format_picture(p->format, p->value, out, NUMBER_AREA)) out[0] = '\0';
+    if (const char *format = cell_format(p)) {
+        if (!format_picture(format, p->value, out, NUMBER_AREA)) out[0] = '\0';
         return;
     }
     int kind = c < table_cols ? column_format_kind[c] : DEFAULT_COLUMN_KIND;

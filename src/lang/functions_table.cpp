@@ -2,6 +2,7 @@
 #include "lang/functions_table.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "model/expr.h"
@@ -161,17 +162,44 @@ bool word_matches(const char *table_word, const char *word, int length) {
     return true;
 }
 
+// Words longer than this are looked for row by row.
+constexpr int MAX_INDEXED_LENGTH = 15;
+
+// A first letter with its 0x20 and 0x80 bits cleared, as word_matches compares it.
+int folded(char c) {
+    return static_cast<unsigned char>(c) & 0x5F;
+}
+void mark_letter(uint64_t (&set)[2], char c) {
+    set[folded(c) >> 6] |= uint64_t{1} << (folded(c) & 63);
+}
+bool letter_marked(const uint64_t (&set)[2], char c) {
+    return (set[folded(c) >> 6] >> (folded(c) & 63)) & 1;
+}
+
 } // namespace
 
 const function_info *function_by_word(const char *word, int length) {
     // Every word of a line is looked up here (each column name among them), so the rows'
-    // lengths are measured once.
-    static const int *const lengths = [] {
-        static int measured[sizeof function_table / sizeof function_table[0]];
-        for (int i = 0; i < function_count; i++)
-            measured[i] = static_cast<int>(strlen(function_table[i].word));
-        return measured;
+    // lengths are measured once, and for each length the first letters of its words are
+    // marked (folded as word_matches folds them): most words are turned away by one bit.
+    struct word_index {
+        int lengths[sizeof function_table / sizeof function_table[0]];
+        uint64_t first_letters[MAX_INDEXED_LENGTH + 1][2];
+    };
+    static const word_index *const index = [] {
+        static word_index made = {};
+        for (int i = 0; i < function_count; i++) {
+            int n = static_cast<int>(strlen(function_table[i].word));
+            made.lengths[i] = n;
+            if (n <= MAX_INDEXED_LENGTH)
+                mark_letter(made.first_letters[n], function_table[i].word[0]);
+        }
+        return &made;
     }();
+    if (length <= 0) return nullptr;
+    if (length <= MAX_INDEXED_LENGTH && !letter_marked(index->first_letters[length], word[0]))
+        return nullptr;
+    const int *lengths = index->lengths;
     for (int i = 0; i < function_count; i++) {
         const function_info &f = function_table[i];
         if (lengths[i] == length && f.form != FORM_LIST && word_matches(f.word, word, length))

@@ -44,8 +44,12 @@ bool line_ended;
 
 static void yyerror(const char *message);
 static void set_toggle(const option_def &o, bool on);
-static range_ref single(cell_ref r);
 static cell_ref ref_at(int row, int column, int fixed);
+static expr_node *range_of(expr_node *from, expr_node *to);
+static expr_node *single(expr_node *ref);
+static expr_node *range_function(int op, expr_node *range);
+static cell_ref taken_ref(expr_node *ref);
+static range_ref taken_range(expr_node *range);
 static range_ref anchor_rectangle();
 static char *label_or_null(cell_ref r);
 static void drop_lookahead();
@@ -63,16 +67,19 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 
 %code requires {
 #include "model/expr.h"
+struct named_range;
 /* The value of the token just read, set by the lexer and taken by the parser. */
 #define yylval token_value
 }
 
+/* Every value is one word, so the parser's stacks move words. A cell or a range the parser
+ * carries is a node: a reference node for a cell, a range node for a range, whose operator is
+ * OP_RANGE until a function takes it. */
 %union {
-    int ival;
+    long ival; /* a whole word, as the parser reads it back */
     double fval;
     char *sval;
-    cell_ref cref;
-    range_ref rref;
+    const named_range *name;
     expr_node *enode;
 }
 
@@ -83,7 +90,7 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 %token <sval> STRING_LIT
 %token <ival> INTEGER COLUMN
 %token <fval> REAL
-%token <rref> NAMED_RANGE NAMED_CELL
+%token <name> NAMED_RANGE NAMED_CELL
 %token UNINTELLIGIBLE
 
 /* Command words: only the first word of a line. */
@@ -102,9 +109,7 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 /* A table style's word; the value is the style. */
 %token <ival> K_TBL
 
-%type <enode> expr term expr_list
-%type <cref> var
-%type <rref> range var_or_range
+%type <enode> expr term expr_list var range var_or_range
 %type <sval> name_arg
 %type <fval> signed_number
 %type <ival> toggle_word
@@ -125,10 +130,14 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 
 command:
       %empty
-    | S_LET var_or_range '=' expr           { assign_number($2.from.target, checked($4)); }
-    | S_LABEL var_or_range '=' expr         { assign_text($2.from.target, checked($4), alignment::centred); }
-    | S_LEFTSTRING var_or_range '=' expr    { assign_text($2.from.target, checked($4), alignment::left); }
-    | S_RIGHTSTRING var_or_range '=' expr   { assign_text($2.from.target, checked($4), alignment::right); }
+    | S_LET var_or_range '=' expr           { cell *c = taken_range($2).from.target;
+                                              assign_number(c, checked($4)); }
+    | S_LABEL var_or_range '=' expr         { cell *c = taken_range($2).from.target;
+                                              assign_text(c, checked($4), alignment::centred); }
+    | S_LEFTSTRING var_or_range '=' expr    { cell *c = taken_range($2).from.target;
+                                              assign_text(c, checked($4), alignment::left); }
+    | S_RIGHTSTRING var_or_range '=' expr   { cell *c = taken_range($2).from.target;
+                                              assign_text(c, checked($4), alignment::right); }
     | S_FORMAT COLUMN INTEGER INTEGER       { set_column_format($2, $2, $3, $4, 0); }
     | S_FORMAT COLUMN INTEGER INTEGER INTEGER
                                             { set_column_format($2, $2, $3, $4, $5); }
@@ -142,43 +151,54 @@ command:
                                               velaxfree($2); AFTER_NESTED_READ(); }
     | S_MDIR name_arg                       { set_macro_dir($2); }
     | S_PUT name_arg                        { END_LINE_HERE(); output(S_PUT, $2, nullptr); }
-    | S_PUT name_arg range                  { END_LINE_HERE(); output(S_PUT, $2, &$3); }
+    | S_PUT name_arg range                  { END_LINE_HERE(); range_ref r = taken_range($3);
+                                              output(S_PUT, $2, &r); }
     | S_WRITE name_arg                      { output(S_WRITE, $2, nullptr); }
-    | S_WRITE name_arg range                { output(S_WRITE, $2, &$3); }
+    | S_WRITE name_arg range                { range_ref r = taken_range($3);
+                                              output(S_WRITE, $2, &r); }
     | S_TBL name_arg                        { output(S_TBL, $2, nullptr); }
-    | S_TBL name_arg range                  { output(S_TBL, $2, &$3); }
+    | S_TBL name_arg range                  { range_ref r = taken_range($3);
+                                              output(S_TBL, $2, &r); }
     | S_SHOW COLUMN ':' COLUMN              { show_columns($2, $4); }
     | S_SHOW INTEGER ':' INTEGER            { show_rows($2, $4); }
     | S_HIDE COLUMN                         { hide_column($2); }
     | S_HIDE INTEGER                        { hide_row($2); }
-    | S_COPY range var_or_range             { copy_range($2.from.target, $2.to.target,
-                                                         $3.from.target, $3.to.target); }
+    | S_COPY range var_or_range             { range_ref to = taken_range($2);
+                                              range_ref from = taken_range($3);
+                                              copy_range(to.from.target, to.to.target,
+                                                         from.from.target, from.to.target); }
     | S_ERASE                               { range_ref r = anchor_rectangle();
                                               erase_range(r.from.target, r.to.target); }
-    | S_ERASE var_or_range                  { erase_range($2.from.target, $2.to.target); }
+    | S_ERASE var_or_range                  { range_ref r = taken_range($2);
+                                              erase_range(r.from.target, r.to.target); }
     | S_VALUE                               { range_ref r = anchor_rectangle();
                                               value_area(r.from.target->row,
                                                          r.from.target->column,
                                                          r.to.target->row, r.to.target->column);
                                               sheet_modified++; }
-    | S_VALUE var_or_range                  { value_area($2.from.target->row,
-                                                         $2.from.target->column,
-                                                         $2.to.target->row, $2.to.target->column);
+    | S_VALUE var_or_range                  { range_ref r = taken_range($2);
+                                              value_area(r.from.target->row,
+                                                         r.from.target->column,
+                                                         r.to.target->row, r.to.target->column);
                                               sheet_modified++; }
     | S_FILL signed_number signed_number    { range_ref r = anchor_rectangle();
                                               fill_range(r.from.target, r.to.target, $2, $3); }
     | S_FILL var_or_range signed_number signed_number
-                                            { fill_range($2.from.target, $2.to.target, $3, $4); }
-    | S_FMT var_or_range STRING_LIT         { format_range($2.from.target, $2.to.target, $3);
+                                            { range_ref r = taken_range($2);
+                                              fill_range(r.from.target, r.to.target, $3, $4); }
+    | S_FMT var_or_range STRING_LIT         { range_ref r = taken_range($2);
+                                              format_range(r.from.target, r.to.target, $3);
                                               velaxfree($3); }
     | S_LOCK                                { range_ref r = anchor_rectangle();
                                               lock_range(r.from.target, r.to.target); }
-    | S_LOCK var_or_range                   { lock_range($2.from.target, $2.to.target); }
+    | S_LOCK var_or_range                   { range_ref r = taken_range($2);
+                                              lock_range(r.from.target, r.to.target); }
     | S_UNLOCK                              { range_ref r = anchor_rectangle();
                                               unlock_range(r.from.target, r.to.target); }
-    | S_UNLOCK var_or_range                 { unlock_range($2.from.target, $2.to.target); }
-    | S_GOTO var_or_range                   { goto_cell($2.from.target->row,
-                                                        $2.from.target->column); }
+    | S_UNLOCK var_or_range                 { range_ref r = taken_range($2);
+                                              unlock_range(r.from.target, r.to.target); }
+    | S_GOTO var_or_range                   { cell *c = taken_range($2).from.target;
+                                              goto_cell(c->row, c->column); }
     | S_GOTO STRING_LIT                     { search_text($2); }
     | S_GOTO signed_number                  { search_number($2, NO_ERROR); }
     | S_GOTO error_word
@@ -186,9 +206,12 @@ command:
     | S_DEFINE name_arg                     { range_ref r = anchor_rectangle();
                                               define($2, r.from, r.to,
                                                      r.from.target != r.to.target); }
-    | S_DEFINE name_arg var                 { define($2, $3, $3, false); }
-    | S_DEFINE name_arg range               { define($2, $3.from, $3.to, true); }
-    | S_UNDEFINE var_or_range               { undefine_name($2.from.target, $2.to.target); }
+    | S_DEFINE name_arg var                 { cell_ref r = taken_ref($3);
+                                              define($2, r, r, false); }
+    | S_DEFINE name_arg range               { range_ref r = taken_range($3);
+                                              define($2, r.from, r.to, true); }
+    | S_UNDEFINE var_or_range               { range_ref r = taken_range($2);
+                                              undefine_name(r.from.target, r.to.target); }
     | S_SET option_list
     | S_UNDO                                { undo_steps(1); }
     | S_UNDO INTEGER                        { undo_steps($2); }
@@ -224,16 +247,18 @@ toggle_word:
 
 /* A cell is created the moment its reference is read, whether or not the command succeeds. */
 var:
-      COLUMN INTEGER                        { $$ = ref_at($2, $1, 0); }
-    | '$' COLUMN INTEGER                    { $$ = ref_at($3, $2, COL_FIXED); }
-    | COLUMN '$' INTEGER                    { $$ = ref_at($3, $1, ROW_FIXED); }
-    | '$' COLUMN '$' INTEGER                { $$ = ref_at($4, $2, ROW_FIXED | COL_FIXED); }
-    | NAMED_CELL                            { $$ = $1.from; }
+      COLUMN INTEGER                        { $$ = new_ref_node(OP_REF, ref_at($2, $1, 0)); }
+    | '$' COLUMN INTEGER                    { $$ = new_ref_node(OP_REF, ref_at($3, $2, COL_FIXED)); }
+    | COLUMN '$' INTEGER                    { $$ = new_ref_node(OP_REF, ref_at($3, $1, ROW_FIXED)); }
+    | '$' COLUMN '$' INTEGER                { $$ = new_ref_node(OP_REF,
+                                                                ref_at($4, $2, ROW_FIXED | COL_FIXED)); }
+    | NAMED_CELL                            { $$ = new_ref_node(OP_REF, $1->from); }
     ;
 
 range:
-      var ':' var                           { $$.from = $1; $$.to = $3; }
-    | NAMED_RANGE                           { $$ = $1; }
+      var ':' var                           { $$ = range_of($1, $3); }
+    | NAMED_RANGE                           { $$ = new_range_node(OP_RANGE,
+                                                                  range_ref{$1->from, $1->to}); }
     ;
 
 var_or_range:
@@ -243,7 +268,7 @@ var_or_range:
 
 name_arg:
       STRING_LIT
-    | var                                   { $$ = label_or_null($1); }
+    | var                                   { $$ = label_or_null(taken_ref($1)); }
     ;
 
 signed_number:
@@ -280,7 +305,7 @@ expr:
     ;
 
 term:
-      var                                   { $$ = new_ref_node(OP_REF, $1); }
+      var
     | INTEGER                               { $$ = new_number_node(OP_NUMBER, $1); }
     | REAL                                  { $$ = new_number_node(OP_NUMBER, $1); }
     | INTEGER '_' INTEGER '_' INTEGER       { $$ = new_number_node(OP_NUMBER,
@@ -301,17 +326,17 @@ term:
                                             { $$ = new_node($2, $4, new_node(OP_PAIR, $6, $8)); }
     | '@' FN_THREE_ALT '(' expr ',' expr ',' expr ')'
                                             { $$ = new_node($2, $4, new_node(OP_ALT, $6, $8)); }
-    | '@' FN_RANGE '(' var_or_range ')'     { $$ = new_range_node($2, $4); }
+    | '@' FN_RANGE '(' var_or_range ')'     { $$ = range_function($2, $4); }
     | '@' FN_RANGE_OR_LIST '(' var_or_range ')'
-                                            { $$ = new_range_node($2, $4); }
+                                            { $$ = range_function($2, $4); }
     | '@' FN_RANGE_OR_LIST '(' expr ',' expr_list ')'
                                             { $$ = new_node(list_form_op($2), $6, $4); }
     | '@' FN_VALUE_RANGE '(' expr ',' var_or_range ')'
                                             { $$ = new_node($2, $4,
-                                                            new_range_node($2 | OP_RANGE, $6)); }
+                                                            range_function($2 | OP_RANGE, $6)); }
     | '@' FN_VALUE_RANGE_N '(' expr ',' var_or_range ',' expr ')'
                                             { $$ = new_node($2, new_node(OP_PAIR, $4, $8),
-                                                            new_range_node($2 | OP_RANGE, $6)); }
+                                                            range_function($2 | OP_RANGE, $6)); }
     ;
 
 expr_list:
@@ -348,11 +373,48 @@ static cell_ref ref_at(int row, int column, int fixed) {
     return r;
 }
 
-static range_ref single(cell_ref r) {
-    range_ref range;
-    range.from = r;
-    range.to = r;
+/* A range node with the corners of two reference nodes. The corners are written field by
+ * field: a range assembled whole on the stack and copied into the node would be read back in
+ * wider pieces than it was written, which stalls the processor on every command. */
+static expr_node *range_between(const expr_node *from, const expr_node *to) {
+    expr_node *range = new_range_node(OP_RANGE, range_ref{});
+    range->range.from.fixed = from->fixed;
+    range->range.from.target = from->ref.target;
+    range->range.to.fixed = to->fixed;
+    range->range.to.target = to->ref.target;
     return range;
+}
+
+static expr_node *range_of(expr_node *from, expr_node *to) {
+    expr_node *range = range_between(from, to);
+    free_expression(from);
+    free_expression(to);
+    return range;
+}
+
+static expr_node *single(expr_node *ref) {
+    expr_node *range = range_between(ref, ref);
+    free_expression(ref);
+    return range;
+}
+
+/* A range node becomes the range operand of a function. */
+static expr_node *range_function(int op, expr_node *range) {
+    range->op = op;
+    return range;
+}
+
+/* The cell or range a node carries; the node is released. */
+static cell_ref taken_ref(expr_node *ref) {
+    cell_ref r = reference_of(ref);
+    free_expression(ref);
+    return r;
+}
+
+static range_ref taken_range(expr_node *range) {
+    range_ref r = range->range;
+    free_expression(range);
+    return r;
 }
 
 /* The rectangle from the range anchor to the cursor, for commands written without a range. */

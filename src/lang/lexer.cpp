@@ -4,6 +4,7 @@
 #include "lang/lexer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,11 +81,9 @@ bool is_blank(int c) {
 
 // Keywords match in any case: the 0x20 and 0x80 bits of each byte are ignored.
 bool same_keyword(const char *keyword, const char *word, int length) {
-    if (strlen(keyword) != static_cast<size_t>(length)) return false;
-    int i = 0;
-    while (i < length && ((keyword[i] ^ word[i]) & ~0xA0 & 0xFF) == 0)
-        i++;
-    return i == length;
+    for (int i = 0; i < length; i++)
+        if (keyword[i] == '\0' || ((keyword[i] ^ word[i]) & ~0xA0 & 0xFF) != 0) return false;
+    return keyword[length] == '\0';
 }
 
 template <size_t N> int find_keyword(const keyword (&table)[N], const char *word, size_t length) {
@@ -159,8 +158,7 @@ int word_token(const char *word, size_t length, bool first_word) {
             return function_token(*f);
     }
     if (named_range *n = find_name(word, static_cast<int>(length))) {
-        token_value.rref.from = n->from;
-        token_value.rref.to = n->to;
+        token_value.name = n;
         return n->is_range ? NAMED_RANGE : NAMED_CELL;
     }
     report_parse_error("Unintelligible word");
@@ -198,6 +196,28 @@ bool at_row_number() {
     return line_command == S_SHOW && (last == S_SHOW || (last == ':' && before == INTEGER));
 }
 
+// Digits, a point and digits with no exponent after them, 15 digits at most in all: the
+// digits as one whole number and the power of ten to divide by are both exact doubles, so
+// the one division rounds the value as the number scanner does. *end is set past the digits.
+bool short_decimal(const char *begin, const char *point, double *value, const char **end) {
+    static const double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int most_digits = 15;
+    int count = static_cast<int>(point - begin);
+    if (count > most_digits) return false;
+    int64_t digits = 0;
+    for (const char *p = begin; p < point; p++)
+        digits = digits * 10 + (*p - '0');
+    const char *p = point + 1;
+    int places = 0;
+    for (; is_digit(static_cast<unsigned char>(*p)); p++, places++)
+        digits = count + places < most_digits ? digits * 10 + (*p - '0') : digits;
+    if (count + places > most_digits || *p == 'e' || *p == 'E') return false;
+    *value = static_cast<double>(digits) / powers_of_ten[places];
+    *end = p;
+    return true;
+}
+
 // A number at lexer_text + start: INTEGER up to 32767 when written with digits alone, or up
 // to the last row number in the place of a row; REAL otherwise.
 int number_token(int start) {
@@ -209,14 +229,21 @@ int number_token(int start) {
         return REAL;
     }
     // The digits alone, as the running value of the digit loop: an overflow keeps what was
-    // accumulated before it.
-    double accumulated = 0.0;
+    // accumulated before it. The first 15 digits are exact as a whole number.
+    int64_t whole = 0;
+    for (int n = 0; n < 15 && is_digit(static_cast<unsigned char>(*p)); n++, p++)
+        whole = whole * 10 + (*p - '0');
+    double accumulated = static_cast<double>(whole);
     bool overflow = false;
     while (is_digit(static_cast<unsigned char>(*p))) {
         double next = accumulated * 10 + (*p - '0');
         if (std::isinf(next)) overflow = true;
         if (!overflow) accumulated = next;
         p++;
+    }
+    if (*p == '.' && !overflow && short_decimal(begin, p, &token_value.fval, &p)) {
+        edit_pos = static_cast<int>(p - lexer_text);
+        return REAL;
     }
     if (*p == '.' || *p == 'e' || *p == 'E') {
         const char *end = number_scanner(begin, &token_value.fval);
@@ -263,6 +290,8 @@ int string_token(int start) {
 } // namespace
 
 bool too_many_operators(const char *text) {
+    // Each operator is one character: a line no longer than the limit is within it.
+    if (strnlen(text, MAX_LINE_OPERATORS + 1) <= MAX_LINE_OPERATORS) return false;
     // Every line read is counted, so the operator characters are a table, not a search.
     static const auto is_operator = [] {
         static bool table[256] = {};

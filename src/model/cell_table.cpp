@@ -3,6 +3,7 @@
 // deleted-cell and free-record lists, and the repair of references after cells have left.
 // Also the record-level edits every floor shares: emptying a cell and setting its label.
 #include "model/cell_table.h"
+#include "model/cell_format.h"
 
 #include <cstring>
 
@@ -21,12 +22,14 @@ int *column_precision = nullptr;
 int *column_format_kind = nullptr;
 char *column_hidden = nullptr;
 char *row_hidden = nullptr;
-cell *deleted_cells = nullptr;
+cell **deleted_cells = nullptr;
+int deleted_count = 0;
 cell *free_cells = nullptr;
 
 namespace {
 
 const int growth_step = 30;
+int deleted_capacity = 0; // slots of the deleted-cell array
 
 template <typename T> T *resized(T *array, int old_count, int new_count, T fill) {
     array = static_cast<T *>(velaxrealloc(array, sizeof(T) * (new_count > 0 ? new_count : 1)));
@@ -62,7 +65,7 @@ cell **slot_if_any(int row, int column) {
 }
 
 cell *new_record() {
-    static_assert(sizeof(cell) <= 48, "a cell record stays within 48 bytes");
+    static_assert(sizeof(cell) <= 32, "a cell record stays within 32 bytes");
     if (free_cells != nullptr) {
         cell *c = free_cells;
         free_cells = c->next_free;
@@ -74,22 +77,22 @@ cell *new_record() {
 // A reference whose target still stands in its own slot already names the right cell; any
 // other (released, or recycled since a deletion) is re-pointed at its recorded position.
 // True when the reference was re-pointed.
-bool relink(cell_ref &r) {
-    const cell *t = r.target;
+bool relink(cell *&target) {
+    const cell *t = target;
     if (cell_if_any(t->row, t->column) == t) return false;
-    r.target = cell_at(t->row, t->column);
+    target = cell_at(t->row, t->column);
     return true;
 }
 
-bool stands(const cell_ref &r) {
-    return cell_if_any(r.target->row, r.target->column) == r.target;
+bool stands(const cell *t) {
+    return cell_if_any(t->row, t->column) == t;
 }
 
 bool needs_relink(const expr_node *e) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
-        if (e->op == OP_REF) return !stands(e->ref);
-        if (is_range_op(e->op)) return !stands(e->range.from) || !stands(e->range.to);
+        if (e->op == OP_REF) return !stands(e->ref.target);
+        if (is_range_op(e->op)) return !stands(e->range.from.target) || !stands(e->range.to.target);
         if (needs_relink(e->right)) return true;
         e = e->left;
     }
@@ -100,10 +103,10 @@ bool relink_tree(expr_node *e) {
     bool changed = false;
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return changed;
-        if (e->op == OP_REF) return relink(e->ref) || changed;
+        if (e->op == OP_REF) return relink(e->ref.target) || changed;
         if (is_range_op(e->op)) {
-            bool from = relink(e->range.from);
-            return relink(e->range.to) || from || changed;
+            bool from = relink(e->range.from.target);
+            return relink(e->range.to.target) || from || changed;
         }
         if (relink_tree(e->right)) changed = true;
         e = e->left;
@@ -235,8 +238,6 @@ cell *cell_at(int row, int column) {
         c->flags = journal_recording() ? JOURNALED : 0;
         c->row = static_cast<int32_t>(row);
         c->column = static_cast<int32_t>(column);
-        c->next_free = nullptr;
-        c->format = nullptr;
         c->error_kind = NO_ERROR;
     }
     return slot;
@@ -374,8 +375,7 @@ void clear_cell(cell *c) {
     c->value = 0.0;
     free_expression(c->expression);
     c->expression = nullptr;
-    if (c->format != nullptr) velaxfree(c->format);
-    c->format = nullptr;
+    set_cell_format(c, nullptr);
     // The error belonged to the contents just dropped: a number filled or pulled into the
     // cell must not show as ERROR, nor make the formulas that read it INVALID.
     c->error_kind = NO_ERROR;
@@ -411,20 +411,22 @@ void set_label(cell *c, const char *text, alignment how) {
 }
 
 void release_cell(cell *c) {
-    c->next_free = deleted_cells;
-    deleted_cells = c;
+    if (deleted_count == deleted_capacity) {
+        deleted_capacity = deleted_capacity == 0 ? 64 : deleted_capacity * 2;
+        deleted_cells =
+            static_cast<cell **>(velaxrealloc(deleted_cells, sizeof(cell *) * deleted_capacity));
+    }
+    deleted_cells[deleted_count++] = c;
     c->flags |= ON_DELETE_LIST;
     c->flags &= ~LOCKED;
 }
 
 void recycle_deleted_cells() {
-    while (deleted_cells != nullptr) {
-        cell *c = deleted_cells;
-        deleted_cells = c->next_free;
+    while (deleted_count > 0) {
+        cell *c = deleted_cells[--deleted_count];
         // The history keeps this one, to put it back on undo.
         if (c->flags & IN_HISTORY) {
             c->flags |= OFF_DELETE_LIST;
-            c->next_free = nullptr;
             continue;
         }
         clear_cell(c);
@@ -432,6 +434,10 @@ void recycle_deleted_cells() {
         c->next_free = free_cells;
         free_cells = c;
     }
+    // The array is given back: a whole sheet released at once must not stay held.
+    if (deleted_cells != nullptr) velaxfree(deleted_cells);
+    deleted_cells = nullptr;
+    deleted_capacity = 0;
 }
 
 void sync_references() {

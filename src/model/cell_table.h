@@ -29,12 +29,14 @@ enum error_code : uint8_t {
     INVALID = 2, // the formula read a failed cell or met a missing operand
 };
 
+// A cell's picture format, which few cells have, is kept beside its record (cell_format.h).
 struct cell {
     double value;
-    char *label;           // owned
+    union {
+        char *label;     // owned
+        cell *next_free; // link on the free-record list, where a record holds nothing
+    };
     expr_node *expression; // owned
-    cell *next_free;       // link on the deleted-cell or free-record list
-    char *format;          // owned picture format, or null
     int32_t row : 21;
     int32_t column : 11;
     uint16_t flags;
@@ -85,8 +87,11 @@ extern int *column_precision;
 extern int *column_format_kind;
 extern char *column_hidden;
 extern char *row_hidden;
-extern cell *deleted_cells; // the deleted-cell list, most recent first
-extern cell *free_cells;    // the free-record list
+// The deleted-cell list: the records released since the last recycling, in the order they
+// were released, with their contents kept for a pull.
+extern cell **deleted_cells;
+extern int deleted_count;
+extern cell *free_cells; // the free-record list
 
 // Column index to letters: A=0 ... Z=25, AA=26 ... ZZ=701. The text lives until the next call.
 const char *column_name(int column);
@@ -179,6 +184,11 @@ void set_label(cell *c, const char *text, alignment how);
 void set_alignment(cell *c, alignment how);
 void release_cell(cell *c);
 void recycle_deleted_cells();
+// Calls f(cell *) for every record of the deleted-cell list, the most recent first.
+template <typename F> void for_each_deleted_cell(F f) {
+    for (int i = deleted_count - 1; i >= 0; i--)
+        f(deleted_cells[i]);
+}
 // Re-points every reference of every formula and named range whose cell has left the table at
 // the cell now standing at that cell's position (made empty when there is none).
 void sync_references();

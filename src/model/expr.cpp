@@ -2,6 +2,7 @@
 // the given offsets; fixed marks and the `fixed` prefix keep references where they are.
 #include "model/expr.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "model/alloc.h"
@@ -9,23 +10,112 @@
 
 namespace {
 
-expr_node *free_nodes = nullptr; // linked through left
+// The three sizes of node: a number, string or reference; an operator; a range.
+enum node_size_class { LEAF, OPERATOR, RANGE, SIZE_CLASSES };
+const size_t class_bytes[SIZE_CLASSES] = {16, 24, sizeof(expr_node)};
+static_assert(offsetof(expr_node, number) + sizeof(double) <= 16 &&
+                  offsetof(expr_node, text) + sizeof(char *) <= 16 &&
+                  offsetof(expr_node, ref) + sizeof(cell *) <= 16,
+              "a number, a string or a reference fits in 16 bytes");
+static_assert(offsetof(expr_node, right) + sizeof(expr_node *) <= 24,
+              "an operator fits in 24 bytes");
 
-expr_node *take_node(int32_t op) {
-    expr_node *e;
-    if (free_nodes != nullptr) {
-        e = free_nodes;
-        free_nodes = e->left;
-    } else {
-        e = static_cast<expr_node *>(velaxcarve(sizeof(expr_node)));
-    }
-    e->op = op;
-    e->left = e->right = nullptr;
-    return e;
-}
+expr_node *free_nodes[SIZE_CLASSES]; // each linked through left
 
 bool is_leaf(int32_t op) {
     return op == OP_REF || op == OP_NUMBER || op == OP_STRING || is_range_op(op);
+}
+
+node_size_class size_class(int32_t op) {
+    if (is_range_op(op)) return RANGE;
+    return op == OP_REF || op == OP_NUMBER || op == OP_STRING ? LEAF : OPERATOR;
+}
+
+expr_node *take_node(int32_t op) {
+    node_size_class k = size_class(op);
+    expr_node *e = free_nodes[k];
+    if (e != nullptr)
+        free_nodes[k] = e->left;
+    else
+        e = static_cast<expr_node *>(velaxcarve(class_bytes[k]));
+    e->op = op;
+    e->holders = 0;
+    return e;
+}
+
+void give_back(expr_node *e) {
+    node_size_class k = size_class(e->op);
+    e->left = free_nodes[k];
+    free_nodes[k] = e;
+}
+
+// The shared number nodes, found by value in an open-addressed table (linear probing) that
+// is never more than half full. A value's bits are its key, so 0 and -0 stay apart.
+struct number_table {
+    expr_node **slots;
+    size_t mask; // slot count - 1, the count a power of two
+    size_t used;
+};
+number_table numbers = {nullptr, 0, 0};
+
+uint64_t bits_of(double x) {
+    uint64_t b;
+    memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+size_t home_slot(uint64_t bits) {
+    bits ^= bits >> 31;
+    bits *= 0x9e3779b97f4a7c15ULL;
+    return static_cast<size_t>(bits ^ (bits >> 29)) & numbers.mask;
+}
+
+// The slot that holds the value, or the empty slot where it would go.
+size_t slot_of(uint64_t bits) {
+    size_t i = home_slot(bits);
+    while (numbers.slots[i] != nullptr && bits_of(numbers.slots[i]->number) != bits)
+        i = (i + 1) & numbers.mask;
+    return i;
+}
+
+void grow_number_table() {
+    expr_node **old = numbers.slots;
+    size_t old_count = old != nullptr ? numbers.mask + 1 : 0;
+    size_t count = old_count != 0 ? old_count * 2 : 256;
+    numbers.slots = static_cast<expr_node **>(velaxmalloc(count * sizeof(expr_node *)));
+    memset(numbers.slots, 0, count * sizeof(expr_node *));
+    numbers.mask = count - 1;
+    for (size_t i = 0; i < old_count; i++)
+        if (old[i] != nullptr) numbers.slots[slot_of(bits_of(old[i]->number))] = old[i];
+    if (old != nullptr) velaxfree(old);
+}
+
+// Empties slot i and moves up the entries after it that could no longer be found.
+void remove_slot(size_t i) {
+    size_t j = i;
+    for (;;) {
+        numbers.slots[i] = nullptr;
+        for (;;) {
+            j = (j + 1) & numbers.mask;
+            if (numbers.slots[j] == nullptr) return;
+            size_t k = home_slot(bits_of(numbers.slots[j]->number));
+            // An entry whose home lies cyclically in (i, j] is still reached from its home.
+            bool reached = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!reached) break;
+        }
+        numbers.slots[i] = numbers.slots[j];
+        i = j;
+    }
+}
+
+void release_number(expr_node *e) {
+    if (--e->holders > 0) return;
+    size_t i = slot_of(bits_of(e->number));
+    if (numbers.slots[i] == e) {
+        remove_slot(i);
+        numbers.used--;
+    }
+    give_back(e);
 }
 
 cell_ref moved(const cell_ref &r, int dr, int dc) {
@@ -45,7 +135,8 @@ expr_node *new_node(int32_t op, expr_node *left, expr_node *right) {
 
 expr_node *new_ref_node(int32_t op, cell_ref ref) {
     expr_node *e = take_node(op);
-    e->ref = ref;
+    e->fixed = ref.fixed;
+    e->ref.target = ref.target;
     return e;
 }
 
@@ -56,8 +147,18 @@ expr_node *new_range_node(int32_t op, range_ref range) {
 }
 
 expr_node *new_number_node(int32_t op, double number) {
-    expr_node *e = take_node(op);
-    e->number = number;
+    if ((numbers.used + 1) * 2 > numbers.mask + 1) grow_number_table();
+    uint64_t bits = bits_of(number);
+    size_t i = slot_of(bits);
+    expr_node *e = numbers.slots[i];
+    // A node held by as many places as its count can tell is left alone; a new one takes over.
+    if (e == nullptr || e->holders == UINT32_MAX) {
+        if (e == nullptr) numbers.used++;
+        e = take_node(op);
+        e->number = number;
+        numbers.slots[i] = e;
+    }
+    e->holders++;
     return e;
 }
 
@@ -79,7 +180,7 @@ expr_node *copy_expression(const expr_node *e, int dr, int dc) {
     case OP_NUMBER: return new_number_node(OP_NUMBER, e->number);
     case OP_STRING: return new_string_node(e->text ? velaxstrdup(e->text) : nullptr);
     case OP_FIXED: return new_node(OP_FIXED, nullptr, copy_expression(e->right, 0, 0));
-    case OP_REF: return new_ref_node(OP_REF, moved(e->ref, dr, dc));
+    case OP_REF: return new_ref_node(OP_REF, moved(reference_of(e), dr, dc));
     default: {
         expr_node *right = copy_expression(e->right, dr, dc);
         expr_node *left = copy_expression(e->left, dr, dc);
@@ -90,14 +191,17 @@ expr_node *copy_expression(const expr_node *e, int dr, int dc) {
 
 void free_expression(expr_node *e) {
     if (e == nullptr) return;
+    if (e->op == OP_NUMBER) {
+        release_number(e);
+        return;
+    }
     if (!is_leaf(e->op)) {
         free_expression(e->left);
         free_expression(e->right);
     } else if (e->op == OP_STRING && e->text != nullptr) {
         velaxfree(e->text);
     }
-    e->left = free_nodes;
-    free_nodes = e;
+    give_back(e);
 }
 
 bool is_constant_expression(const expr_node *e) {
@@ -130,7 +234,7 @@ expr_node *clone_expression(const expr_node *e) {
     switch (e->op) {
     case OP_NUMBER: return new_number_node(OP_NUMBER, e->number);
     case OP_STRING: return new_string_node(e->text ? velaxstrdup(e->text) : nullptr);
-    case OP_REF: return new_ref_node(OP_REF, e->ref);
+    case OP_REF: return new_ref_node(OP_REF, reference_of(e));
     default: {
         expr_node *right = clone_expression(e->right);
         expr_node *left = clone_expression(e->left);
@@ -157,14 +261,14 @@ bool same_expression(const expr_node *a, const expr_node *b) {
     case OP_STRING:
         return (a->text == nullptr || b->text == nullptr) ? a->text == b->text
                                                           : std::strcmp(a->text, b->text) == 0;
-    case OP_REF: return same_ref(a->ref, b->ref);
+    case OP_REF: return same_ref(reference_of(a), reference_of(b));
     default: return same_expression(a->left, b->left) && same_expression(a->right, b->right);
     }
 }
 
 size_t expression_bytes(const expr_node *e) {
     if (e == nullptr) return 0;
-    size_t own = sizeof(expr_node);
+    size_t own = class_bytes[size_class(e->op)];
     if (e->op == OP_STRING) return own + (e->text != nullptr ? std::strlen(e->text) + 1 : 0);
     if (is_leaf(e->op)) return own;
     return own + expression_bytes(e->left) + expression_bytes(e->right);

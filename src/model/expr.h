@@ -1,5 +1,8 @@
-// Expression trees: the formulas of cells. Every node has one size so that any released node
-// can serve any kind; released nodes wait on a last-in, first-out free list.
+// Expression trees: the formulas of cells. A node holds only the fields of its kind: a number, a
+// string or a cell reference takes 16 bytes, an operator with its two operands 24, a range 40.
+// Released nodes wait on a last-in, first-out free list of their size. Number constants are
+// shared: every tree that holds a value points to the one node of that value, which is never
+// changed and is released with its last holder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -119,14 +122,23 @@ enum : int32_t {
 
 static_assert(OP_NUMITER == 314, "function codes run from 256 to 314");
 
+// Read only the fields of the node's kind: the others lie outside its storage. A reference
+// keeps its fixed marks beside the operator code, so that it takes 16 bytes; reference_of
+// gives it back whole.
 struct expr_node {
     int32_t op;
+    union {
+        uint32_t holders; // a number: how many places in trees point to it
+        int32_t fixed;    // a reference: its fixed marks
+    };
     union {
         struct {
             expr_node *left;
             expr_node *right;
         };
-        cell_ref ref;
+        struct {
+            cell *target; // never null in a stored tree
+        } ref;
         range_ref range;
         double number;
         char *text;
@@ -140,6 +152,9 @@ inline bool is_range_op(int32_t op) {
 
 expr_node *new_node(int32_t op, expr_node *left, expr_node *right);
 expr_node *new_ref_node(int32_t op, cell_ref ref);
+inline cell_ref reference_of(const expr_node *e) {
+    return cell_ref{e->fixed, e->ref.target};
+}
 expr_node *new_range_node(int32_t op, range_ref range);
 expr_node *new_number_node(int32_t op, double number);
 expr_node *new_string_node(char *text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/alloc.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -125,7 +126,8 @@ cell_image image_of(const cell *c) {
     m.value = c->value;
     m.label = c->label != nullptr ? velaxstrdup(c->label) : nullptr;
     m.expression = clone_expression(c->expression);
-    m.format = c->format != nullptr ? velaxstrdup(c->format) : nullptr;
+    const char *format = cell_format(c);
+    m.format = format != nullptr ? velaxstrdup(format) : nullptr;
     m.flags = c->flags & CONTENT_FLAGS;
     m.error_kind = c->error_kind;
     return m;
@@ -146,7 +148,7 @@ bool same_text(const char *a, const char *b) {
 
 bool image_matches(const cell_image &m, const cell *c) {
     if ((c->flags & CONTENT_FLAGS) != m.flags || !same_text(m.label, c->label) ||
-        !same_text(m.format, c->format) || !same_expression(m.expression, c->expression))
+        !same_text(m.format, cell_format(c)) || !same_expression(m.expression, c->expression))
         return false;
     // A formula's value is its result, not its contents.
     if (c->expression != nullptr) return true;
@@ -155,7 +157,7 @@ bool image_matches(const cell_image &m, const cell *c) {
 
 bool record_is_empty(const cell *c) {
     return (c->flags & CONTENT_FLAGS) == 0 && c->label == nullptr && c->expression == nullptr &&
-           c->format == nullptr;
+           cell_format(c) == nullptr;
 }
 
 // A record leaves the history for good: back to the free list, unless the deleted-cell list
@@ -171,8 +173,7 @@ void let_go(cell *c) {
     if ((c->flags & ON_DELETE_LIST) && !(c->flags & OFF_DELETE_LIST)) return;
     if (c->label != nullptr) velaxfree(c->label);
     free_expression(c->expression);
-    if (c->format != nullptr) velaxfree(c->format);
-    c->label = c->format = nullptr;
+    set_cell_format(c, nullptr);
     c->expression = nullptr;
     c->flags = 0;
     c->next_free = free_cells;
@@ -249,11 +250,10 @@ void take_back_contents(change &ch) {
     journal_cell(c);
     if (c->label != nullptr) velaxfree(c->label);
     free_expression(c->expression);
-    if (c->format != nullptr) velaxfree(c->format);
     c->value = m.value;
     c->label = m.label;
     c->expression = m.expression;
-    c->format = m.format;
+    set_cell_format(c, m.format);
     c->error_kind = m.error_kind;
     c->flags = static_cast<uint16_t>((c->flags & ~CONTENT_FLAGS) | m.flags | CHANGED);
     m.label = m.format = nullptr;
@@ -568,17 +568,15 @@ void mark_modified() {
 void relist_deleted_cells() {
     if (!j.relist_deleted) return;
     j.relist_deleted = false;
-    cell **link = &deleted_cells;
-    while (*link != nullptr) {
-        cell *p = *link;
-        if (in_its_slot(p)) {
-            *link = p->next_free;
-            p->next_free = nullptr;
+    int kept = 0;
+    for (int i = 0; i < deleted_count; i++) {
+        cell *p = deleted_cells[i];
+        if (in_its_slot(p))
             p->flags &= ~ON_DELETE_LIST;
-        } else {
-            link = &p->next_free;
-        }
+        else
+            deleted_cells[kept++] = p;
     }
+    deleted_count = kept;
 }
 
 // Takes step s back while a new step is recorded; gives the new step, which takes it forward.

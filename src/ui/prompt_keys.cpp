@@ -5,6 +5,7 @@
 
 #include "edit/decompile.h"
 #include "io/files.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -83,7 +84,7 @@ void fill_line(const prompt_key &k, int count) {
     case prompt_fill::cell_name: prompt_with(k.line_start, name); break;
     case prompt_fill::cell_format: {
         const cell *p = cell_if_any(cursor_row, cursor_col);
-        const char *format = p != nullptr ? p->format : nullptr;
+        const char *format = p != nullptr ? cell_format(p) : nullptr;
         prompt_with(k.line_start, name, format != nullptr ? format : "");
         if (format != nullptr) {
             start_edit_mode();

@@ -10,6 +10,7 @@
 #include "edit/decompile.h"
 #include "eval/eval.h"
 #include "io/numfmt.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -221,10 +222,10 @@ bool in_rectangle(int row, int col, int r1, int c1, int r2, int c2) {
 // A cell's number as the column or its own picture shows it; null when it does not fit.
 const char *formatted_value(const cell *p, int col, char *buf, int size) {
     buf[0] = '\0';
-    bool ok = p->format != nullptr
-                  ? format_picture(p->format, p->value, buf, size)
-                  : format_column_value(column_format_kind[col], column_width[col],
-                                        column_precision[col], p->value, buf, size);
+    const char *format = cell_format(p);
+    bool ok = format != nullptr ? format_picture(format, p->value, buf, size)
+                                : format_column_value(column_format_kind[col], column_width[col],
+                                                      column_precision[col], p->value, buf, size);
     return ok ? buf : nullptr;
 }
 
@@ -402,9 +403,9 @@ std::string cell_summary() {
     snprintf(buf, sizeof buf, "%s%d ", column_name(cursor_col), cursor_row);
     text += buf;
     cell *p = cell_if_any(cursor_row, cursor_col);
-    if (p != nullptr && p->format != nullptr) {
+    if (p != nullptr && cell_format(p) != nullptr) {
         text += "(";
-        text += p->format;
+        text += cell_format(p);
         text += ") ";
     } else {
         snprintf(buf, sizeof buf, "(%d %d %d) ", column_width[cursor_col],

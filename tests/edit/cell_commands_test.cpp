@@ -11,6 +11,7 @@
 #include "edit/rowcol.h"
 #include "eval/eval.h"
 #include "eval/recalc.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -161,7 +162,7 @@ TEST(Labels, ClearCellEmptiesEverythingButTheLock) {
     clear_cell(a0);
     EXPECT_EQ(a0->label, nullptr);
     EXPECT_EQ(a0->expression, nullptr);
-    EXPECT_EQ(a0->format, nullptr);
+    EXPECT_EQ(cell_format(a0), nullptr);
     EXPECT_EQ(a0->value, 0);
     EXPECT_EQ(a0->flags & (HAS_VALUE | CENTRED), 0);
     EXPECT_EQ(a0->flags & (CHANGED | FLUSH_LEFT | LOCKED), CHANGED | FLUSH_LEFT | LOCKED);
@@ -338,15 +339,27 @@ TEST(Value, FormulasBecomeTheirResults) {
     EXPECT_STREQ(last_message(), " Cell B0 is locked");
 }
 
+// The source of a copy is taken whole before anything is written, formats with the rest.
+TEST(Fmt, CopiedBlockKeepsEveryFormat) {
+    fresh_sheet();
+    run_line("fmt A0:A99 \"0.0\"");
+    run_line("fmt A50 \"#\"");
+    run_line("copy B0:B99 A0:A99");
+    for (int r = 0; r < 100; r++)
+        EXPECT_STREQ(cell_format(cell_at(r, 1)), r == 50 ? "#" : "0.0") << r;
+    run_line("copy A1:A100 A0:A99");
+    EXPECT_STREQ(cell_format(cell_at(51, 0)), "#") << "a block moved onto itself";
+}
+
 TEST(Fmt, SetsAndRemovesFormatsAndSkipsLockedCells) {
     fresh_sheet();
     run_line("lock B1");
     run_line("fmt A0:B1 \"0.00\"");
-    EXPECT_STREQ(cell_named("A1")->format, "0.00");
-    EXPECT_EQ(cell_named("B1")->format, nullptr);
+    EXPECT_STREQ(cell_format(cell_named("A1")), "0.00");
+    EXPECT_EQ(cell_format(cell_named("B1")), nullptr);
     EXPECT_STREQ(last_message(), "Cell B1 is locked");
     run_line("fmt A1 \"\"");
-    EXPECT_EQ(cell_named("A1")->format, nullptr);
+    EXPECT_EQ(cell_format(cell_named("A1")), nullptr);
     run_line("unlock B1");
     EXPECT_FALSE(has("B1", LOCKED));
 }

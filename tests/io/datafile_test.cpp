@@ -23,6 +23,7 @@
 #include "io/lines.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -169,7 +170,7 @@ TEST(WriteData, OrderOfSections) {
     cell_at(0, 0)->flags |= LOCKED;
     set_text(1, 1, "left", FLUSH_LEFT);
     set_number(2, 1, 0.5);
-    cell_at(2, 1)->format = velaxstrdup("#.##");
+    set_cell_format(cell_at(2, 1), velaxstrdup("#.##"));
     rndinfinity = 1;
     cursor_row = 2;
     cursor_col = 1;
@@ -679,7 +680,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     release_cell(removed);
     unlink_cell(6, 5);
     erase_sheet();
-    EXPECT_EQ(deleted_cells, nullptr);
+    EXPECT_EQ(deleted_count, 0);
     EXPECT_EQ(cell_if_any(4, 4), nullptr);
     EXPECT_EQ(max_used_row, 0);
     EXPECT_EQ(max_used_col, 0);

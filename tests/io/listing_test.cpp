@@ -12,6 +12,7 @@
 #include "eval/eval.h"
 #include "io/listing.h"
 #include "model/alloc.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -62,8 +63,7 @@ void error_value(const char *name, error_code kind) {
 
 void picture(const char *name, const char *format) {
     cell *c = cell_named(name);
-    if (c->format) velaxfree(c->format);
-    c->format = velaxstrdup(format);
+    set_cell_format(c, velaxstrdup(format));
 }
 
 TEST_F(Listing, NumbersAndLabelsInTheirFields) {

@@ -70,7 +70,7 @@ std::string shape(const expr_node *e) {
         return buf;
     }
     if (e->op == OP_STRING) return std::string("\"") + e->text + "\"";
-    if (e->op == OP_REF) return ref_text(e->ref);
+    if (e->op == OP_REF) return ref_text(reference_of(e));
     const char *name = op_name(e->op);
     std::string op = name ? name : std::string(1, static_cast<char>(e->op));
     if (is_range_op(e->op))

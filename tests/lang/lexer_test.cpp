@@ -162,6 +162,43 @@ TEST_F(LexerTest, Numbers) {
     }
 }
 
+// Decimals short enough are read without the scanner; every one must come out bit for bit as
+// the scanner reads it, on both sides of the length where the shortcut stops.
+TEST_F(LexerTest, DecimalsReadAsTheScannerReadsThem) {
+    std::vector<std::string> texts = {"0.5",
+                                      "0.25",
+                                      "1.",
+                                      "0.000000000000001",
+                                      "999999999999999.",
+                                      "9999999999999999.",
+                                      "0.30000000000000004",
+                                      "1.2.3",
+                                      "123456789012345.6",
+                                      "000000000000000.5",
+                                      "7.5e1"};
+    unsigned seed = 12345;
+    for (int i = 0; i < 3000; i++) {
+        int length = 1 + i % 18;
+        std::string digits;
+        for (int k = 0; k < length; k++) {
+            seed = seed * 1103515245u + 12345u;
+            digits += static_cast<char>('0' + (seed >> 16) % 10);
+        }
+        digits.insert(static_cast<size_t>((seed >> 8) % (length + 1)), ".");
+        if (digits[0] != '.') texts.push_back(digits);
+    }
+    for (const std::string &text : texts) {
+        double want = 0;
+        const char *end = number_scanner(text.c_str(), &want);
+        std::vector<token> t = tokens_of("x = " + text);
+        ASSERT_EQ(t[2].kind, REAL) << text;
+        EXPECT_EQ(memcmp(&t[2].value, &want, sizeof want), 0) << text;
+        if (*end == '\0') {
+            EXPECT_EQ(t[3], END) << text;
+        }
+    }
+}
+
 // In the place of a row number, digits alone read as a row up to the last row of the table;
 // a larger one is refused there, and elsewhere the limit of an integer stays as it was.
 TEST_F(LexerTest, RowNumbersReachTheLastRow) {

@@ -95,7 +95,8 @@ TEST(CellTable, DeletedCellsWaitThenAreRecycled) {
     recycle_deleted_cells(); // the next deletion starts by recycling the last one
     unlink_cell(2, 2);
     release_cell(second);
-    EXPECT_EQ(deleted_cells, second);
+    ASSERT_EQ(deleted_count, 1);
+    EXPECT_EQ(deleted_cells[0], second);
     EXPECT_EQ(second->value, 9);
 
     cell *reused = cell_at(5, 5);

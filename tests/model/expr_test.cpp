@@ -1,6 +1,8 @@
 // Expression trees: copying under fixed marks, release to the free list, the constant test.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -30,11 +32,11 @@ TEST(Expr, CopyMovesOnlyWhatIsNotFixed) {
               *d = ref(3, 3, COL_FIXED);
     expr_node *sum = new_node(OP_ADD, new_node(OP_ADD, new_node(OP_ADD, a, b), c), d);
     expr_node *copy = copy_expression(sum, 2, 1);
-    expect_ref(copy->left->left->left->ref, 2, 1);
-    expect_ref(copy->left->left->right->ref, 1, 1);
-    expect_ref(copy->left->right->ref, 2, 3);
-    expect_ref(copy->right->ref, 5, 3);
-    EXPECT_EQ(copy->right->ref.fixed, COL_FIXED);
+    expect_ref(reference_of(copy->left->left->left), 2, 1);
+    expect_ref(reference_of(copy->left->left->right), 1, 1);
+    expect_ref(reference_of(copy->left->right), 2, 3);
+    expect_ref(reference_of(copy->right), 5, 3);
+    EXPECT_EQ(copy->right->fixed, COL_FIXED);
     free_expression(sum);
     free_expression(copy);
 }
@@ -44,8 +46,8 @@ TEST(Expr, FixedPrefixKeepsEverythingUnderIt) {
     expr_node *e = new_node(OP_FIXED, nullptr, new_node(OP_ADD, ref(0, 0), ref(1, 1)));
     expr_node *copy = copy_expression(e, 7, 3);
     EXPECT_EQ(copy->op, OP_FIXED);
-    expect_ref(copy->right->left->ref, 0, 0);
-    expect_ref(copy->right->right->ref, 1, 1);
+    expect_ref(reference_of(copy->right->left), 0, 0);
+    expect_ref(reference_of(copy->right->right), 1, 1);
     free_expression(e);
     free_expression(copy);
 }
@@ -66,7 +68,7 @@ TEST(Expr, CopyAboveTheSheetStopsAtTheEdge) {
     fresh_sheet();
     expr_node *e = ref(1, 1);
     expr_node *copy = copy_expression(e, -5, -5);
-    expect_ref(copy->ref, 0, 0);
+    expect_ref(reference_of(copy), 0, 0);
     free_expression(e);
     free_expression(copy);
 }
@@ -81,18 +83,52 @@ TEST(Expr, StringsAreCopiedNotShared) {
     free_expression(copy);
 }
 
-TEST(Expr, ReleasedNodesAreReusedLastInFirstOut) {
+TEST(Expr, ReleasedNodesAreReusedLastInFirstOutBySize) {
     fresh_sheet();
-    expr_node *one = new_number_node(OP_NUMBER, 1);
-    expr_node *two = new_number_node(OP_NUMBER, 2);
-    expr_node *sum = new_node(OP_ADD, one, two);
-    free_expression(sum); // frees one, two, then sum
-    EXPECT_EQ(new_number_node(OP_NUMBER, 5), sum);
-    EXPECT_EQ(new_number_node(OP_NUMBER, 5), two);
-    EXPECT_EQ(new_number_node(OP_NUMBER, 5), one);
-    free_expression(one);
-    free_expression(two);
+    expr_node *a = ref(0, 0), *b = ref(1, 1);
+    expr_node *sum = new_node(OP_ADD, a, b);
+    expr_node *s = new_string_node(velaxstrdup("s"));
+    free_expression(sum); // frees a, b, then sum
+    free_expression(s);
+    EXPECT_EQ(new_string_node(nullptr), s) << "a string takes the last small node";
+    EXPECT_EQ(new_node(OP_MUL, nullptr, nullptr), sum);
+    EXPECT_EQ(new_number_node(OP_NUMBER, 0.125), b) << "a number takes a reference's size";
+    EXPECT_EQ(ref(3, 3), a);
+    free_expression(a);
+    free_expression(b);
     free_expression(sum);
+    free_expression(s);
+}
+
+TEST(Expr, EqualNumbersShareOneNodeUntilTheLastHolderLetsGo) {
+    fresh_sheet();
+    expr_node *half = new_number_node(OP_NUMBER, 0.5);
+    expr_node *tree = new_node(OP_MUL, ref(0, 0), new_number_node(OP_NUMBER, 0.5));
+    EXPECT_EQ(tree->right, half);
+    expr_node *copy = copy_expression(tree, 1, 0);
+    EXPECT_EQ(copy->right, half);
+    expr_node *minus_zero = new_number_node(OP_NUMBER, -0.0);
+    expr_node *zero = new_number_node(OP_NUMBER, 0.0);
+    EXPECT_NE(minus_zero, zero) << "0 and -0 print differently";
+    // Many distinct values force the table to grow and, released, to close its gaps.
+    std::vector<expr_node *> many;
+    for (int i = 0; i < 5000; i++)
+        many.push_back(new_number_node(OP_NUMBER, i * 0.25));
+    for (int i = 0; i < 5000; i += 2)
+        free_expression(many[i]);
+    for (int i = 1; i < 5000; i += 2) {
+        EXPECT_EQ(new_number_node(OP_NUMBER, i * 0.25), many[i]) << i;
+        free_expression(many[i]);
+        free_expression(many[i]);
+    }
+    free_expression(tree);
+    free_expression(copy);
+    EXPECT_EQ(half->number, 0.5) << "still held once";
+    EXPECT_EQ(new_number_node(OP_NUMBER, 0.5), half);
+    free_expression(half);
+    free_expression(half);
+    free_expression(minus_zero);
+    free_expression(zero);
 }
 
 TEST(Expr, ConstantTest) {

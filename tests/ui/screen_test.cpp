@@ -7,6 +7,7 @@
 
 #include "eval/eval.h"
 #include "model/alloc.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "sheet_screen.h"
 #include "ui/screen.h"
@@ -97,7 +98,7 @@ TEST(Screen, NumbersRightAlignedStarsAndErrors) {
 TEST(Screen, OwnPictureFormatIsUsed) {
     fresh_screen();
     cell *c = number_at("B0", 1234.5);
-    c->format = velaxstrdup("#,##0.0");
+    set_cell_format(c, velaxstrdup("#,##0.0"));
     cursor_away();
     full_redraw++;
     update_screen(false);
