@@ -34,8 +34,8 @@ double call_math1(double (*f)(double), double x);
 double call_math2(double (*f)(double, double), double x, double y);
 
 // The guard point. A caller installs the trap, then `if (sigsetjmp(eval_guard, 1) != 0)` takes
-// the path of a trapped evaluation; otherwise it sets eval_guard_armed, evaluates and clears it,
-// and in the end restores the ordinary handler.
+// the path of a trapped evaluation; otherwise it sets eval_guard_armed, evaluates and clears it.
+// The trap stays installed after the evaluation.
 extern sigjmp_buf eval_guard;
 // Non-zero only while an evaluation runs above a live guard point.
 extern volatile sig_atomic_t eval_guard_armed;
@@ -43,9 +43,11 @@ extern volatile sig_atomic_t eval_guard_armed;
 // Outside an armed guard there is nowhere to resume: the signal goes to the handler that the
 // trap found when it was installed.
 void fpe_trap(int signal_number);
-// Installs the trap, remembering the handler it replaces.
+// Installs the trap, remembering the handler it replaces; once installed it stays, and
+// installing it again costs no system call.
 void install_fpe_trap();
-// Puts back the handler that the trap found when it was installed.
+// Puts back the handler that the trap found when it was installed, unless another handler has
+// replaced the trap since (the reset of the evaluator, and a signal passed on).
 void restore_fpe_handler();
 
 // The cell named by column letters (owned; freed here) and a row number; null when none.

@@ -32,6 +32,7 @@ void reset_evaluator() {
     illegal_expression = false;
     current_row = current_col = 0;
     eval_guard_armed = 0;
+    restore_fpe_handler();
 }
 
 // ---- the math guard, the trap and its guard point ----
@@ -56,6 +57,10 @@ namespace {
 // the default action or nothing.
 struct sigaction handler_found;
 
+// Whether the trap is the signal's handler. It stays installed from the first evaluation on,
+// so an evaluation costs no system call; a signal outside an evaluation is passed on.
+volatile sig_atomic_t trap_installed = 0;
+
 // A signal with no evaluation to resume goes where it would have gone without the trap.
 void pass_on(int signal_number) {
     restore_fpe_handler();
@@ -77,20 +82,30 @@ void fpe_trap(int signal_number) {
         return;
     }
     eval_guard_armed = 0;
-    signal(signal_number, fpe_trap);
     siglongjmp(eval_guard, 1);
 }
 
 void install_fpe_trap() {
+    if (trap_installed) return;
     struct sigaction before;
     sigaction(SIGFPE, nullptr, &before);
     // Installed again before being restored, the trap keeps the handler it found first.
     if (before.sa_handler != fpe_trap) handler_found = before;
-    signal(SIGFPE, fpe_trap);
+    struct sigaction trap = {};
+    trap.sa_handler = fpe_trap;
+    sigemptyset(&trap.sa_mask);
+    trap.sa_flags = SA_RESTART;
+    sigaction(SIGFPE, &trap, nullptr);
+    trap_installed = 1;
 }
 
 void restore_fpe_handler() {
-    sigaction(SIGFPE, &handler_found, nullptr);
+    if (!trap_installed) return;
+    trap_installed = 0;
+    // A handler set by someone else since the trap was installed stays.
+    struct sigaction now;
+    sigaction(SIGFPE, nullptr, &now);
+    if (now.sa_handler == fpe_trap) sigaction(SIGFPE, &handler_found, nullptr);
 }
 
 int truncate_to_int(double x) {

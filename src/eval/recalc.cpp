@@ -1,8 +1,8 @@
 // Recalculation: sweeps by rows or by columns, repeated while results change and the iteration
 // limit allows. A sweep visits, in sweep order, the formulas marked since the last one (or
 // every formula of the used sheet, when the full sweeps are switched on); a formula whose
-// result changes marks its readers. Every cell is evaluated under the floating-point guard,
-// set once for the whole recalculation, so one faulting cell is marked and the sweep goes on.
+// result changes marks its readers. Every cell is evaluated under the floating-point guard, whose
+// trap is installed once and then stays, so one faulting cell is marked and the sweep goes on.
 #include "eval/recalc.h"
 
 #include <cmath>
@@ -255,7 +255,6 @@ void recalc_all() {
     }
     if (iteration_limit > 1 && changes != 0)
         show_message("Still changing after %d iterations", iteration_limit - 1);
-    restore_fpe_handler();
     progress_end();
 }
 
@@ -268,7 +267,6 @@ double entry_numeric(cell *c, expr_node *tree) {
     install_fpe_trap();
     double v = guarded_numeric(tree, entry_trap, c->row, c->column);
     note_entry_error(c);
-    restore_fpe_handler();
     return v;
 }
 
@@ -277,6 +275,5 @@ char *entry_string(cell *c, expr_node *tree) {
     install_fpe_trap();
     char *s = guarded_string(tree, entry_trap, c->row, c->column);
     note_entry_error(c);
-    restore_fpe_handler();
     return s;
 }

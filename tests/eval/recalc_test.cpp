@@ -250,10 +250,16 @@ class TrapTest : public RecalcTest {
         signal(SIGFPE, SIG_DFL);
         RecalcTest::TearDown();
     }
-    static bool ordinary_handler_back() {
+    static void (*current_handler())(int) {
         struct sigaction now;
         sigaction(SIGFPE, nullptr, &now);
-        return now.sa_handler == program_handler;
+        return now.sa_handler;
+    }
+    // The trap stays installed after an evaluation; a signal outside one still reaches the
+    // program's own handler.
+    static void expect_signal_passed_on() {
+        EXPECT_EQ(current_handler(), fpe_trap);
+        EXPECT_EXIT(raise(SIGFPE), ::testing::ExitedWithCode(1), "");
     }
 };
 
@@ -270,7 +276,7 @@ TEST_F(TrapTest, FaultingCellIsMarkedAndTheSweepGoesOn) {
     EXPECT_EQ(a->error_kind, ERROR);
     EXPECT_EQ(a->value, 0);
     EXPECT_EQ(later->value, 6);
-    EXPECT_TRUE(ordinary_handler_back());
+    expect_signal_passed_on();
 }
 
 // The guard point saves no signal mask: after a trap the signal must be deliverable again, or
@@ -288,7 +294,7 @@ TEST_F(TrapTest, EveryRecalculationCatchesItsFault) {
         EXPECT_STREQ(last_message(), "Floating point exception A0") << round;
         EXPECT_EQ(a->error_kind, ERROR) << round;
     }
-    EXPECT_TRUE(ordinary_handler_back());
+    expect_signal_passed_on();
 }
 
 TEST_F(TrapTest, FaultOnEntry) {
@@ -301,7 +307,7 @@ TEST_F(TrapTest, FaultOnEntry) {
     EXPECT_EQ(v, 0);
     EXPECT_EQ(a->error_kind, ERROR);
     EXPECT_STREQ(last_message(), "Floating point exception in cell A0");
-    EXPECT_TRUE(ordinary_handler_back());
+    expect_signal_passed_on();
 
     feenableexcept(FE_OVERFLOW);
     // The fault comes before any text is built, so nothing is left behind.
@@ -312,7 +318,24 @@ TEST_F(TrapTest, FaultOnEntry) {
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s, "");
     velaxfree(s);
-    EXPECT_TRUE(ordinary_handler_back());
+    expect_signal_passed_on();
+}
+
+// The reset takes the trap away again, but leaves a handler the program set since alone.
+TEST_F(TrapTest, ResetPutsBackTheHandlerFound) {
+    formula("A0", op(OP_ADD, num(1), num(1)));
+    recalc_all();
+    EXPECT_EQ(current_handler(), fpe_trap);
+    fresh_sheet();
+    EXPECT_EQ(current_handler(), program_handler);
+
+    recalc_all();
+    signal(SIGFPE, SIG_IGN);
+    fresh_sheet();
+    EXPECT_EQ(current_handler(), SIG_IGN);
+    signal(SIGFPE, program_handler);
+    recalc_all();
+    EXPECT_EQ(current_handler(), fpe_trap);
 }
 
 TEST_F(RecalcTest, EntryStoresAChangedErrorState) {
