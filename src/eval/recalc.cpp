@@ -113,11 +113,10 @@ void recalc_text(cell *c, int row, int column, int *changes) {
     c->label = s;
 }
 
-void recalc_position(int row, int column, int *changes) {
-    cell *c = cell_if_any(row, column);
+void recalc_position(cell *c, int *changes) {
     // A locked formula keeps its last result.
-    if (c == nullptr || (c->flags & LOCKED) || c->expression == nullptr) return;
-    recalc_cell(c, row, column, changes);
+    if ((c->flags & LOCKED) || c->expression == nullptr) return;
+    recalc_cell(c, c->row, c->column, changes);
 }
 
 // How far a sweep has come: the place of (row, column) in sweep order among the positions of
@@ -152,7 +151,7 @@ void recalc_cell(cell *c, int row, int column, int *changes) {
 int recalc_pass() {
     int changes = 0;
     // Only the records there are: stretches of the table without cells are passed by.
-    auto visit = [&changes](cell *p) { recalc_position(p->row, p->column, &changes); };
+    auto visit = [&changes](cell *p) { recalc_position(p, &changes); };
     if (calc_order == BY_ROWS) {
         for_each_cell(0, 0, max_used_row, max_used_col, visit);
     } else if (calc_order == BY_COLUMNS) {
@@ -172,17 +171,16 @@ void keep_if_revisited(cell *c) {
         depend_keep(c);
 }
 
-void visit_whole(int row, int column, int *changes) {
-    cell *c = cell_if_any(row, column);
-    if (c == nullptr || c->expression == nullptr) return;
+void visit_whole(cell *c, int *changes) {
+    if (c->expression == nullptr) return;
     c->flags &= ~DIRTY;
     if (!(c->flags & LOCKED)) {
         readers_see_change = false;
         int before = *changes;
-        recalc_cell(c, row, column, changes);
+        recalc_cell(c, c->row, c->column, changes);
         // A change of error state alone calls for no further sweep: the formulas that read the
         // cell and were visited before it are marked for the next recalculation.
-        if (readers_see_change && *changes == before) depend_mark_readers(row, column);
+        if (readers_see_change && *changes == before) depend_mark_readers(c->row, c->column);
     }
     keep_if_revisited(c);
 }
@@ -190,7 +188,7 @@ void visit_whole(int row, int column, int *changes) {
 // One sweep of every formula, in order.
 int sweep_whole() {
     int changes = 0;
-    auto visit = [&changes](cell *p) { visit_whole(p->row, p->column, &changes); };
+    auto visit = [&changes](cell *p) { visit_whole(p, &changes); };
     if (calc_order == BY_ROWS)
         for_each_cell(0, 0, max_used_row, max_used_col, visit);
     else
