@@ -1,13 +1,15 @@
-// Numbers to text. The column formats are thin layers over printf; the picture language is
+// Numbers to text. The column formats write what printf writes; the picture language is
 // read into small units (digit positions and literal characters) and filled from the digits
 // printf gives. Runs inside the evaluation guard, so it uses only plain C data and buffers
 // that grow once and are kept.
 #include "io/numfmt.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <langinfo.h>
 
 #include "model/alloc.h"
 
@@ -255,6 +257,34 @@ bool format_picture(const char *picture, double value, char *out, int size) {
 
 namespace {
 
+// The fixed kind, as printf's "%*.*f" writes it, cut to the area as snprintf cuts. The digits
+// come from the library's exact conversion to a number of places, which rounds as printf does
+// at several times its speed; printf itself writes the text when the locale's decimal point is
+// not ".", the width asks for flush-left text or the precision is more than the digit area
+// holds.
+void format_fixed(int width, int precision, double value, char *out, int size) {
+    const char *point = nl_langinfo(RADIXCHAR);
+    char digits[400]; // 309 integer digits, a sign, a point and the largest precision taken
+    std::to_chars_result made{};
+    bool fast =
+        width >= 0 && precision >= 0 && precision <= 64 && point[0] == '.' && point[1] == '\0';
+    if (fast)
+        made = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
+                             precision);
+    if (!fast || made.ec != std::errc()) {
+        snprintf(out, size, "%*.*f", width, precision, value);
+        return;
+    }
+    size_t length = static_cast<size_t>(made.ptr - digits);
+    size_t blanks = static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+    size_t room = static_cast<size_t>(size) - 1;
+    size_t shown_blanks = blanks < room ? blanks : room;
+    memset(out, ' ', shown_blanks);
+    size_t shown_digits = length < room - shown_blanks ? length : room - shown_blanks;
+    memcpy(out + shown_blanks, digits, shown_digits);
+    out[shown_blanks + shown_digits] = '\0';
+}
+
 // Engineering notation: a mantissa of 1 to below 1000 and an exponent that is a multiple of 3.
 void format_engineering(int width, int precision, double value, char *out, int size) {
     double magnitude = fabs(value);
@@ -299,7 +329,7 @@ void format_date(int width, double value, char *out, int size) {
 bool format_column_value(int kind, int width, int precision, double value, char *out, int size) {
     if (size < width || size <= 0) return false;
     switch (kind) {
-    case FIXED_FORMAT: snprintf(out, size, "%*.*f", width, precision, value); break;
+    case FIXED_FORMAT: format_fixed(width, precision, value, out, size); break;
     case SCIENTIFIC_FORMAT: snprintf(out, size, "%*.*E", width, precision, value); break;
     case ENGINEERING_FORMAT: format_engineering(width, precision, value, out, size); break;
     case DATE_FORMAT: format_date(width, value, out, size); break;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "io/numfmt.h"
 
@@ -200,6 +204,42 @@ TEST(ColumnFormat, Kinds) {
     for (const column_case &c : cases)
         EXPECT_EQ(column_text(c.kind, c.width, c.precision, c.value), c.text)
             << "kind " << c.kind << " width " << c.width << " value " << c.value;
+}
+
+// The fixed kind writes exactly what printf writes, cut as snprintf cuts: ties of the binary
+// value, signed zeros, the largest and smallest magnitudes, infinities, widths narrower than
+// the text and areas smaller than it.
+TEST(ColumnFormat, FixedIsPrintfByteForByte) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values = {0,      -0.0,   0.125,   0.375,   2.5,
+                                  -2.5,   0.005,  1.005,   2.675,   1e15,
+                                  9.995,  -9.995, 1e22,    1.7e308, -1e300,
+                                  5e-324, 1e-7,   2.78125, 99.995,  1e16 + 1,
+                                  inf,    -inf,   nan,     -nan,    123456789.987654321,
+                                  0.5,    1.5};
+    std::mt19937_64 bits(7);
+    for (int i = 0; i < 500; i++) {
+        uint64_t b = bits();
+        double v;
+        memcpy(&v, &b, sizeof v);
+        values.push_back(v);
+        values.push_back(static_cast<double>(b % 2000001) / 1024 - 977);
+    }
+    for (double v : values)
+        for (int precision : {0, 1, 2, 3, 6, 15, 17, 30, 64, 70})
+            for (int width : {0, 1, 10, 40}) {
+                char expected[1024], out[1024];
+                snprintf(expected, sizeof expected, "%*.*f", width, precision, v);
+                ASSERT_TRUE(format_column_value(0, width, precision, v, out, sizeof out));
+                ASSERT_STREQ(out, expected) << v << " " << width << " " << precision;
+                for (int size : {12, 41}) {
+                    if (size < width) continue;
+                    snprintf(expected, static_cast<size_t>(size), "%*.*f", width, precision, v);
+                    ASSERT_TRUE(format_column_value(0, width, precision, v, out, size));
+                    ASSERT_STREQ(out, expected) << v << " " << width << " cut to " << size;
+                }
+            }
 }
 
 TEST(ColumnFormat, DateFollowsTheLocalZone) {
