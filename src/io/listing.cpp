@@ -4,6 +4,7 @@
 #include "io/listing.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,18 +78,42 @@ void finish_output(FILE *out, bool to_program, const char *path) {
 }
 
 // The listing's line, one slot per column: the bytes of the character that starts there (with
-// any marks that follow it), or the right half of a wide character. One line for the whole
-// run, its room kept from row to row.
+// any marks that follow it), or the right half of a wide character. A slot's bytes lie in the
+// line's byte area, which only grows while the row is laid out; a slot written again gets new
+// bytes at its end. One line for the whole run, its room kept from row to row.
 struct column_slot {
-    std::string text;
-    bool right_half = false;
+    uint32_t start;
+    uint32_t length;
+    bool right_half;
 };
 std::vector<column_slot> line_slots;
+std::string line_bytes;
 size_t line_end = 0; // the columns in use; the slots past it keep their room for later rows
 
+void start_line() {
+    line_end = 0;
+    line_bytes.clear();
+}
+
 void set_slot(size_t at, const char *bytes, size_t length, bool right_half) {
-    line_slots[at].text.assign(bytes, length);
-    line_slots[at].right_half = right_half;
+    column_slot &slot = line_slots[at];
+    slot.start = static_cast<uint32_t>(line_bytes.size());
+    slot.length = static_cast<uint32_t>(length);
+    slot.right_half = right_half;
+    line_bytes.append(bytes, length);
+}
+
+// Adds bytes to the end of a slot's character, moving it to the end of the area first when
+// other bytes follow it there.
+void extend_slot(size_t at, const char *bytes, size_t length) {
+    column_slot &slot = line_slots[at];
+    if (slot.start + slot.length != line_bytes.size()) {
+        size_t start = line_bytes.size();
+        line_bytes.append(line_bytes, slot.start, slot.length);
+        slot.start = static_cast<uint32_t>(start);
+    }
+    line_bytes.append(bytes, length);
+    slot.length += static_cast<uint32_t>(length);
 }
 
 // A wide character that loses one of its halves leaves a blank in the other.
@@ -110,7 +135,7 @@ void put_char(size_t at, const char *bytes, size_t length, int width) {
     if (width == 0 && at > 0 && at <= line_end) {
         // A mark stays with the character before it.
         size_t base = line_slots[at - 1].right_half && at > 1 ? at - 2 : at - 1;
-        line_slots[base].text.append(bytes, length);
+        extend_slot(base, bytes, length);
         return;
     }
     size_t end = at + (width == 2 ? 2 : 1);
@@ -123,9 +148,28 @@ void put_char(size_t at, const char *bytes, size_t length, int width) {
     if (width == 2) set_slot(at + 1, "", 0, true);
 }
 
+// Writes n ASCII bytes, or n blanks when bytes is null, one column each from column `at`: the
+// bytes go to the area at once, and only the run's edges can cut a wide character in two.
+void put_ascii(size_t at, const char *bytes, size_t n) {
+    if (n == 0) return;
+    size_t end = at + n;
+    if (line_slots.size() < end) line_slots.resize(end);
+    for (; line_end < at; line_end++)
+        set_slot(line_end, " ", 1, false);
+    free_column(at);
+    if (end < line_end && line_slots[end].right_half) set_slot(end, " ", 1, false);
+    size_t start = line_bytes.size();
+    if (bytes != nullptr)
+        line_bytes.append(bytes, n);
+    else
+        line_bytes.append(n, ' ');
+    for (size_t k = 0; k < n; k++)
+        line_slots[at + k] = column_slot{static_cast<uint32_t>(start + k), 1, false};
+    if (line_end < end) line_end = end;
+}
+
 void put_blanks(size_t from, size_t to) {
-    for (size_t at = from; at < to; at++)
-        put_char(at, " ", 1, 1);
+    if (to > from) put_ascii(from, nullptr, to - from);
 }
 
 // Writes text from column `at`, at most `room` columns of it: a wide character that would
@@ -134,6 +178,16 @@ void put_blanks(size_t from, size_t to) {
 size_t put_text(size_t at, const char *text, size_t length, size_t room) {
     size_t used = 0;
     for (size_t i = 0; i < length;) {
+        size_t run = 0;
+        while (i + run < length && static_cast<unsigned char>(text[i + run]) < 0x80 &&
+               used + run < room)
+            run++;
+        if (run > 0) {
+            put_ascii(at + used, text + i, run);
+            used += run;
+            i += run;
+            continue;
+        }
         text_char c = next_char(text + i, length - i);
         size_t width = static_cast<size_t>(char_width(c));
         if (used + width > room) {
@@ -208,7 +262,7 @@ size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t
 size_t list_row(int r, int first_col, int last_col) {
     char number[NUMBER_AREA];
     size_t field = 0, length = 0;
-    line_end = 0;
+    start_line();
     for (int c = first_col; c <= last_col;) {
         if (column_is_hidden(c)) {
             c++;
@@ -399,6 +453,7 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
     // Rows of a stretch of the table that holds no cell in these columns list as empty lines.
     int band = -1;
     bool band_empty = false;
+    std::string bytes;
     for (int r = first_row; r <= last_row; r++) {
         if (row_is_hidden(r)) continue;
         if (r >> TILE_SHIFT != band) {
@@ -407,11 +462,21 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
             for (int c = first_col; c <= last_col && band_empty; c++)
                 band_empty = table_tile(r, c) == nullptr;
         }
-        std::string bytes;
+        bytes.clear();
         if (!band_empty) {
             cut_line(list_row(r, first_col, last_col));
-            for (size_t at = 0; at < line_end; at++)
-                bytes += line_slots[at].text;
+            // Neighbouring columns whose bytes lie side by side in the area are copied at once.
+            size_t from = 0, to = 0;
+            for (size_t at = 0; at < line_end; at++) {
+                const column_slot &slot = line_slots[at];
+                if (slot.start != to) {
+                    bytes.append(line_bytes, from, to - from);
+                    from = slot.start;
+                    to = slot.start;
+                }
+                to += slot.length;
+            }
+            bytes.append(line_bytes, from, to - from);
         }
         bytes += '\n';
         fwrite(bytes.data(), 1, bytes.size(), out);

@@ -74,11 +74,10 @@ bool continuation(unsigned char byte) {
 
 } // namespace
 
-text_char next_char(const char *text, size_t available) {
+text_char next_multibyte_char(const char *text, size_t available) {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
     unsigned char first = s[0];
     text_char invalid{first, 1, false};
-    if (first < 0x80) return text_char{first, 1, true};
     int length;
     uint32_t code, least;
     if ((first & 0xe0) == 0xc0) {
@@ -114,9 +113,7 @@ void force_builtin_text_tables(bool on) {
     builtin_forced = on;
 }
 
-int char_width(text_char c) {
-    // Control characters and invalid bytes are shown as one column each, as ASCII always was.
-    if (!c.valid || c.code < 0x80) return 1;
+int multibyte_char_width(text_char c) {
     if (locale_tables_in_use()) {
         int width = wcwidth(static_cast<wchar_t>(c.code));
         if (width >= 0) return width > 2 ? 2 : width;

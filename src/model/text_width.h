@@ -14,14 +14,27 @@ struct text_char {
     bool valid;
 };
 
-// The character at text (at most `available` bytes of it are read; available > 0).
-text_char next_char(const char *text, size_t available);
+// The character at text (at most `available` bytes of it are read; available > 0). ASCII, most
+// of the text there is, is answered here; next_multibyte_char decodes text whose first byte is
+// not ASCII.
+text_char next_multibyte_char(const char *text, size_t available);
+inline text_char next_char(const char *text, size_t available) {
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    if (first < 0x80) return text_char{first, 1, true};
+    return next_multibyte_char(text, available);
+}
 
 // The columns a character takes: 2 for CJK ideographs, fullwidth forms and most emoji, 0 for
 // combining marks and other zero-width characters, 1 otherwise. The C library's wcwidth()
 // answers while the locale is a UTF-8 one; otherwise, and for characters the library does not
 // know, the built-in table does. An invalid byte takes one column.
-int char_width(text_char c);
+// multibyte_char_width measures a valid character beyond ASCII.
+int multibyte_char_width(text_char c);
+inline int char_width(text_char c) {
+    // Control characters and invalid bytes are shown as one column each, as ASCII always was.
+    if (!c.valid || c.code < 0x80) return 1;
+    return multibyte_char_width(c);
+}
 // The built-in table alone.
 int fallback_code_width(uint32_t code);
 

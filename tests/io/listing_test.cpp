@@ -131,6 +131,15 @@ TEST_F(Listing, LabelsAreMeasuredInColumns) {
     EXPECT_EQ(listing(0, 0, 7, 1), want);
 }
 
+// A mark at the start of a field joins the character before it, even when that character was
+// laid out before text further left (a label over its own number).
+TEST_F(Listing, MarkJoinsAnEarlierCharacter) {
+    store_value("A0", 7);
+    text("A0", "x", FLUSH_LEFT);
+    text("B0", "\xcc\x81y", FLUSH_LEFT);
+    EXPECT_EQ(listing(0, 0, 0, 1), "x     7.00\xcc\x81y         \n");
+}
+
 TEST_F(Listing, RepeatLabelsFillTheColumn) {
     text("A1", "\\\xcc\x81"); // a pattern of a mark alone takes no room: blanks
     store_value("B1", 7);
