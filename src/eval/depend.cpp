@@ -292,19 +292,32 @@ void build(bool mark_every_formula) {
     entries_since_build = 0;
 }
 
+// The readers of (row, column) are found a few at a time, and their records asked for, before
+// they are visited: the records lie far apart, and asking for them together overlaps the waits.
 template <typename Visit> void each_reader(int row, int column, Visit visit) {
+    constexpr int batch = 16;
+    cell *batch_found[batch];
+    int count = 0;
+    auto reach = [&](cell *c) {
+        __builtin_prefetch(c);
+        batch_found[count++] = c;
+        if (count < batch) return;
+        for (cell *f : batch_found)
+            visit(f);
+        count = 0;
+    };
     if (static_cast<size_t>(row) + 1 < row_start.size()) {
         const uint16_t *columns = read_columns.data();
         const uint16_t *row_end = columns + row_start[static_cast<size_t>(row) + 1];
         const uint16_t *first =
             std::lower_bound(columns + row_start[static_cast<size_t>(row)], row_end, column);
         for (const uint16_t *i = first; i != row_end && *i == column; ++i)
-            visit(pair_readers[static_cast<size_t>(i - columns)]);
+            reach(pair_readers[static_cast<size_t>(i - columns)]);
     }
     if (!recent_edges.empty()) {
         auto found = recent_edges.equal_range(position_of(row, column));
         for (auto i = found.first; i != found.second; ++i)
-            visit(i->second);
+            reach(i->second);
     }
     for (int lr = 0; lr < row_levels; lr++)
         for (int lc = 0; lc < col_levels; lc++) {
@@ -313,8 +326,10 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
                 bucket_key(lr, lc, row >> row_shifts[lr], column >> col_shifts[lc]));
             if (b == range_buckets.end()) continue;
             for (const range_entry &e : b->second)
-                if (row >= e.r1 && row <= e.r2 && column >= e.c1 && column <= e.c2) visit(e.reader);
+                if (row >= e.r1 && row <= e.r2 && column >= e.c1 && column <= e.c2) reach(e.reader);
         }
+    for (int i = 0; i < count; i++)
+        visit(batch_found[i]);
 }
 
 bool outside(const cell *t) {
