@@ -76,7 +76,11 @@ std::vector<size_t> row_start;
 std::unordered_multimap<position, cell *> recent_edges;
 std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
 std::vector<range_entry> ranges; // each range entered once, from which the buckets are made again
-unsigned used_levels = 0;        // bit lr * col_levels + lc
+// Ranges of a few cells, taken as pairs of their cells when the index is built: a look-up finds
+// them with the single references. They follow their corners as the lines move; one whose cells
+// change goes to the buckets, as the pairs cover only the cells it had.
+std::vector<range_entry> small_ranges;
+unsigned used_levels = 0; // bit lr * col_levels + lc
 size_t entries_since_build = 0;
 size_t entries_at_build = 0;
 
@@ -151,6 +155,19 @@ void count_read_row(int row) {
     row_start[static_cast<size_t>(row) + 1]++;
 }
 
+// Puts the pair of one cell read in its place, in the second walk of the build.
+void place_pair(int row, int column, cell *reader) {
+    size_t at = row_start[static_cast<size_t>(row)]++;
+    read_columns[at] = static_cast<uint16_t>(column);
+    pair_readers[at] = reader;
+}
+
+void place_cells(const area &b, cell *reader) {
+    for (int r = b.r1; r <= b.r2; r++)
+        for (int c = b.c1; c <= b.c2; c++)
+            place_pair(r, c, reader);
+}
+
 // Enters what the tree reads, as read by the formula at reader.
 void add_reads(const expr_node *e, cell *reader, entering how) {
     while (e != nullptr) {
@@ -158,9 +175,7 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
         if (e->op == OP_REF) {
             const cell *t = e->ref.target;
             if (how == PLACE) {
-                size_t at = row_start[static_cast<size_t>(t->row)]++;
-                read_columns[at] = static_cast<uint16_t>(t->column);
-                pair_readers[at] = reader;
+                place_pair(t->row, t->column, reader);
                 return;
             }
             if (released(t)) note_detached(reader);
@@ -172,10 +187,22 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
             return;
         }
         if (is_range_op(e->op)) {
-            if (how == PLACE) return;
+            area b = range_bounds(e);
+            bool small = how != RECENT && int64_t{b.r2 - b.r1 + 1} * (b.c2 - b.c1 + 1) <= 4;
+            if (how == PLACE) {
+                if (small) place_cells(b, reader);
+                return;
+            }
             if (released(e->range.from.target) || released(e->range.to.target))
                 note_detached(reader);
-            add_range(range_bounds(e), reader);
+            if (small) {
+                small_ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, reader});
+                for (int r = b.r1; r <= b.r2; r++)
+                    for (int c = b.c1; c <= b.c2; c++)
+                        count_read_row(r);
+            } else {
+                add_range(b, reader);
+            }
             entries_since_build++;
             return;
         }
@@ -251,6 +278,7 @@ void build(bool mark_every_formula) {
     recent_edges.clear();
     range_buckets.clear();
     ranges.clear();
+    std::vector<range_entry>().swap(small_ranges);
     used_levels = 0;
     entries_since_build = 0;
     size_t formulas = 0;
@@ -428,22 +456,33 @@ void move_pairs(const line_move &m) {
     recent_edges.swap(recent);
 }
 
+// A range after the move, and whether its cells changed (its formula is then marked).
+bool move_range(const line_move &m, range_entry &e) {
+    bool reshaped = m.reshapes(m.rows ? e.r1 : e.c1, m.rows ? e.r2 : e.c2);
+    int &lo = m.rows ? e.r1 : e.c1, &hi = m.rows ? e.r2 : e.c2;
+    int a = m.after(lo), b = m.after(hi);
+    lo = std::min(a, b);
+    hi = std::max(a, b);
+    if (reshaped) mark(e.reader);
+    return reshaped;
+}
+
 // Ranges follow their corners; a range whose cells changed marks its formula.
 void move_ranges(const line_move &m) {
     range_buckets.clear();
     used_levels = 0;
-    size_t out = 0;
-    for (const range_entry &e : ranges) {
-        range_entry moved = e;
-        int &lo = m.rows ? moved.r1 : moved.c1, &hi = m.rows ? moved.r2 : moved.c2;
-        int a = m.after(lo), b = m.after(hi);
-        lo = std::min(a, b);
-        hi = std::max(a, b);
-        if (m.reshapes(m.rows ? e.r1 : e.c1, m.rows ? e.r2 : e.c2)) mark(moved.reader);
-        ranges[out++] = moved;
-        bucket_range(moved);
+    for (range_entry &e : ranges) {
+        move_range(m, e);
+        bucket_range(e);
     }
-    ranges.resize(out);
+    size_t out = 0;
+    for (range_entry e : small_ranges) {
+        if (move_range(m, e))
+            add_range(area{e.r1, e.c1, e.r2, e.c2}, e.reader);
+        else
+            small_ranges[out++] = e;
+    }
+    small_ranges.resize(out);
 }
 
 void lines_moved(bool rows, int first, int n) {
@@ -662,6 +701,7 @@ void reset_depend() {
     recent_edges.clear();
     range_buckets.clear();
     ranges.clear();
+    small_ranges.clear();
     detached_readers.clear();
     used_levels = 0;
     entries_since_build = entries_at_build = 0;
