@@ -335,10 +335,15 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
         count = 0;
     };
     if (static_cast<size_t>(row) + 1 < row_start.size()) {
+        size_t from = row_start[static_cast<size_t>(row)],
+               to = row_start[static_cast<size_t>(row) + 1];
+        // A row's readers are asked for while its columns are searched, when they are few.
+        if (to - from <= 64)
+            for (size_t i = from; i < to; i += 8)
+                __builtin_prefetch(pair_readers.data() + i);
         const uint16_t *columns = read_columns.data();
-        const uint16_t *row_end = columns + row_start[static_cast<size_t>(row) + 1];
-        const uint16_t *first =
-            std::lower_bound(columns + row_start[static_cast<size_t>(row)], row_end, column);
+        const uint16_t *row_end = columns + to;
+        const uint16_t *first = std::lower_bound(columns + from, row_end, column);
         for (const uint16_t *i = first; i != row_end && *i == column; ++i)
             reach(pair_readers[static_cast<size_t>(i - columns)]);
     }
