@@ -1,10 +1,11 @@
 // The readers index and the marks of the incremental recalculation.
 //
-// Single references are kept as (cell read, reader) pairs: an array grouped by the row of the
-// cell read, built from the whole sheet, plus a hash of the pairs added since. Ranges are kept
-// whole, in a grid of buckets at a few scales: a range goes to the finest scale at which it spans
-// at most two buckets each way, so it costs at most four entries however many cells it covers, and
-// a cell finds the ranges that may hold it by one look-up per scale.
+// Single references are kept as (cell read, reader) pairs: two arrays side by side, the column
+// read and the reader, grouped by the row of the cell read and sorted by column within a row,
+// counted and then filled in place from the whole sheet; plus a hash of the pairs added since.
+// Ranges are kept whole, in a grid of buckets at a few scales: a range goes to the finest scale at
+// which it spans at most two buckets each way, so it costs at most four entries however many cells
+// it covers, and a cell finds the ranges that may hold it by one look-up per scale.
 #include "eval/depend.h"
 
 #include <algorithm>
@@ -66,14 +67,20 @@ constexpr int row_shifts[] = {3, 6, 12, 18, 24, 31};
 constexpr int col_shifts[] = {4, 10};
 constexpr int row_levels = 6, col_levels = 2;
 
-std::vector<edge> grouped_edges;
-// Where each row's pairs start in grouped_edges, and one past the last row: a look-up reads
-// one row's pairs only.
+// The pairs taken from the whole sheet. A look-up reads one row's columns, a short run of
+// two-byte entries, and only the readers of the cell found.
+std::vector<uint16_t> read_columns;
+std::vector<cell *> pair_readers;
+// Where each row's pairs start in the arrays, and one past the last row.
 std::vector<size_t> row_start;
 std::unordered_multimap<position, cell *> recent_edges;
 std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
 std::vector<range_entry> ranges; // each range entered once, from which the buckets are made again
-unsigned used_levels = 0;        // bit lr * col_levels + lc
+// Ranges of a few cells, taken as pairs of their cells when the index is built: a look-up finds
+// them with the single references. They follow their corners as the lines move; one whose cells
+// change goes to the buckets, as the pairs cover only the cells it had.
+std::vector<range_entry> small_ranges;
+unsigned used_levels = 0; // bit lr * col_levels + lc
 size_t entries_since_build = 0;
 size_t entries_at_build = 0;
 
@@ -132,30 +139,74 @@ bool released(const cell *t) {
     return (t->flags & ON_DELETE_LIST) != 0;
 }
 
-// Enters what the tree reads, as read by the formula at reader; building: into the grouped
-// array (grouped afterwards), else into the recent pairs.
-void add_reads(const expr_node *e, cell *reader, bool building) {
+// The three ways a formula's reads are entered: counted by row while the index is built (its
+// ranges entered then), placed in the arrays in the second walk of the build, or added to the
+// recent pairs between builds.
+enum entering { COUNT, PLACE, RECENT };
+
+// A row that single references read, counted in the index's first walk.
+void count_read_row(int row) {
+    size_t need = static_cast<size_t>(row) + 2;
+    if (row_start.size() < need) {
+        if (row_start.capacity() < need)
+            row_start.reserve(std::max(need, static_cast<size_t>(max_used_row) + 2));
+        row_start.resize(need, 0);
+    }
+    row_start[static_cast<size_t>(row) + 1]++;
+}
+
+// Puts the pair of one cell read in its place, in the second walk of the build.
+void place_pair(int row, int column, cell *reader) {
+    size_t at = row_start[static_cast<size_t>(row)]++;
+    read_columns[at] = static_cast<uint16_t>(column);
+    pair_readers[at] = reader;
+}
+
+void place_cells(const area &b, cell *reader) {
+    for (int r = b.r1; r <= b.r2; r++)
+        for (int c = b.c1; c <= b.c2; c++)
+            place_pair(r, c, reader);
+}
+
+// Enters what the tree reads, as read by the formula at reader.
+void add_reads(const expr_node *e, cell *reader, entering how) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return;
         if (e->op == OP_REF) {
             const cell *t = e->ref.target;
+            if (how == PLACE) {
+                place_pair(t->row, t->column, reader);
+                return;
+            }
             if (released(t)) note_detached(reader);
-            position p = position_of(t->row, t->column);
-            if (building)
-                grouped_edges.push_back(edge{p, reader});
+            if (how == COUNT)
+                count_read_row(t->row);
             else
-                recent_edges.emplace(p, reader);
+                recent_edges.emplace(position_of(t->row, t->column), reader);
             entries_since_build++;
             return;
         }
         if (is_range_op(e->op)) {
+            area b = range_bounds(e);
+            bool small = how != RECENT && int64_t{b.r2 - b.r1 + 1} * (b.c2 - b.c1 + 1) <= 4;
+            if (how == PLACE) {
+                if (small) place_cells(b, reader);
+                return;
+            }
             if (released(e->range.from.target) || released(e->range.to.target))
                 note_detached(reader);
-            add_range(range_bounds(e), reader);
+            if (small) {
+                small_ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, reader});
+                for (int r = b.r1; r <= b.r2; r++)
+                    for (int c = b.c1; c <= b.c2; c++)
+                        count_read_row(r);
+            } else {
+                add_range(b, reader);
+            }
             entries_since_build++;
             return;
         }
-        add_reads(e->right, reader, building);
+        add_reads(e->right, reader, how);
         e = e->left;
     }
 }
@@ -178,65 +229,128 @@ void mark_anew(cell *c) {
     mark(c);
 }
 
-// Where each row's pairs start, counted from the pairs.
-void count_rows() {
-    int rows = 0;
-    for (const edge &e : grouped_edges)
-        rows = std::max(rows, row_of(e.read) + 1);
-    row_start.assign(static_cast<size_t>(rows) + 1, 0);
-    for (const edge &e : grouped_edges)
-        row_start[static_cast<size_t>(row_of(e.read)) + 1]++;
-    for (size_t r = 1; r < row_start.size(); r++)
-        row_start[r] += row_start[r - 1];
+void swap_pairs(size_t a, size_t b) {
+    std::swap(read_columns[a], read_columns[b]);
+    std::swap(pair_readers[a], pair_readers[b]);
 }
 
+// Sorts the pairs first .. last - 1 by column in place, for a binary search: one cell (A0 in
+// many sheets) may have a great many readers. A long run is sorted by distributing its pairs
+// to their columns' places (linear, with no copy of the run); a short one by insertion.
+void sort_by_column(size_t first, size_t last) {
+    if (last - first <= 32) {
+        for (size_t i = first + 1; i < last; i++)
+            for (size_t j = i; j > first && read_columns[j - 1] > read_columns[j]; j--)
+                swap_pairs(j - 1, j);
+        return;
+    }
+    // A record's column is an 11-bit field.
+    static size_t place[1024], end[1024];
+    int highest = 0;
+    for (size_t i = first; i < last; i++)
+        highest = std::max<int>(highest, read_columns[i]);
+    std::fill(end, end + highest + 1, 0);
+    for (size_t i = first; i < last; i++)
+        end[read_columns[i]]++;
+    size_t at = first;
+    for (int k = 0; k <= highest; k++) {
+        place[k] = at;
+        at += end[k];
+        end[k] = at;
+    }
+    for (int k = 0; k <= highest; k++)
+        while (place[k] < end[k]) {
+            uint16_t to = read_columns[place[k]];
+            if (to == k)
+                place[k]++;
+            else
+                swap_pairs(place[k], place[to]++);
+        }
+}
+
+// Takes the index afresh from the whole sheet in two walks: the first counts the pairs of each
+// row and enters the ranges, the second puts every pair in its place, so the arrays are made
+// once at their size and nothing as large is made beside them.
 void build(bool mark_every_formula) {
-    grouped_edges.clear();
-    row_start.clear();
+    std::vector<uint16_t>().swap(read_columns);
+    std::vector<cell *>().swap(pair_readers);
+    std::vector<size_t>().swap(row_start);
     recent_edges.clear();
     range_buckets.clear();
     ranges.clear();
+    std::vector<range_entry>().swap(small_ranges);
     used_levels = 0;
     entries_since_build = 0;
-    if (mark_every_formula) waiting.clear();
-    for_each_cell(0, 0, max_used_row, max_used_col, [mark_every_formula](cell *c) {
+    size_t formulas = 0;
+    for_each_cell(0, 0, max_used_row, max_used_col, [&formulas](cell *c) {
+        if (c->expression == nullptr) return;
+        formulas++;
+        add_reads(c->expression, c, COUNT);
+    });
+    for (size_t r = 1; r < row_start.size(); r++)
+        row_start[r] += row_start[r - 1];
+    size_t pairs = row_start.empty() ? 0 : row_start.back();
+    read_columns.resize(pairs);
+    pair_readers.resize(pairs);
+    // When every formula is marked and they are a good part of the sheet, the first sweep goes
+    // over the whole sheet: the marks are set, and no list of them is made.
+    bool whole = false;
+    if (mark_every_formula) {
+        waiting.clear();
+        whole = static_cast<int64_t>(formulas) * 4 > int64_t{max_used_row + 1} * (max_used_col + 1);
+        if (whole) whole_next = true;
+    }
+    for_each_cell(0, 0, max_used_row, max_used_col, [mark_every_formula, whole](cell *c) {
         if (mark_every_formula) c->flags &= ~DIRTY;
         if (c->expression == nullptr) return;
-        add_reads(c->expression, c, true);
-        if (mark_every_formula) mark(c);
+        add_reads(c->expression, c, PLACE);
+        if (!mark_every_formula) return;
+        if (whole)
+            c->flags |= DIRTY;
+        else
+            mark(c);
     });
-    // Grouped by the row of the cell read (a counting sort: linear in the pairs).
-    count_rows();
-    std::vector<edge> grouped(grouped_edges.size());
-    std::vector<size_t> next(row_start.begin(), row_start.end() - 1);
-    for (const edge &e : grouped_edges)
-        grouped[next[static_cast<size_t>(row_of(e.read))]++] = e;
-    grouped_edges.swap(grouped);
-    // Sorted within each row by the cell read, for a binary search: one cell (A0 in many
-    // sheets) may have a great many readers.
+    // Each row's start was moved on to the next row's start while its pairs were placed.
+    for (size_t r = row_start.size(); r-- > 1;)
+        row_start[r] = row_start[r - 1];
+    if (!row_start.empty()) row_start[0] = 0;
     for (size_t r = 0; r + 1 < row_start.size(); r++)
-        if (row_start[r + 1] - row_start[r] > 1)
-            std::sort(grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[r]),
-                      grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[r + 1]),
-                      [](const edge &a, const edge &b) { return a.read < b.read; });
+        if (row_start[r + 1] - row_start[r] > 1) sort_by_column(row_start[r], row_start[r + 1]);
     entries_at_build = entries_since_build;
     entries_since_build = 0;
 }
 
+// The readers of (row, column) are found a few at a time, and their records asked for, before
+// they are visited: the records lie far apart, and asking for them together overlaps the waits.
 template <typename Visit> void each_reader(int row, int column, Visit visit) {
-    position p = position_of(row, column);
+    constexpr int batch = 16;
+    cell *batch_found[batch];
+    int count = 0;
+    auto reach = [&](cell *c) {
+        __builtin_prefetch(c);
+        batch_found[count++] = c;
+        if (count < batch) return;
+        for (cell *f : batch_found)
+            visit(f);
+        count = 0;
+    };
     if (static_cast<size_t>(row) + 1 < row_start.size()) {
-        auto row_end = grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row + 1]);
-        auto first =
-            std::lower_bound(grouped_edges.begin() + static_cast<std::ptrdiff_t>(row_start[row]),
-                             row_end, p, [](const edge &e, position q) { return e.read < q; });
-        for (auto i = first; i != row_end && i->read == p; ++i)
-            visit(i->reader);
+        size_t from = row_start[static_cast<size_t>(row)],
+               to = row_start[static_cast<size_t>(row) + 1];
+        // A row's readers are asked for while its columns are searched, when they are few.
+        if (to - from <= 64)
+            for (size_t i = from; i < to; i += 8)
+                __builtin_prefetch(pair_readers.data() + i);
+        const uint16_t *columns = read_columns.data();
+        const uint16_t *row_end = columns + to;
+        const uint16_t *first = std::lower_bound(columns + from, row_end, column);
+        for (const uint16_t *i = first; i != row_end && *i == column; ++i)
+            reach(pair_readers[static_cast<size_t>(i - columns)]);
     }
     if (!recent_edges.empty()) {
-        auto found = recent_edges.equal_range(p);
+        auto found = recent_edges.equal_range(position_of(row, column));
         for (auto i = found.first; i != found.second; ++i)
-            visit(i->second);
+            reach(i->second);
     }
     for (int lr = 0; lr < row_levels; lr++)
         for (int lc = 0; lc < col_levels; lc++) {
@@ -245,8 +359,10 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
                 bucket_key(lr, lc, row >> row_shifts[lr], column >> col_shifts[lc]));
             if (b == range_buckets.end()) continue;
             for (const range_entry &e : b->second)
-                if (row >= e.r1 && row <= e.r2 && column >= e.c1 && column <= e.c2) visit(e.reader);
+                if (row >= e.r1 && row <= e.r2 && column >= e.c1 && column <= e.c2) reach(e.reader);
         }
+    for (int i = 0; i < count; i++)
+        visit(batch_found[i]);
 }
 
 bool outside(const cell *t) {
@@ -276,7 +392,7 @@ void enter_detached_again() {
         cell *c = detached_readers[i];
         if (cell_if_any(c->row, c->column) != c || !names_record_outside(c->expression)) continue;
         detached_readers[count++] = c;
-        add_reads(c->expression, c, false);
+        add_reads(c->expression, c, RECENT);
         mark(c);
     }
     detached_readers.resize(count);
@@ -313,22 +429,28 @@ void move_pairs(const line_move &m) {
     recent.reserve(recent_edges.size());
     for (const auto &[read, reader] : recent_edges)
         recent.emplace(m.moved(read), reader);
-    // The rows' starts are counted again on the way.
-    row_start.clear();
+    // The pairs keep their order: the lines that stay keep theirs. The rows' starts are counted
+    // again on the way.
+    std::vector<size_t> old_start;
+    old_start.swap(row_start);
     std::vector<edge> gone;
     size_t out = 0;
-    for (const edge &e : grouped_edges) {
-        if (m.gone(m.along(e.read))) {
-            gone.push_back(e);
-            continue;
+    for (size_t r = 0; r + 1 < old_start.size(); r++)
+        for (size_t i = old_start[r]; i < old_start[r + 1]; i++) {
+            position read = position_of(static_cast<int>(r), read_columns[i]);
+            if (m.gone(m.along(read))) {
+                gone.push_back(edge{read, pair_readers[i]});
+                continue;
+            }
+            read = m.moved(read);
+            while (row_start.size() <= static_cast<size_t>(row_of(read)))
+                row_start.push_back(out);
+            read_columns[out] = static_cast<uint16_t>(column_of(read));
+            pair_readers[out++] = pair_readers[i];
         }
-        position read = m.moved(e.read);
-        while (row_start.size() <= static_cast<size_t>(row_of(read)))
-            row_start.push_back(out);
-        grouped_edges[out++] = edge{read, e.reader};
-    }
     row_start.push_back(out);
-    grouped_edges.resize(out);
+    read_columns.resize(out);
+    pair_readers.resize(out);
     // When a good part of the sheet read the removed cells, the index is taken afresh.
     if (many(gone.size())) {
         all_marked = true;
@@ -339,22 +461,33 @@ void move_pairs(const line_move &m) {
     recent_edges.swap(recent);
 }
 
+// A range after the move, and whether its cells changed (its formula is then marked).
+bool move_range(const line_move &m, range_entry &e) {
+    bool reshaped = m.reshapes(m.rows ? e.r1 : e.c1, m.rows ? e.r2 : e.c2);
+    int &lo = m.rows ? e.r1 : e.c1, &hi = m.rows ? e.r2 : e.c2;
+    int a = m.after(lo), b = m.after(hi);
+    lo = std::min(a, b);
+    hi = std::max(a, b);
+    if (reshaped) mark(e.reader);
+    return reshaped;
+}
+
 // Ranges follow their corners; a range whose cells changed marks its formula.
 void move_ranges(const line_move &m) {
     range_buckets.clear();
     used_levels = 0;
-    size_t out = 0;
-    for (const range_entry &e : ranges) {
-        range_entry moved = e;
-        int &lo = m.rows ? moved.r1 : moved.c1, &hi = m.rows ? moved.r2 : moved.c2;
-        int a = m.after(lo), b = m.after(hi);
-        lo = std::min(a, b);
-        hi = std::max(a, b);
-        if (m.reshapes(m.rows ? e.r1 : e.c1, m.rows ? e.r2 : e.c2)) mark(moved.reader);
-        ranges[out++] = moved;
-        bucket_range(moved);
+    for (range_entry &e : ranges) {
+        move_range(m, e);
+        bucket_range(e);
     }
-    ranges.resize(out);
+    size_t out = 0;
+    for (range_entry e : small_ranges) {
+        if (move_range(m, e))
+            add_range(area{e.r1, e.c1, e.r2, e.c2}, e.reader);
+        else
+            small_ranges[out++] = e;
+    }
+    small_ranges.resize(out);
 }
 
 void lines_moved(bool rows, int first, int n) {
@@ -425,7 +558,7 @@ void depend_sync_references() {
     size_t count = detached_readers.size() - first;
     for (size_t i = first; i < first + count; i++) {
         cell *c = detached_readers[i];
-        if (c->expression != nullptr) add_reads(c->expression, c, false);
+        if (c->expression != nullptr) add_reads(c->expression, c, RECENT);
         mark(c);
     }
 }
@@ -442,7 +575,7 @@ void depend_cell_changed(int row, int column) {
     each_reader(row, column, mark);
     cell *c = cell_if_any(row, column);
     if (c == nullptr || c->expression == nullptr) return;
-    add_reads(c->expression, c, false);
+    add_reads(c->expression, c, RECENT);
     mark_anew(c);
 }
 
@@ -567,11 +700,13 @@ void depend_keep(cell *c) {
 }
 
 void reset_depend() {
-    grouped_edges.clear();
+    read_columns.clear();
+    pair_readers.clear();
     row_start.clear();
     recent_edges.clear();
     range_buckets.clear();
     ranges.clear();
+    small_ranges.clear();
     detached_readers.clear();
     used_levels = 0;
     entries_since_build = entries_at_build = 0;

@@ -291,6 +291,49 @@ TEST_F(Incremental, DeletingACellThatManyFormulasRead) {
     EXPECT_EQ(seen[0], seen[1]);
 }
 
+// Sums of a few cells, which the index takes as the cells they read, stay right when lines go in
+// or out inside them, before them and after them, and every cell is edited afterwards.
+TEST_F(Incremental, FewCellRangesFollowMovedLines) {
+    const struct {
+        const char *name;
+        void (*move)();
+    } moves[] = {
+        {"insert row inside", [] { cursor_row = 1, insert_rows(1); }},
+        {"insert rows before", [] { cursor_row = 0, insert_rows(2); }},
+        {"delete row inside", [] { cursor_row = 1, delete_rows(1); }},
+        {"delete rows across", [] { cursor_row = 2, delete_rows(2); }},
+        {"insert column inside", [] { insert_columns(1, 1); }},
+        {"delete column inside", [] { delete_columns(1, 1); }},
+        {"insert column after", [] { insert_columns(3, 1); }},
+    };
+    for (const auto &m : moves) {
+        std::string seen[2];
+        for (bool full : {true, false}) {
+            full_recalc = full;
+            fresh_sheet();
+            for (const char *line :
+                 {"let A0 = 1", "let A1 = 2", "let A2 = 3", "let A3 = 4", "let B0 = 10",
+                  "let B1 = 20", "let D0 = @sum(A0:A1)", "let D1 = @sum(A0:B1)",
+                  "let D2 = @sum(A1:A2)*2", "let D3 = @max(A2:A3)+@count(B0:B2)"})
+                run_line(line);
+            recalc_all();
+            // Taken afresh, with the sums above among the pairs.
+            depend_mark_all();
+            recalc_all();
+            m.move();
+            recalc_all();
+            int k = 0;
+            for (const char *c :
+                 {"A0", "A1", "A2", "A3", "A4", "B0", "B1", "B2", "B3", "C0", "C1", "C2"}) {
+                run_line(std::string("let ") + c + " = " + std::to_string(100 + k++));
+                recalc_all();
+                seen[full] += snapshot(true) + "\n";
+            }
+        }
+        EXPECT_EQ(seen[0], seen[1]) << m.name;
+    }
+}
+
 // A result that stays not-a-number is no change: the recalculation ends at once instead of
 // running every sweep and reporting that it is still changing.
 TEST_F(Incremental, NotANumberThatStaysIsNoChange) {
