@@ -622,6 +622,23 @@ step take_back(step &s) {
     return back;
 }
 
+// Takes the newest step of one stack back and keeps the step that gives it again on the other.
+template <typename From, typename Onto>
+bool take_newest(From &from, Onto &onto, const char **description) {
+    if (from.empty()) return false;
+    step s = std::move(from.back());
+    from.pop_back();
+    j.bytes -= s.bytes;
+    step other = take_back(s);
+    j.last_description = other.description;
+    *description = j.last_description.c_str();
+    j.bytes += other.bytes;
+    onto.push_back(std::move(other));
+    mark_modified();
+    keep_within_limit();
+    return true;
+}
+
 } // namespace
 
 bool journal_recording() {
@@ -777,33 +794,11 @@ void journal_saved() {
 }
 
 bool journal_undo(const char **description) {
-    if (j.undo.empty()) return false;
-    step s = std::move(j.undo.back());
-    j.undo.pop_back();
-    j.bytes -= s.bytes;
-    step forward = take_back(s);
-    j.last_description = forward.description;
-    *description = j.last_description.c_str();
-    j.bytes += forward.bytes;
-    j.redo.push_back(std::move(forward));
-    mark_modified();
-    keep_within_limit();
-    return true;
+    return take_newest(j.undo, j.redo, description);
 }
 
 bool journal_redo(const char **description) {
-    if (j.redo.empty()) return false;
-    step s = std::move(j.redo.back());
-    j.redo.pop_back();
-    j.bytes -= s.bytes;
-    step back = take_back(s);
-    j.last_description = back.description;
-    *description = j.last_description.c_str();
-    j.bytes += back.bytes;
-    j.undo.push_back(std::move(back));
-    mark_modified();
-    keep_within_limit();
-    return true;
+    return take_newest(j.redo, j.undo, description);
 }
 
 journal_reach journal_last_reach() {
