@@ -149,6 +149,14 @@ void BM_edit_chain_head(benchmark::State &state) {
     edit(state, column + "0");
 }
 
+// The last step taken back and given again, each followed by its recalculation.
+void undo_and_redo() {
+    undo_steps(1);
+    recalc_all();
+    redo_steps(1);
+    recalc_all();
+}
+
 // One let of a cell read by one formula as a step of the undo history, then undone and redone:
 // each costs what the edit costs, whatever the size of the sheet. history_bytes is what the
 // step keeps.
@@ -164,10 +172,7 @@ void BM_edit_undo_redo(benchmark::State &state) {
         perform_line(line.c_str());
         kept = journal_bytes() - before;
         recalc_all();
-        undo_steps(1);
-        recalc_all();
-        redo_steps(1);
-        recalc_all();
+        undo_and_redo();
     }
     state.counters["cells"] = static_cast<double>(w.cells());
     state.counters["history_bytes"] = static_cast<double>(kept);
@@ -188,10 +193,7 @@ void BM_delete_row_undo_redo(benchmark::State &state) {
         journal_end();
         kept = journal_bytes() - before;
         recalc_all();
-        undo_steps(1);
-        recalc_all();
-        redo_steps(1);
-        recalc_all();
+        undo_and_redo();
     }
     loaded_cells = -1;
     state.counters["cells"] = static_cast<double>(w.cells());
@@ -201,32 +203,26 @@ void BM_delete_row_undo_redo(benchmark::State &state) {
 // Row commands near the top of the sheet, with the recalculation that follows them, as a command
 // of a script costs. Row 1, not row 0: every formula of the sheet reads $A$0, so taking row 0
 // away changes what every formula reads, and all of them are evaluated again.
-void BM_delete_row(benchmark::State &state) {
+void row_command(benchmark::State &state, void (*command)(int)) {
     const workload &w = size_of(state);
     ensure_loaded(w);
     recalc_all();
     for (auto _ : state) {
         cursor_row = 1;
         cursor_col = 0;
-        delete_rows(1);
+        command(1);
         recalc_all();
     }
     loaded_cells = -1; // the sheet is no longer the generated one
     per_cell(state, w.cells());
 }
 
+void BM_delete_row(benchmark::State &state) {
+    row_command(state, delete_rows);
+}
+
 void BM_insert_row(benchmark::State &state) {
-    const workload &w = size_of(state);
-    ensure_loaded(w);
-    recalc_all();
-    for (auto _ : state) {
-        cursor_row = 1;
-        cursor_col = 0;
-        insert_rows(1);
-        recalc_all();
-    }
-    loaded_cells = -1;
-    per_cell(state, w.cells());
+    row_command(state, insert_rows);
 }
 
 // A script of lets of numbers to random cells of the sheet, 20,000 lines, with autocalc on
