@@ -282,7 +282,7 @@ void build(bool mark_every_formula) {
     used_levels = 0;
     entries_since_build = 0;
     size_t formulas = 0;
-    for_each_cell(0, 0, max_used_row, max_used_col, [&formulas](cell *c) {
+    for_each_record(0, 0, max_used_row, max_used_col, [&formulas](cell *c) {
         if (c->expression == nullptr) return;
         formulas++;
         add_reads(c->expression, c, COUNT);
@@ -300,7 +300,7 @@ void build(bool mark_every_formula) {
         whole = static_cast<int64_t>(formulas) * 4 > int64_t{max_used_row + 1} * (max_used_col + 1);
         if (whole) whole_next = true;
     }
-    for_each_cell(0, 0, max_used_row, max_used_col, [mark_every_formula, whole](cell *c) {
+    for_each_record(0, 0, max_used_row, max_used_col, [mark_every_formula, whole](cell *c) {
         if (mark_every_formula) c->flags &= ~DIRTY;
         if (c->expression == nullptr) return;
         add_reads(c->expression, c, PLACE);

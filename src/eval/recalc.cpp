@@ -153,9 +153,9 @@ int recalc_pass() {
     // Only the records there are: stretches of the table without cells are passed by.
     auto visit = [&changes](cell *p) { recalc_position(p, &changes); };
     if (calc_order == BY_ROWS) {
-        for_each_cell(0, 0, max_used_row, max_used_col, visit);
+        for_each_record(0, 0, max_used_row, max_used_col, visit);
     } else if (calc_order == BY_COLUMNS) {
-        for_each_cell_by_columns(0, 0, max_used_row, max_used_col, visit);
+        for_each_record_by_columns(0, 0, max_used_row, max_used_col, visit);
     } else {
         show_message("Internal error calc_order");
     }
@@ -190,9 +190,9 @@ int sweep_whole() {
     int changes = 0;
     auto visit = [&changes](cell *p) { visit_whole(p, &changes); };
     if (calc_order == BY_ROWS)
-        for_each_cell(0, 0, max_used_row, max_used_col, visit);
+        for_each_record(0, 0, max_used_row, max_used_col, visit);
     else
-        for_each_cell_by_columns(0, 0, max_used_row, max_used_col, visit);
+        for_each_record_by_columns(0, 0, max_used_row, max_used_col, visit);
     return changes;
 }
 

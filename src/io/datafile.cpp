@@ -112,7 +112,7 @@ void parse_lines(FILE *in) {
 // The locked cells of the used sheet, in table order.
 std::vector<cell *> locked_cells() {
     std::vector<cell *> found;
-    for_each_cell(0, 0, max_used_row, max_used_col, [&found](cell *p) {
+    for_each_record(0, 0, max_used_row, max_used_col, [&found](cell *p) {
         if (p->flags & LOCKED) found.push_back(p);
     });
     return found;
@@ -330,7 +330,8 @@ void erase_sheet() {
     delete_all_names();
     // Cells removed from the old sheet must not be pulled back into the new one.
     recycle_deleted_cells();
-    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) {
+    // Bare numbers go with the tiles.
+    for_each_record(0, 0, max_used_row, max_used_col, [](cell *p) {
         unlink_cell(p->row, p->column);
         empty_cell_record(p);
     });

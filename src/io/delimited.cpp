@@ -15,8 +15,10 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
+#include "eval/depend.h"
 #include "eval/eval.h"
 #include "model/cell_table.h"
+#include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
 #include "model/progress.h"
@@ -221,6 +223,16 @@ void place_field(int row, int column, const std::string &text, long breaks, read
         report.wide_fields++;
         return;
     }
+    double value;
+    bool number = field_number(text, &value);
+    // A number on an empty place needs no record: it stays bare until the cell is asked for.
+    if (number && place_bare_number(row, column, value)) {
+        report.breaks += breaks;
+        recalc_pending++;
+        sheet_modified++;
+        depend_cell_changed(row, column);
+        return;
+    }
     cell *c = cell_at(row, column);
     if (c->flags & LOCKED) {
         report.locked++;
@@ -228,8 +240,7 @@ void place_field(int row, int column, const std::string &text, long breaks, read
     }
     report.breaks += breaks;
     journal_cell(c);
-    double value;
-    if (field_number(text, &value)) {
+    if (number) {
         c->error_kind = NO_ERROR;
         assign_value(c, value);
     } else {
@@ -319,7 +330,7 @@ void write_delimited(FILE *out, char delimiter, int first_row, int first_col, in
     // Rows and columns past the last cell that holds something carry nothing: a cell the
     // cursor only passed over must not add an empty record or field.
     int filled_row = first_row - 1, filled_col = first_col - 1;
-    for_each_cell(first_row, first_col, last_row, last_col, [&](const cell *p) {
+    for_each_cell_view(first_row, first_col, last_row, last_col, [&](const cell *p) {
         if (p->label == nullptr && p->expression == nullptr && !(p->flags & HAS_VALUE)) return;
         filled_row = std::max(filled_row, static_cast<int>(p->row));
         filled_col = std::max(filled_col, static_cast<int>(p->column));
@@ -333,6 +344,7 @@ void write_delimited(FILE *out, char delimiter, int first_row, int first_col, in
         shown_columns += !(c < table_cols && column_hidden[c]);
     bool quote_semicolons = delimiter == ',' && shown_columns == 1;
     std::string line;
+    cell scratch;
     for (int r = first_row; r <= last_row; r++) {
         if (progress_due()) progress_report(r - first_row);
         if (r < table_rows && row_hidden[r]) continue;
@@ -342,7 +354,7 @@ void write_delimited(FILE *out, char delimiter, int first_row, int first_col, in
             if (c < table_cols && column_hidden[c]) continue;
             if (!first) line += delimiter;
             first = false;
-            append_cell(line, cell_if_any(r, c), delimiter, quote_semicolons);
+            append_cell(line, cell_view(r, c, scratch), delimiter, quote_semicolons);
         }
         line += '\n';
         fwrite(line.data(), 1, line.size(), out);

@@ -48,17 +48,15 @@ bool column_formats_or_hidden() {
     return false;
 }
 
-// A formula, a picture format, a lock, or a label beside a number.
+// A formula, a picture format, a lock, or a label beside a number. Bare numbers hold none.
 bool cells_beyond_values() {
-    for (int r = 0; r <= max_used_row && r < table_rows; r++)
-        for (int c = 0; c <= max_used_col && c < table_cols; c++) {
-            const cell *p = cell_table[r][c];
-            if (p == nullptr) continue;
-            if (p->expression != nullptr || cell_format(p) != nullptr || (p->flags & LOCKED) ||
-                (p->label != nullptr && (p->flags & HAS_VALUE)))
-                return true;
-        }
-    return false;
+    bool found = false;
+    for_each_record(0, 0, max_used_row, max_used_col, [&found](const cell *p) {
+        if (p->expression != nullptr || cell_format(p) != nullptr || (p->flags & LOCKED) ||
+            (p->label != nullptr && (p->flags & HAS_VALUE)))
+            found = true;
+    });
+    return found;
 }
 
 // What the sheet holds that a file of values alone cannot keep.

@@ -232,7 +232,8 @@ size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t
             label_length = w;
             break;
         }
-        const cell *neighbour = cell_if_any(r, nc);
+        cell scratch;
+        const cell *neighbour = cell_view(r, nc, scratch);
         if (neighbour != nullptr && ((neighbour->flags & HAS_VALUE) || neighbour->label)) {
             label_length = w;
             break;
@@ -270,7 +271,8 @@ size_t list_row(int r, int first_col, int last_col) {
         }
         size_t w = static_cast<size_t>(width_of(c));
         int next = c + 1;
-        const cell *p = cell_if_any(r, c);
+        cell scratch;
+        const cell *p = cell_view(r, c, scratch);
         if (p != nullptr) {
             cut_line(field);
             put_blanks(line_end, field);
@@ -402,7 +404,8 @@ void write_table_trailer(FILE *out, int style) {
 
 // One field of table output: the number (or ERROR, INVALID) and then the label.
 void write_table_field(FILE *out, int r, int c, int delimiter) {
-    const cell *p = cell_if_any(r, c);
+    cell scratch;
+    const cell *p = cell_view(r, c, scratch);
     if (p == nullptr) return;
     if (p->flags & HAS_VALUE) {
         if (p->error_kind == NO_ERROR) {

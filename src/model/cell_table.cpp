@@ -39,28 +39,28 @@ template <typename T> T *resized(T *array, int old_count, int new_count, T fill)
 }
 
 // The slot of (row, column), with its block, directory and tile made when missing.
-cell *&slot_made(int row, int column) {
+slot_word &slot_made(int row, int column) {
     table_block *&b = cell_table.blocks[row >> BLOCK_SHIFT];
     if (b == nullptr) {
         b = static_cast<table_block *>(velaxmalloc(sizeof(table_block)));
         memset(b, 0, sizeof(table_block));
     }
-    cell ***&dir = b->columns[column];
+    slot_word **&dir = b->columns[column];
     if (dir == nullptr) {
-        dir = static_cast<cell ***>(velaxmalloc(sizeof(cell **) * TILES_PER_BLOCK));
-        memset(dir, 0, sizeof(cell **) * TILES_PER_BLOCK);
+        dir = static_cast<slot_word **>(velaxmalloc(sizeof(slot_word *) * TILES_PER_BLOCK));
+        memset(dir, 0, sizeof(slot_word *) * TILES_PER_BLOCK);
     }
-    cell **&tile = dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
+    slot_word *&tile = dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
     if (tile == nullptr) {
-        tile = static_cast<cell **>(velaxmalloc(sizeof(cell *) * TILE_ROWS));
-        memset(tile, 0, sizeof(cell *) * TILE_ROWS);
+        tile = static_cast<slot_word *>(velaxmalloc(sizeof(slot_word) * TILE_ROWS));
+        memset(tile, 0, sizeof(slot_word) * TILE_ROWS);
     }
     return tile[row & (TILE_ROWS - 1)];
 }
 
 // The slot of (row, column) when its tile exists, else null.
-cell **slot_if_any(int row, int column) {
-    cell **tile = table_tile(row, column);
+slot_word *slot_if_any(int row, int column) {
+    slot_word *tile = table_tile(row, column);
     return tile != nullptr ? &tile[row & (TILE_ROWS - 1)] : nullptr;
 }
 
@@ -187,7 +187,8 @@ void reset_sheet() {
     delete_all_names();
     if (cell_table.blocks != nullptr) {
         // Every record goes back to the free list before the tiles that held them are freed.
-        for_each_cell(0, 0, table_rows - 1, table_cols - 1, [](cell *p) {
+        // Bare numbers go with the tiles.
+        for_each_record(0, 0, table_rows - 1, table_cols - 1, [](cell *p) {
             unlink_cell(p->row, p->column);
             release_cell(p);
         });
@@ -222,12 +223,44 @@ void ensure_in_table(int &row, int &column) {
     if (column >= table_cols) column = table_cols - 1;
 }
 
+void bare_record(cell &scratch, double x, int row, int column) {
+    scratch.value = x;
+    scratch.label = nullptr;
+    scratch.expression = nullptr;
+    scratch.row = static_cast<int32_t>(row);
+    scratch.column = static_cast<int32_t>(column);
+    scratch.flags = HAS_VALUE | CHANGED;
+    scratch.error_kind = NO_ERROR;
+}
+
+cell *record_for_bare(slot_word *slot, int row, int column) {
+    cell *c = new_record();
+    bare_record(*c, bare_number(*slot), row, column);
+    *slot = reinterpret_cast<slot_word>(c);
+    return c;
+}
+
+bool place_bare_number(int row, int column, double x) {
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    slot_word w = bits + bare_offset;
+    if (!is_bare(w) || journal_recording()) return false;
+    ensure_in_table(row, column);
+    slot_word &slot = slot_made(row, column);
+    if (slot != 0) return false;
+    slot = w;
+    if (row > max_used_row) max_used_row = row;
+    if (column > max_used_col) max_used_col = column;
+    return true;
+}
+
 cell *cell_at(int row, int column) {
     ensure_in_table(row, column);
-    cell *&slot = slot_made(row, column);
-    if (slot == nullptr) {
+    slot_word &slot = slot_made(row, column);
+    if (is_bare(slot)) return record_for_bare(&slot, row, column);
+    if (slot == 0) {
         cell *c = new_record();
-        slot = c;
+        slot = reinterpret_cast<slot_word>(c);
         journal_slot(row, column, nullptr, c);
         if (row > max_used_row) max_used_row = row;
         if (column > max_used_col) max_used_col = column;
@@ -240,26 +273,27 @@ cell *cell_at(int row, int column) {
         c->column = static_cast<int32_t>(column);
         c->error_kind = NO_ERROR;
     }
-    return slot;
+    return record_of(slot);
 }
 
 cell *unlink_cell(int row, int column) {
-    cell **slot = slot_if_any(row, column);
+    slot_word *slot = slot_if_any(row, column);
     if (slot == nullptr) return nullptr;
-    cell *p = *slot;
+    cell *p = record_in(slot, row, column);
     if (p != nullptr) journal_slot(row, column, p, nullptr);
-    *slot = nullptr;
+    *slot = 0;
     return p;
 }
 
 void place_record(int row, int column, cell *p) {
-    cell *&slot = slot_made(row, column);
-    journal_slot(row, column, slot, p);
+    slot_word &slot = slot_made(row, column);
+    cell *was = record_in(&slot, row, column);
+    journal_slot(row, column, was, p);
     // A record taken out counts as released (the recalculation passes it by); one still on the
     // deleted-cell list is released already.
-    if (slot != nullptr && slot != p && !(slot->flags & ON_DELETE_LIST))
-        slot->flags |= static_cast<uint16_t>(ON_DELETE_LIST) | OFF_DELETE_LIST;
-    slot = p;
+    if (was != nullptr && was != p && !(was->flags & ON_DELETE_LIST))
+        was->flags |= static_cast<uint16_t>(ON_DELETE_LIST) | OFF_DELETE_LIST;
+    slot = reinterpret_cast<slot_word>(p);
     if (p == nullptr) return;
     p->row = static_cast<int32_t>(row);
     p->column = static_cast<int32_t>(column);
@@ -271,7 +305,7 @@ void release_table_storage() {
     for (int b = 0; b < TABLE_BLOCKS; b++) {
         table_block *block = cell_table.blocks[b];
         if (block == nullptr) continue;
-        for (cell ***dir : block->columns) {
+        for (slot_word **dir : block->columns) {
             if (dir == nullptr) continue;
             for (int t = 0; t < TILES_PER_BLOCK; t++)
                 if (dir[t] != nullptr) velaxfree(dir[t]);
@@ -289,7 +323,7 @@ void shift_rows(int first, int last, int n) {
     // Row by row, in the order records were made (so they are met in memory order), from the
     // far end of the move: every record lands on a slot already emptied.
     int step = n > 0 ? -1 : 1;
-    cell **tiles[MAX_COLS];
+    slot_word *tiles[MAX_COLS];
     int band = (n > 0 ? last : first) & ~(TILE_ROWS - 1);
     for (; n > 0 ? band + TILE_ROWS - 1 >= first : band <= last; band += step * TILE_ROWS) {
         int count = 0;
@@ -300,23 +334,23 @@ void shift_rows(int first, int last, int n) {
         int low = band > first ? band : first;
         int high = band + TILE_ROWS - 1 < last ? band + TILE_ROWS - 1 : last;
         // The tile each column's records last went to, kept while the target stays in it.
-        cell **onto[MAX_COLS];
+        slot_word *onto[MAX_COLS];
         int onto_band[MAX_COLS];
         for (int k = 0; k < count; k++)
             onto_band[k] = -1;
         for (int r = n > 0 ? high : low; n > 0 ? r >= low : r <= high; r += step)
             for (int k = 0; k < count; k++) {
-                cell *&from = tiles[k][r & (TILE_ROWS - 1)];
-                if (from == nullptr) continue;
-                cell *p = from;
-                from = nullptr;
+                slot_word &from = tiles[k][r & (TILE_ROWS - 1)];
+                if (from == 0) continue;
+                slot_word w = from;
+                from = 0;
                 int to = r + n;
                 if (onto_band[k] != to >> TILE_SHIFT) {
                     onto[k] = &slot_made(to, columns[k]) - (to & (TILE_ROWS - 1));
                     onto_band[k] = to >> TILE_SHIFT;
                 }
-                onto[k][to & (TILE_ROWS - 1)] = p;
-                p->row = to;
+                onto[k][to & (TILE_ROWS - 1)] = w;
+                if (!is_bare(w)) record_of(w)->row = to;
             }
     }
 }
@@ -329,27 +363,27 @@ void shift_columns(int first, int last, int n) {
         if (block == nullptr) continue;
         int step = n > 0 ? -1 : 1;
         for (int c = n > 0 ? last : first; n > 0 ? c >= first : c <= last; c += step) {
-            cell ***dir = block->columns[c];
+            slot_word **dir = block->columns[c];
             if (dir == nullptr) continue;
             // The column's directory moves whole when the place it goes to holds none; else
             // its records move one by one.
-            cell ***&onto = block->columns[c + n];
+            slot_word **&onto = block->columns[c + n];
             bool whole = onto == nullptr;
             if (whole) {
                 onto = dir;
                 block->columns[c] = nullptr;
             }
             for (int t = 0; t < TILES_PER_BLOCK; t++) {
-                cell **tile = dir[t];
+                slot_word *tile = dir[t];
                 if (tile == nullptr) continue;
                 for (int i = 0; i < TILE_ROWS; i++) {
-                    cell *p = tile[i];
-                    if (p == nullptr) continue;
+                    slot_word w = tile[i];
+                    if (w == 0) continue;
                     if (!whole) {
-                        tile[i] = nullptr;
-                        slot_made(p->row, c + n) = p;
+                        tile[i] = 0;
+                        slot_made((b << BLOCK_SHIFT) + t * TILE_ROWS + i, c + n) = w;
                     }
-                    p->column = static_cast<int32_t>(c + n);
+                    if (!is_bare(w)) record_of(w)->column = static_cast<int32_t>(c + n);
                 }
             }
         }
@@ -442,7 +476,7 @@ void recycle_deleted_cells() {
 
 void sync_references() {
     relink_names();
-    for_each_cell(0, 0, max_used_row, max_used_col, [](cell *p) { relink_references(p); });
+    for_each_record(0, 0, max_used_row, max_used_col, [](cell *p) { relink_references(p); });
 }
 
 bool relink_references(cell *c) {
@@ -461,7 +495,7 @@ bool refuse_if_locked(int row, int column) {
 
 bool any_locked_in_range(int first_row, int first_col, int last_row, int last_col) {
     bool found = false;
-    for_each_cell(first_row, first_col, last_row, last_col, [&found](cell *p) {
+    for_each_record(first_row, first_col, last_row, last_col, [&found](cell *p) {
         if (p->flags & LOCKED) found = true;
     });
     return found;

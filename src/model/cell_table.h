@@ -2,6 +2,7 @@
 // arrays beside it, and the two lists through which records are recycled.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 struct expr_node;
 
@@ -64,8 +65,31 @@ constexpr int BLOCK_ROWS = 1 << BLOCK_SHIFT;
 constexpr int TILES_PER_BLOCK = BLOCK_ROWS / TILE_ROWS;
 constexpr int TABLE_BLOCKS = MAX_ROWS / BLOCK_ROWS;
 
+// What a slot of the table holds: nothing (0), the address of a record, or a bare number. A
+// bare number is a cell that holds only a number, as a number field of a CSV file makes it,
+// kept in its slot without a record until something asks for the cell: cell_if_any, cell_at
+// and for_each_cell make its record then, with just what the cell would have held. A sheet of
+// data read from CSV so takes 8 bytes a number. Addresses have their top 16 bits clear; a bare
+// number is its bits plus bare_offset, which leaves them clear only for a few NaN patterns
+// (such a number gets a record).
+using slot_word = uintptr_t;
+static_assert(sizeof(slot_word) == 8, "a slot holds an address or the 64 bits of a number");
+constexpr slot_word bare_offset = 0x800F000000000000ULL;
+inline bool is_bare(slot_word w) {
+    return (w >> 48) != 0;
+}
+inline double bare_number(slot_word w) {
+    uint64_t bits = w - bare_offset;
+    double x;
+    memcpy(&x, &bits, sizeof x);
+    return x;
+}
+inline cell *record_of(slot_word w) {
+    return reinterpret_cast<cell *>(w);
+}
+
 struct table_block {
-    cell ***columns[MAX_COLS]; // per column: TILES_PER_BLOCK tiles, or null
+    slot_word **columns[MAX_COLS]; // per column: TILES_PER_BLOCK tiles, or null
 };
 
 // Read access by position, cell_table[row][column]: the record there, or null. Writing goes
@@ -98,23 +122,49 @@ const char *column_name(int column);
 
 // The record at (row, column), created empty if there was none. Never null.
 cell *cell_at(int row, int column);
+// Makes the record of the bare number in the slot of (row, column) and puts it in its place.
+cell *record_for_bare(slot_word *slot, int row, int column);
+// The record a slot stands for: its own, one made for a bare number, or null.
+inline cell *record_in(slot_word *slot, int row, int column) {
+    slot_word w = *slot;
+    return is_bare(w) ? record_for_bare(slot, row, column) : record_of(w);
+}
+// Puts x at (row, column) as a bare number: the cell holds x as a let of the constant would
+// leave it. Only in an empty slot, while no undo step is recorded, and for a number whose bare
+// form is not taken for an address: false (nothing done) otherwise.
+bool place_bare_number(int row, int column, double x);
 // The 128-row tile of column c that holds row r, or null when none was made.
-inline cell **table_tile(int row, int column) {
+inline slot_word *table_tile(int row, int column) {
     if (static_cast<unsigned>(row) >= static_cast<unsigned>(MAX_ROWS) ||
         static_cast<unsigned>(column) >= static_cast<unsigned>(MAX_COLS))
         return nullptr;
     const table_block *b = cell_table.blocks[row >> BLOCK_SHIFT];
     if (b == nullptr) return nullptr;
-    cell ***dir = b->columns[column];
+    slot_word **dir = b->columns[column];
     if (dir == nullptr) return nullptr;
     return dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
 }
 
-// The record at (row, column) if one exists, else null; never creates or grows.
+// The record at (row, column) if the cell exists, else null; never grows the table. A bare
+// number gets its record.
 inline cell *cell_if_any(int row, int column) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
-    cell **tile = table_tile(row, column);
-    return tile != nullptr ? tile[row & (TILE_ROWS - 1)] : nullptr;
+    slot_word *tile = table_tile(row, column);
+    return tile != nullptr ? record_in(&tile[row & (TILE_ROWS - 1)], row, column) : nullptr;
+}
+
+// Fills scratch with the record a bare number would get.
+void bare_record(cell &scratch, double x, int row, int column);
+// The cell at (row, column) to read only, or null: its record, or for a bare number a copy of
+// the record it would get, made in scratch; no record is made.
+inline const cell *cell_view(int row, int column, cell &scratch) {
+    if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
+    slot_word *tile = table_tile(row, column);
+    if (tile == nullptr) return nullptr;
+    slot_word w = tile[row & (TILE_ROWS - 1)];
+    if (!is_bare(w)) return record_of(w);
+    bare_record(scratch, bare_number(w), row, column);
+    return &scratch;
 }
 
 inline cell *sheet_cells::row_view::operator[](int column) const {
@@ -143,12 +193,18 @@ inline void clip_to_used(int &first_row, int &first_col, int &last_row, int &las
     if (last_row > max_used_row) last_row = max_used_row;
 }
 
-// Calls f(cell *) for every record in the rectangle, row by row and left to right within a
-// row; whole tiles that hold nothing are passed by. f may empty the slot of the record it gets.
-template <typename F>
-void for_each_cell(int first_row, int first_col, int last_row, int last_col, F f) {
+// What the walks below do with a bare number: make its record and pass that, pass a copy
+// made in a scratch record (to read only), or pass it by.
+enum class bare_walk { make_record, view, skip };
+
+// Calls f for every cell of the rectangle, row by row and left to right within a row; whole
+// tiles that hold nothing are passed by. f may empty the slot of the record it gets.
+template <bare_walk how, typename F>
+void walk_cells(int first_row, int first_col, int last_row, int last_col, F f) {
     clip_to_used(first_row, first_col, last_row, last_col);
-    cell **tiles[MAX_COLS];
+    slot_word *tiles[MAX_COLS];
+    int columns[MAX_COLS];
+    [[maybe_unused]] cell scratch;
     for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
         if (cell_table.blocks[band >> BLOCK_SHIFT] == nullptr) {
             band |= BLOCK_ROWS - TILE_ROWS; // on to the next block
@@ -156,14 +212,68 @@ void for_each_cell(int first_row, int first_col, int last_row, int last_col, F f
         }
         int count = 0;
         for (int c = first_col; c <= last_col; c++)
-            if ((tiles[count] = table_tile(band, c)) != nullptr) count++;
+            if ((tiles[count] = table_tile(band, c)) != nullptr) columns[count++] = c;
         if (count == 0) continue;
         int from = band > first_row ? band : first_row;
         int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
         for (int r = from; r <= to; r++)
-            for (int k = 0; k < count; k++)
-                if (cell *p = tiles[k][r & (TILE_ROWS - 1)]) f(p);
+            for (int k = 0; k < count; k++) {
+                slot_word *slot = &tiles[k][r & (TILE_ROWS - 1)];
+                slot_word w = *slot;
+                if (w == 0) continue;
+                if (!is_bare(w)) {
+                    f(record_of(w));
+                } else if constexpr (how == bare_walk::make_record) {
+                    f(record_for_bare(slot, r, columns[k]));
+                } else if constexpr (how == bare_walk::view) {
+                    bare_record(scratch, bare_number(w), r, columns[k]);
+                    f(&scratch);
+                }
+            }
     }
+}
+
+// The same walk column by column, top to bottom within a column.
+template <bare_walk how, typename F>
+void walk_cells_by_columns(int first_row, int first_col, int last_row, int last_col, F f) {
+    clip_to_used(first_row, first_col, last_row, last_col);
+    [[maybe_unused]] cell scratch;
+    for (int c = first_col; c <= last_col; c++)
+        for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
+            slot_word *tile = table_tile(band, c);
+            if (tile == nullptr) continue;
+            int from = band > first_row ? band : first_row;
+            int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
+            for (int r = from; r <= to; r++) {
+                slot_word *slot = &tile[r & (TILE_ROWS - 1)];
+                slot_word w = *slot;
+                if (w == 0) continue;
+                if (!is_bare(w)) {
+                    f(record_of(w));
+                } else if constexpr (how == bare_walk::make_record) {
+                    f(record_for_bare(slot, r, c));
+                } else if constexpr (how == bare_walk::view) {
+                    bare_record(scratch, bare_number(w), r, c);
+                    f(&scratch);
+                }
+            }
+        }
+}
+
+// Every cell of the rectangle as a record (bare numbers get theirs).
+template <typename F>
+void for_each_cell(int first_row, int first_col, int last_row, int last_col, F f) {
+    walk_cells<bare_walk::make_record>(first_row, first_col, last_row, last_col, f);
+}
+// Every record only: bare numbers, which hold no formula, lock or mark, are passed by.
+template <typename F>
+void for_each_record(int first_row, int first_col, int last_row, int last_col, F f) {
+    walk_cells<bare_walk::skip>(first_row, first_col, last_row, last_col, f);
+}
+// Every cell to read only (f gets a const cell *): bare numbers come as copies, no record made.
+template <typename F>
+void for_each_cell_view(int first_row, int first_col, int last_row, int last_col, F f) {
+    walk_cells<bare_walk::view>(first_row, first_col, last_row, last_col, f);
 }
 void ensure_in_table(int &row, int &column);
 // What grow_table makes: a new table of the first size, or more rows, columns or both.
@@ -197,17 +307,11 @@ bool relink_references(cell *c);
 bool refuse_if_locked(int row, int column);
 bool any_locked_in_range(int first_row, int first_col, int last_row, int last_col);
 
-// The same walk column by column, top to bottom within a column.
 template <typename F>
 void for_each_cell_by_columns(int first_row, int first_col, int last_row, int last_col, F f) {
-    clip_to_used(first_row, first_col, last_row, last_col);
-    for (int c = first_col; c <= last_col; c++)
-        for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
-            cell **tile = table_tile(band, c);
-            if (tile == nullptr) continue;
-            int from = band > first_row ? band : first_row;
-            int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
-            for (int r = from; r <= to; r++)
-                if (cell *p = tile[r & (TILE_ROWS - 1)]) f(p);
-        }
+    walk_cells_by_columns<bare_walk::make_record>(first_row, first_col, last_row, last_col, f);
+}
+template <typename F>
+void for_each_record_by_columns(int first_row, int first_col, int last_row, int last_col, F f) {
+    walk_cells_by_columns<bare_walk::skip>(first_row, first_col, last_row, last_col, f);
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -14,6 +16,7 @@
 #include "edit/undo.h"
 #include "eval/recalc.h"
 #include "io/datafile.h"
+#include "io/delimited.h"
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -381,4 +384,86 @@ TEST(Undo, AStepCostsWhatItChanged) {
     before = journal_bytes();
     key_action(10, 0, [] { delete_rows(1); });
     EXPECT_LT(journal_bytes() - before, 4000u);
+}
+
+namespace {
+
+// The cells as reading sees them, without making a record for any: position, value bits,
+// label, content flags, error state and whether a formula is there.
+std::string cells_seen() {
+    std::string text;
+    for_each_cell_view(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [&text](const cell *p) {
+        uint64_t bits;
+        memcpy(&bits, &p->value, sizeof bits);
+        text += std::to_string(p->row) + "," + std::to_string(p->column) + ":" +
+                std::to_string(bits) + ":" + (p->label != nullptr ? p->label : "-") + ":" +
+                std::to_string(p->flags &
+                               (HAS_VALUE | STRING_FORMULA | FLUSH_LEFT | LOCKED | CENTRED)) +
+                ":" + std::to_string(p->error_kind) + (p->expression != nullptr ? "f" : "") + "\n";
+    });
+    return text;
+}
+
+int bare_numbers() {
+    int count = 0;
+    for (int r = 0; r <= max_used_row; r++)
+        for (int c = 0; c <= max_used_col; c++) {
+            cell scratch;
+            count += cell_view(r, c, scratch) == &scratch;
+        }
+    return count;
+}
+
+std::string random_csv(std::mt19937 &rng) {
+    const char *fields[] = {"", "0", "-2", "17", "2.5", "-0", "1e300", "text", "\"a,b\"", "007"};
+    std::string text;
+    for (int r = 0; r < 12; r++)
+        for (int c = 0; c < 6; c++)
+            text += std::string(fields[rng() % 10]) + (c < 5 ? "," : "\n");
+    return text;
+}
+
+} // namespace
+
+// Numbers read from CSV into empty places are kept without records until asked for; whatever
+// is done with them, and undone, the sheet is what it is when every number has its record.
+TEST(Undo, NumbersReadWithoutRecordsActAsRecords) {
+    scratch_dir dir;
+    std::string merge_file = dir / "part.dat", csv_file = dir / "data.csv";
+    spit(merge_file, "let B2 = 7\nlet C3 = B2*3\nleftstring A5 = \"merged\"\nhide 6\n");
+    for (unsigned seed = 1; seed <= 100; seed++) {
+        std::mt19937 text_rng(seed);
+        spit(csv_file, random_csv(text_rng));
+        std::vector<std::string> seen[2], saved[2];
+        for (int bare = 0; bare < 2; bare++) {
+            fresh_sheet();
+            FILE *in = fopen(csv_file.c_str(), "r");
+            ASSERT_NE(in, nullptr);
+            // Read inside a recorded step, every number gets its record at once.
+            if (!bare) journal_begin();
+            read_csv(in);
+            if (!bare) {
+                journal_end();
+                journal_forget();
+            }
+            fclose(in);
+            settle();
+            if (bare)
+                ASSERT_GT(bare_numbers(), 0) << "seed " << seed;
+            else
+                ASSERT_EQ(bare_numbers(), 0) << "seed " << seed;
+            std::mt19937 rng(seed);
+            for (int i = 0; i < 30; i++) {
+                random_change(rng, merge_file);
+                seen[bare].push_back(cells_seen());
+            }
+            saved[bare].push_back(saved_text());
+            while (journal_undo_count() > 0)
+                line("undo");
+            saved[bare].push_back(saved_text());
+        }
+        for (size_t i = 0; i < seen[0].size(); i++)
+            ASSERT_EQ(seen[1][i], seen[0][i]) << "seed " << seed << " change " << i;
+        EXPECT_EQ(saved[1], saved[0]) << "seed " << seed;
+    }
 }

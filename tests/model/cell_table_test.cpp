@@ -1,4 +1,5 @@
 // The cell table: records on demand, growth rules, recycling, locks and the allocator's guard.
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "support/sheet.h"
 
 // Runs in a child process: a table of the full length is large, and the table only grows.
@@ -55,6 +57,84 @@ TEST(CellTable, NewRecordIsEmptyAndStaysPut) {
     EXPECT_EQ(cell_at(4, 3), c);
     EXPECT_GE(max_used_row, 4);
     EXPECT_GE(max_used_col, 3);
+}
+
+namespace {
+
+uint64_t bits_of(double x) {
+    uint64_t b;
+    memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+} // namespace
+
+TEST(CellTable, BareNumbersKeepEveryBitAndGetARecordWhenAsked) {
+    fresh_sheet();
+    const double values[] = {0.0, -0.0, -2.0, 1.5, 1e308, 5e-324, -1e-300, 1.0 / 0.0, -1.0 / 0.0};
+    int row = 0;
+    for (double x : values) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(place_bare_number(row, 1, x));
+        cell scratch;
+        const cell *view = cell_view(row, 1, scratch);
+        ASSERT_EQ(view, &scratch); // read without a record
+        EXPECT_EQ(bits_of(view->value), bits_of(x));
+        EXPECT_EQ(view->flags & ~CHANGED, HAS_VALUE);
+        EXPECT_EQ(view->label, nullptr);
+        EXPECT_EQ(view->expression, nullptr);
+        cell *c = cell_if_any(row, 1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(bits_of(c->value), bits_of(x));
+        EXPECT_EQ(c->row, row);
+        EXPECT_EQ(c->column, 1);
+        EXPECT_EQ(cell_view(row, 1, scratch), c);
+        EXPECT_EQ(cell_at(row, 1), c);
+        row++;
+    }
+    EXPECT_EQ(max_used_row, row - 1);
+    // A NaN whose bare form reads as an address, a place already taken and a place changed
+    // while an undo step is recorded all need a record.
+    uint64_t address_like = 0x7FF1000000001234ULL;
+    double nan;
+    memcpy(&nan, &address_like, sizeof nan);
+    EXPECT_FALSE(place_bare_number(20, 0, nan));
+    EXPECT_EQ(cell_if_any(20, 0), nullptr);
+    EXPECT_FALSE(place_bare_number(0, 1, 7.0));
+    journal_begin();
+    EXPECT_FALSE(place_bare_number(21, 0, 7.0));
+    journal_end();
+    EXPECT_EQ(cell_if_any(21, 0), nullptr);
+}
+
+TEST(CellTable, BareNumbersMoveWithRowsAndColumnsAndGoWithTheSheet) {
+    fresh_sheet();
+    ASSERT_TRUE(place_bare_number(5, 2, 42.0));
+    cell *neighbour = cell_at(5, 3);
+    shift_rows(5, max_used_row, 3);
+    cell scratch;
+    EXPECT_EQ(cell_view(5, 2, scratch), nullptr);
+    ASSERT_EQ(cell_view(8, 2, scratch), &scratch);
+    EXPECT_EQ(scratch.value, 42.0);
+    EXPECT_EQ(neighbour->row, 8);
+    shift_columns(2, max_used_col, 4);
+    EXPECT_EQ(cell_view(8, 2, scratch), nullptr);
+    ASSERT_EQ(cell_view(8, 6, scratch), &scratch);
+    EXPECT_EQ(scratch.row, 8);
+    EXPECT_EQ(scratch.column, 6);
+    EXPECT_EQ(neighbour->column, 7);
+    // Walks that read pass copies; walks of records pass bare numbers by.
+    int viewed = 0, records = 0;
+    // The moves leave the used extent to their callers.
+    max_used_row = 8;
+    max_used_col = 7;
+    for_each_cell_view(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [&viewed](const cell *) { viewed++; });
+    for_each_record(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [&records](cell *) { records++; });
+    EXPECT_EQ(viewed, 2);
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(cell_view(8, 6, scratch), &scratch);
+    reset_sheet();
+    EXPECT_EQ(cell_view(8, 6, scratch), nullptr);
 }
 
 TEST(CellTable, GrowsByRowsInStepsOfThirtyBeyondTheWantedRow) {
