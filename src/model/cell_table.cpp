@@ -71,7 +71,8 @@ cell *new_record() {
         free_cells = c->next_free;
         return c;
     }
-    return static_cast<cell *>(velaxcarve(sizeof(cell)));
+    static carve_pool records = {nullptr, 0};
+    return static_cast<cell *>(velaxcarve_from(records, sizeof(cell)));
 }
 
 // A reference whose target still stands in its own slot already names the right cell; any
