@@ -246,7 +246,10 @@ bool place_bare_number(int row, int column, double x) {
     memcpy(&bits, &x, sizeof bits);
     slot_word w = bits + bare_offset;
     if (!is_bare(w) || journal_recording()) return false;
-    ensure_in_table(row, column);
+    if (row < 0 || column < 0 || row >= MAX_ROWS || column >= MAX_COLS) return false;
+    int r = row, c = column;
+    ensure_in_table(r, c);
+    if (r != row || c != column) return false; // the table could not grow to it
     slot_word &slot = slot_made(row, column);
     if (slot != 0) return false;
     slot = w;

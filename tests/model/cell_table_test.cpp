@@ -101,6 +101,9 @@ TEST(CellTable, BareNumbersKeepEveryBitAndGetARecordWhenAsked) {
     EXPECT_FALSE(place_bare_number(20, 0, nan));
     EXPECT_EQ(cell_if_any(20, 0), nullptr);
     EXPECT_FALSE(place_bare_number(0, 1, 7.0));
+    EXPECT_FALSE(place_bare_number(MAX_ROWS, 0, 7.0));
+    EXPECT_FALSE(place_bare_number(0, MAX_COLS, 7.0));
+    EXPECT_EQ(max_used_col, 1);
     journal_begin();
     EXPECT_FALSE(place_bare_number(21, 0, 7.0));
     journal_end();
