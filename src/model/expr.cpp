@@ -21,6 +21,12 @@ static_assert(offsetof(expr_node, number) + sizeof(double) <= 16 &&
                   offsetof(expr_node, next_free) + sizeof(expr_node *) <= 16,
               "a number, a string, a reference or an operator fits in 16 bytes");
 static_assert(sizeof(expr_node) == 40, "a range takes 40 bytes");
+#ifdef VELA_LEFT_SHADOW
+const size_t carved_bytes[SIZE_CLASSES] = {offsetof(expr_node, left_shadow) + sizeof(expr_node *),
+                                           sizeof(expr_node)};
+#else
+const size_t *const carved_bytes = class_bytes;
+#endif
 
 expr_node *free_nodes[SIZE_CLASSES]; // each linked through next_free
 
@@ -38,7 +44,7 @@ expr_node *take_node(int32_t op) {
     if (e != nullptr) {
         free_nodes[k] = e->next_free;
     } else {
-        e = static_cast<expr_node *>(velaxcarve(class_bytes[k]));
+        e = static_cast<expr_node *>(velaxcarve(carved_bytes[k]));
         // Any node may become an operator's left operand, which is kept in 48 bits.
         if (reinterpret_cast<uintptr_t>(e) >> 48 != 0)
             fatal_error("expression node: address does not fit in 48 bits");
