@@ -120,9 +120,9 @@ void append_range(const range_ref &r) {
 // The arguments of @max(e1,e2,...) hang in a chain that starts with the last one written.
 void append_list(const expr_node *chain) {
     if (chain == nullptr) return;
-    append_list(chain->left);
+    append_list(chain->left());
     append_text(",");
-    append_expression(chain->right, 0);
+    append_expression(chain->right(), 0);
 }
 
 // A function by the form of its row: its word after "@", then its operands as they hang in
@@ -134,35 +134,35 @@ void append_function(const expr_node *e, const function_info &f) {
     switch (f.form) {
     case FORM_RANGE:
     case FORM_RANGE_OR_LIST: append_range(e->range); break;
-    case FORM_ONE: append_expression(e->right, 0); break;
+    case FORM_ONE: append_expression(e->right(), 0); break;
     case FORM_TWO:
-        append_expression(e->left, 0);
+        append_expression(e->left(), 0);
         append_text(",");
-        append_expression(e->right, 0);
+        append_expression(e->right(), 0);
         break;
     case FORM_THREE:
     case FORM_THREE_ALT:
-        append_expression(e->left, 0);
+        append_expression(e->left(), 0);
         append_text(",");
-        append_expression(e->right ? e->right->left : nullptr, 0);
+        append_expression(e->right() ? e->right()->left() : nullptr, 0);
         append_text(",");
-        append_expression(e->right ? e->right->right : nullptr, 0);
+        append_expression(e->right() ? e->right()->right() : nullptr, 0);
         break;
     case FORM_LIST:
-        append_expression(e->right, 0);
-        append_list(e->left);
+        append_expression(e->right(), 0);
+        append_list(e->left());
         break;
     case FORM_VALUE_RANGE:
-        append_expression(e->left, 0);
+        append_expression(e->left(), 0);
         append_text(", ");
-        if (e->right != nullptr) append_range(e->right->range);
+        if (e->right() != nullptr) append_range(e->right()->range);
         break;
     case FORM_VALUE_RANGE_N:
-        append_expression(e->left ? e->left->left : nullptr, 0);
+        append_expression(e->left() ? e->left()->left() : nullptr, 0);
         append_text(",");
-        if (e->right != nullptr) append_range(e->right->range);
+        if (e->right() != nullptr) append_range(e->right()->range);
         append_text(",");
-        append_expression(e->left ? e->left->right : nullptr, 0);
+        append_expression(e->left() ? e->left()->right() : nullptr, 0);
         break;
     case FORM_NONE:
     case FORM_CONSTANT: break; // no operands; pi is never a node of its own
@@ -172,10 +172,10 @@ void append_function(const expr_node *e, const function_info &f) {
 
 void append_operator(const expr_node *e, int level) {
     // Comparisons do not associate, so one on the left of another needs its parentheses.
-    append_expression(e->left, is_comparison(e->op) ? level + 1 : level);
+    append_expression(e->left(), is_comparison(e->op) ? level + 1 : level);
     char op[2] = {static_cast<char>(e->op & 0xff), '\0'};
     append_text(op);
-    append_expression(e->right, level + 1);
+    append_expression(e->right(), level + 1);
 }
 
 // A label as text that reads back to exactly that label. A string literal cannot hold a double
@@ -277,15 +277,15 @@ void append_expression(const expr_node *e, int outer) {
         case OP_REF: append_reference(e->fixed, e->ref.target); break;
         case OP_FIXED:
             append_text("fixed ");
-            append_expression(e->right, 30);
+            append_expression(e->right(), 30);
             break;
         case OP_NEG:
             append_text("-");
-            append_expression(e->right, 30);
+            append_expression(e->right(), 30);
             break;
         case OP_NOT:
             append_text("~");
-            append_expression(e->right, 30);
+            append_expression(e->right(), 30);
             break;
         default: append_operator(e, level); break;
         }

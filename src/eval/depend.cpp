@@ -206,8 +206,8 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
             entries_since_build++;
             return;
         }
-        add_reads(e->right, reader, how);
-        e = e->left;
+        add_reads(e->right(), reader, how);
+        e = e->left();
     }
 }
 
@@ -374,8 +374,8 @@ bool names_record_outside(const expr_node *e) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
         if (e->op == OP_REF) return outside(e->ref.target);
         if (is_range_op(e->op)) return outside(e->range.from.target) || outside(e->range.to.target);
-        if (names_record_outside(e->right)) return true;
-        e = e->left;
+        if (names_record_outside(e->right())) return true;
+        e = e->left();
     }
     return false;
 }
@@ -622,8 +622,8 @@ bool is_volatile(const expr_node *e) {
         default: break;
         }
         if (is_range_op(e->op)) return false;
-        if (is_volatile(e->right)) return true;
-        e = e->left;
+        if (is_volatile(e->right())) return true;
+        e = e->left();
     }
     return false;
 }

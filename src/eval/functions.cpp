@@ -124,8 +124,8 @@ value_kind expression_kind(expr_node *e) {
         return c->label != nullptr ? value_kind::string : value_kind::number;
     }
     case OP_COND:
-    case OP_IF: return expression_kind(first_of(e->right));
-    case OP_FIXED: return expression_kind(e->right);
+    case OP_IF: return expression_kind(first_of(e->right()));
+    case OP_FIXED: return expression_kind(e->right());
     default: {
         const function_info *f = function_by_op(e->op);
         return f != nullptr && f->gives_text ? value_kind::string : value_kind::number;

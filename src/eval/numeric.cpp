@@ -143,10 +143,10 @@ area range_bounds(const expr_node *range) {
 }
 
 expr_node *first_of(const expr_node *pair) {
-    return pair != nullptr ? pair->left : nullptr;
+    return pair != nullptr ? pair->left() : nullptr;
 }
 expr_node *second_of(const expr_node *pair) {
-    return pair != nullptr ? pair->right : nullptr;
+    return pair != nullptr ? pair->right() : nullptr;
 }
 
 namespace {
@@ -234,9 +234,9 @@ double reduce_range(int op, const expr_node *range) {
 
 // @max and @min over a list: e1 first, then the chain from the last argument back to e2.
 double list_extreme(const expr_node *e) {
-    double best = eval_numeric(e->right);
-    for (const expr_node *item = e->left; item != nullptr; item = item->left) {
-        double x = eval_numeric(item->right);
+    double best = eval_numeric(e->right());
+    for (const expr_node *item = e->left(); item != nullptr; item = item->left()) {
+        double x = eval_numeric(item->right());
         if (e->op == OP_LMAX ? x > best : x < best) best = x;
     }
     return best;
@@ -260,7 +260,7 @@ double round_to_integer(double x) {
 constexpr int most_scale_steps = 400;
 
 double round_to_places(const expr_node *e) {
-    int k = truncate_to_int(eval_numeric(e->right));
+    int k = truncate_to_int(eval_numeric(e->right()));
     if (k > most_scale_steps) k = most_scale_steps;
     if (k < -most_scale_steps) k = -most_scale_steps;
     double scale = 1.0;
@@ -268,7 +268,7 @@ double round_to_places(const expr_node *e) {
         scale *= 10.0;
     for (int i = 0; i > k; i--)
         scale /= 10.0;
-    double x = eval_numeric(e->left);
+    double x = eval_numeric(e->left());
     // A scale beyond the range of doubles must not turn the number into infinity or
     // not-a-number: far to the right x has no digits left to round, far to the left it is 0.
     if (scale == 0) return std::isnan(x) ? x : 0;
@@ -281,8 +281,8 @@ double round_to_places(const expr_node *e) {
 // ---- operators ----
 
 double divide(const expr_node *e) {
-    double a = eval_numeric(e->left);
-    double b = eval_numeric(e->right);
+    double a = eval_numeric(e->left());
+    double b = eval_numeric(e->right());
     if (b == 0) {
         eval_error = ERROR;
         return 0;
@@ -292,8 +292,8 @@ double divide(const expr_node *e) {
 
 // The remainder of the floors of both operands; its sign follows the divisor.
 double modulo(const expr_node *e) {
-    double a = std::floor(eval_numeric(e->left));
-    double b = std::floor(eval_numeric(e->right));
+    double a = std::floor(eval_numeric(e->left()));
+    double b = std::floor(eval_numeric(e->right()));
     if (b == 0) {
         eval_error = ERROR;
         return 0;
@@ -302,14 +302,14 @@ double modulo(const expr_node *e) {
 }
 
 double conditional(const expr_node *e) {
-    double c = eval_numeric(e->left);
-    return eval_numeric(c == 0 ? second_of(e->right) : first_of(e->right));
+    double c = eval_numeric(e->left());
+    return eval_numeric(c == 0 ? second_of(e->right()) : first_of(e->right()));
 }
 
 // ---- functions of strings ----
 
 double string_to_number(const expr_node *e) {
-    char *s = eval_string(e->right);
+    char *s = eval_string(e->right());
     if (s == nullptr) return 0;
     double value = 0;
     number_scanner(s, &value);
@@ -318,8 +318,8 @@ double string_to_number(const expr_node *e) {
 }
 
 double strings_equal(const expr_node *e) {
-    char *a = eval_string(e->left);
-    char *b = eval_string(e->right);
+    char *a = eval_string(e->left());
+    char *b = eval_string(e->right());
     double result;
     if (a == nullptr || b == nullptr)
         result = a == b ? 1 : 0;
@@ -331,43 +331,43 @@ double strings_equal(const expr_node *e) {
 }
 
 double value_by_name(const expr_node *e) {
-    double row = eval_numeric(e->right);
-    const cell *c = cell_by_name(eval_string(e->left), row);
+    double row = eval_numeric(e->right());
+    const cell *c = cell_by_name(eval_string(e->left()), row);
     return c != nullptr && (c->flags & HAS_VALUE) ? c->value : 0;
 }
 
 // ---- functions of other families, reached with their arguments prepared ----
 
 double financial(const expr_node *e) {
-    double c = eval_numeric(second_of(e->right));
-    double b = eval_numeric(first_of(e->right));
-    double a = eval_numeric(e->left);
+    double c = eval_numeric(second_of(e->right()));
+    double b = eval_numeric(first_of(e->right()));
+    double a = eval_numeric(e->left());
     return finfunc(e->op, a, b, c);
 }
 
 double date_or_time(const expr_node *e) {
-    int third = truncate_to_int(eval_numeric(second_of(e->right)));
-    int second = truncate_to_int(eval_numeric(first_of(e->right)));
-    int first = truncate_to_int(eval_numeric(e->left));
+    int third = truncate_to_int(eval_numeric(second_of(e->right())));
+    int second = truncate_to_int(eval_numeric(first_of(e->right())));
+    int first = truncate_to_int(eval_numeric(e->left()));
     return e->op == OP_DTS ? dts_seconds(first, second, third) : tts_seconds(first, second, third);
 }
 
 double lookup(const expr_node *e) {
-    area box = range_bounds(e->right);
+    area box = range_bounds(e->right());
     switch (e->op) {
     case OP_LOOKUP:
-        return lookup_in_range(e->left, box.r1, box.c1, box.r2, box.c2, box.r1 == box.r2 ? 1 : 0,
+        return lookup_in_range(e->left(), box.r1, box.c1, box.r2, box.c2, box.r1 == box.r2 ? 1 : 0,
                                box.c1 == box.c2 ? 1 : 0);
     case OP_HLOOKUP: {
-        int n = truncate_to_int(eval_numeric(second_of(e->left)));
-        return lookup_in_range(first_of(e->left), box.r1, box.c1, box.r2, box.c2, n, 0);
+        int n = truncate_to_int(eval_numeric(second_of(e->left())));
+        return lookup_in_range(first_of(e->left()), box.r1, box.c1, box.r2, box.c2, n, 0);
     }
     case OP_VLOOKUP: {
-        int n = truncate_to_int(eval_numeric(second_of(e->left)));
-        return lookup_in_range(first_of(e->left), box.r1, box.c1, box.r2, box.c2, 0, n);
+        int n = truncate_to_int(eval_numeric(second_of(e->left())));
+        return lookup_in_range(first_of(e->left()), box.r1, box.c1, box.r2, box.c2, 0, n);
     }
     }
-    return index_in_range(eval_numeric(e->left), box.r1, box.c1, box.r2, box.c2);
+    return index_in_range(eval_numeric(e->left()), box.r1, box.c1, box.r2, box.c2);
 }
 
 double illegal() {
@@ -391,48 +391,48 @@ double reference_value(const expr_node *e) {
 // those few stays a small function.
 [[gnu::noinline]] double eval_other(expr_node *e) {
     switch (e->op) {
-    case OP_FIXED: return eval_numeric(e->right);
-    case OP_NEG: return -eval_numeric(e->right);
+    case OP_FIXED: return eval_numeric(e->right());
+    case OP_NEG: return -eval_numeric(e->right());
     case OP_DIV: return divide(e);
     case OP_MOD: return modulo(e);
     case OP_POWER:
     case OP_POW: {
-        double b = eval_numeric(e->right);
-        return call_math2(pow, eval_numeric(e->left), b);
+        double b = eval_numeric(e->right());
+        return call_math2(pow, eval_numeric(e->left()), b);
     }
     case OP_ATAN2: {
-        double b = eval_numeric(e->right);
-        return call_math2(atan2, eval_numeric(e->left), b);
+        double b = eval_numeric(e->right());
+        return call_math2(atan2, eval_numeric(e->left()), b);
     }
     case OP_HYPOT: {
-        double b = eval_numeric(e->right);
-        return call_math2(hypot, eval_numeric(e->left), b);
+        double b = eval_numeric(e->right());
+        return call_math2(hypot, eval_numeric(e->left()), b);
     }
     case OP_LT: {
-        double a = eval_numeric(e->left);
-        return a < eval_numeric(e->right) ? 1 : 0;
+        double a = eval_numeric(e->left());
+        return a < eval_numeric(e->right()) ? 1 : 0;
     }
     case OP_EQ: {
-        double a = eval_numeric(e->left);
-        return a == eval_numeric(e->right) ? 1 : 0;
+        double a = eval_numeric(e->left());
+        return a == eval_numeric(e->right()) ? 1 : 0;
     }
     case OP_GT: {
-        double a = eval_numeric(e->left);
-        return a > eval_numeric(e->right) ? 1 : 0;
+        double a = eval_numeric(e->left());
+        return a > eval_numeric(e->right()) ? 1 : 0;
     }
     // Not-a-number counts as non-zero in the boolean operators.
     case OP_AND:
-        if (eval_numeric(e->left) == 0) return 0;
-        return eval_numeric(e->right) != 0 ? 1 : 0;
+        if (eval_numeric(e->left()) == 0) return 0;
+        return eval_numeric(e->right()) != 0 ? 1 : 0;
     case OP_OR:
-        if (eval_numeric(e->left) != 0) return 1;
-        return eval_numeric(e->right) != 0 ? 1 : 0;
-    case OP_NOT: return eval_numeric(e->right) == 0 ? 1 : 0;
+        if (eval_numeric(e->left()) != 0) return 1;
+        return eval_numeric(e->right()) != 0 ? 1 : 0;
+    case OP_NOT: return eval_numeric(e->right()) == 0 ? 1 : 0;
     case OP_COND:
     case OP_IF: return conditional(e);
-    case OP_DTR: return eval_numeric(e->right) * 0.017453292519943295;
-    case OP_RTD: return eval_numeric(e->right) * 57.29577951308232;
-    case OP_RND: return round_to_integer(eval_numeric(e->right));
+    case OP_DTR: return eval_numeric(e->right()) * 0.017453292519943295;
+    case OP_RTD: return eval_numeric(e->right()) * 57.29577951308232;
+    case OP_RND: return round_to_integer(eval_numeric(e->right()));
     case OP_ROUND: return round_to_places(e);
     case OP_SUM:
     case OP_PROD:
@@ -459,7 +459,7 @@ double reference_value(const expr_node *e) {
     case OP_SECOND:
     case OP_MONTH:
     case OP_DAY:
-    case OP_YEAR: return time_part(e->op, eval_numeric(e->right));
+    case OP_YEAR: return time_part(e->op, eval_numeric(e->right()));
     case OP_NOW: return time_part(OP_NOW, 0);
     case OP_LOOKUP:
     case OP_HLOOKUP:
@@ -468,7 +468,7 @@ double reference_value(const expr_node *e) {
     }
     // The plain one-argument math functions are computed by the library call their row names.
     const function_info *f = function_by_op(e->op);
-    if (f != nullptr && f->math != nullptr) return call_math1(f->math, eval_numeric(e->right));
+    if (f != nullptr && f->math != nullptr) return call_math1(f->math, eval_numeric(e->right()));
     return illegal();
 }
 
@@ -483,16 +483,16 @@ double eval_numeric(expr_node *e) {
     case OP_NUMBER: return e->number;
     case OP_REF: return reference_value(e);
     case OP_ADD: {
-        double a = eval_numeric(e->left);
-        return a + eval_numeric(e->right);
+        double a = eval_numeric(e->left());
+        return a + eval_numeric(e->right());
     }
     case OP_SUB: {
-        double a = eval_numeric(e->left);
-        return a - eval_numeric(e->right);
+        double a = eval_numeric(e->left());
+        return a - eval_numeric(e->right());
     }
     case OP_MUL: {
-        double a = eval_numeric(e->left);
-        return a * eval_numeric(e->right);
+        double a = eval_numeric(e->left());
+        return a * eval_numeric(e->right());
     }
     default: return eval_other(e);
     }

@@ -284,35 +284,35 @@ char *eval_string(expr_node *e) {
         const cell *c = e->ref.target;
         return c != nullptr && c->label != nullptr ? velaxstrdup(c->label) : nullptr;
     }
-    case OP_FIXED: return eval_string(e->right);
+    case OP_FIXED: return eval_string(e->right());
     case OP_CONCAT: {
-        char *b = eval_string(e->right);
-        return string_concat(eval_string(e->left), b);
+        char *b = eval_string(e->right());
+        return string_concat(eval_string(e->left()), b);
     }
     case OP_COND:
     case OP_IF: {
-        double c = eval_numeric(e->left);
-        return eval_string(c == 0 ? second_of(e->right) : first_of(e->right));
+        double c = eval_numeric(e->left());
+        return eval_string(c == 0 ? second_of(e->right()) : first_of(e->right()));
     }
     case OP_SUBSTR: {
-        double last = eval_numeric(second_of(e->right));
-        double first = eval_numeric(first_of(e->right));
-        return substring_of(eval_string(e->left), first, last);
+        double last = eval_numeric(second_of(e->right()));
+        double first = eval_numeric(first_of(e->right()));
+        return substring_of(eval_string(e->left()), first, last);
     }
     case OP_FMT: {
-        double number = eval_numeric(e->right);
-        return format_number_text(eval_string(e->left), number);
+        double number = eval_numeric(e->right());
+        return format_number_text(eval_string(e->left()), number);
     }
-    case OP_UPPER: return upper_text(eval_string(e->right));
-    case OP_LOWER: return lower_text(eval_string(e->right));
-    case OP_CAPITAL: return capitalise_text(eval_string(e->right));
-    case OP_COLTOA: return column_letters_text(eval_numeric(e->right));
-    case OP_SVAL: return label_of_named_cell(e->left, e->right);
-    case OP_STINDEX: return string_of_range(e->left, e->right);
-    case OP_DATE: return date_of(eval_numeric(e->right));
+    case OP_UPPER: return upper_text(eval_string(e->right()));
+    case OP_LOWER: return lower_text(eval_string(e->right()));
+    case OP_CAPITAL: return capitalise_text(eval_string(e->right()));
+    case OP_COLTOA: return column_letters_text(eval_numeric(e->right()));
+    case OP_SVAL: return label_of_named_cell(e->left(), e->right());
+    case OP_STINDEX: return string_of_range(e->left(), e->right());
+    case OP_DATE: return date_of(eval_numeric(e->right()));
     case OP_EXT: {
-        double number = eval_numeric(e->right);
-        return run_external(eval_string(e->left), number);
+        double number = eval_numeric(e->right());
+        return run_external(eval_string(e->left()), number);
     }
     default:
         show_message("Illegal string expression");

@@ -94,8 +94,8 @@ bool needs_relink(const expr_node *e) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
         if (e->op == OP_REF) return !stands(e->ref.target);
         if (is_range_op(e->op)) return !stands(e->range.from.target) || !stands(e->range.to.target);
-        if (needs_relink(e->right)) return true;
-        e = e->left;
+        if (needs_relink(e->right())) return true;
+        e = e->left();
     }
     return false;
 }
@@ -109,8 +109,8 @@ bool relink_tree(expr_node *e) {
             bool from = relink(e->range.from.target);
             return relink(e->range.to.target) || from || changed;
         }
-        if (relink_tree(e->right)) changed = true;
-        e = e->left;
+        if (relink_tree(e->right())) changed = true;
+        e = e->left();
     }
     return changed;
 }

@@ -7,45 +7,56 @@
 
 #include "model/alloc.h"
 #include "model/cell_table.h"
+#include "model/host.h"
 
 namespace {
 
-// The three sizes of node: a number, string or reference; an operator; a range.
-enum node_size_class { LEAF, OPERATOR, RANGE, SIZE_CLASSES };
-const size_t class_bytes[SIZE_CLASSES] = {16, 24, sizeof(expr_node)};
+// The two sizes of node: a number, string, reference or operator; a range.
+enum node_size_class { SMALL, RANGE, SIZE_CLASSES };
+const size_t class_bytes[SIZE_CLASSES] = {16, sizeof(expr_node)};
 static_assert(offsetof(expr_node, number) + sizeof(double) <= 16 &&
                   offsetof(expr_node, text) + sizeof(char *) <= 16 &&
-                  offsetof(expr_node, ref) + sizeof(cell *) <= 16,
-              "a number, a string or a reference fits in 16 bytes");
-static_assert(offsetof(expr_node, right) + sizeof(expr_node *) <= 24,
-              "an operator fits in 24 bytes");
+                  offsetof(expr_node, ref) + sizeof(cell *) <= 16 &&
+                  offsetof(expr_node, right_operand) + sizeof(expr_node *) <= 16 &&
+                  offsetof(expr_node, next_free) + sizeof(expr_node *) <= 16,
+              "a number, a string, a reference or an operator fits in 16 bytes");
+static_assert(sizeof(expr_node) == 40, "a range takes 40 bytes");
+#ifdef VELA_LEFT_SHADOW
+const size_t carved_bytes[SIZE_CLASSES] = {offsetof(expr_node, left_shadow) + sizeof(expr_node *),
+                                           sizeof(expr_node)};
+#else
+const size_t *const carved_bytes = class_bytes;
+#endif
 
-expr_node *free_nodes[SIZE_CLASSES]; // each linked through left
+expr_node *free_nodes[SIZE_CLASSES]; // each linked through next_free
 
 bool is_leaf(int32_t op) {
     return op == OP_REF || op == OP_NUMBER || op == OP_STRING || is_range_op(op);
 }
 
 node_size_class size_class(int32_t op) {
-    if (is_range_op(op)) return RANGE;
-    return op == OP_REF || op == OP_NUMBER || op == OP_STRING ? LEAF : OPERATOR;
+    return is_range_op(op) ? RANGE : SMALL;
 }
 
 expr_node *take_node(int32_t op) {
     node_size_class k = size_class(op);
     expr_node *e = free_nodes[k];
-    if (e != nullptr)
-        free_nodes[k] = e->left;
-    else
-        e = static_cast<expr_node *>(velaxcarve(class_bytes[k]));
-    e->op = op;
+    if (e != nullptr) {
+        free_nodes[k] = e->next_free;
+    } else {
+        e = static_cast<expr_node *>(velaxcarve(carved_bytes[k]));
+        // Any node may become an operator's left operand, which is kept in 48 bits.
+        if (reinterpret_cast<uintptr_t>(e) >> 48 != 0)
+            fatal_error("expression node: address does not fit in 48 bits");
+    }
+    e->op = static_cast<uint16_t>(op);
     e->holders = 0;
     return e;
 }
 
 void give_back(expr_node *e) {
     node_size_class k = size_class(e->op);
-    e->left = free_nodes[k];
+    e->next_free = free_nodes[k];
     free_nodes[k] = e;
 }
 
@@ -128,8 +139,8 @@ cell_ref moved(const cell_ref &r, int dr, int dc) {
 
 expr_node *new_node(int32_t op, expr_node *left, expr_node *right) {
     expr_node *e = take_node(op);
-    e->left = left;
-    e->right = right;
+    e->set_left(left);
+    e->set_right(right);
     return e;
 }
 
@@ -179,11 +190,11 @@ expr_node *copy_expression(const expr_node *e, int dr, int dc) {
     switch (e->op) {
     case OP_NUMBER: return new_number_node(OP_NUMBER, e->number);
     case OP_STRING: return new_string_node(e->text ? velaxstrdup(e->text) : nullptr);
-    case OP_FIXED: return new_node(OP_FIXED, nullptr, copy_expression(e->right, 0, 0));
+    case OP_FIXED: return new_node(OP_FIXED, nullptr, copy_expression(e->right(), 0, 0));
     case OP_REF: return new_ref_node(OP_REF, moved(reference_of(e), dr, dc));
     default: {
-        expr_node *right = copy_expression(e->right, dr, dc);
-        expr_node *left = copy_expression(e->left, dr, dc);
+        expr_node *right = copy_expression(e->right(), dr, dc);
+        expr_node *left = copy_expression(e->left(), dr, dc);
         return new_node(e->op, left, right);
     }
     }
@@ -196,8 +207,8 @@ void free_expression(expr_node *e) {
         return;
     }
     if (!is_leaf(e->op)) {
-        free_expression(e->left);
-        free_expression(e->right);
+        free_expression(e->left());
+        free_expression(e->right());
     } else if (e->op == OP_STRING && e->text != nullptr) {
         velaxfree(e->text);
     }
@@ -208,7 +219,7 @@ bool is_constant_expression(const expr_node *e) {
     if (e == nullptr) return true;
     if (e->op == OP_NUMBER || e->op == OP_STRING) return true;
     if (e->op == OP_REF || is_range_op(e->op)) return false;
-    if (!is_constant_expression(e->left) || !is_constant_expression(e->right)) return false;
+    if (!is_constant_expression(e->left()) || !is_constant_expression(e->right())) return false;
     switch (e->op) {
     case OP_EXT:
     case OP_NVAL:
@@ -225,7 +236,7 @@ bool calls_external(const expr_node *e) {
     if (e == nullptr || e->op == OP_NUMBER || e->op == OP_STRING || e->op == OP_REF ||
         is_range_op(e->op))
         return false;
-    return e->op == OP_EXT || calls_external(e->left) || calls_external(e->right);
+    return e->op == OP_EXT || calls_external(e->left()) || calls_external(e->right());
 }
 
 expr_node *clone_expression(const expr_node *e) {
@@ -236,8 +247,8 @@ expr_node *clone_expression(const expr_node *e) {
     case OP_STRING: return new_string_node(e->text ? velaxstrdup(e->text) : nullptr);
     case OP_REF: return new_ref_node(OP_REF, reference_of(e));
     default: {
-        expr_node *right = clone_expression(e->right);
-        expr_node *left = clone_expression(e->left);
+        expr_node *right = clone_expression(e->right());
+        expr_node *left = clone_expression(e->left());
         return new_node(e->op, left, right);
     }
     }
@@ -262,7 +273,8 @@ bool same_expression(const expr_node *a, const expr_node *b) {
         return (a->text == nullptr || b->text == nullptr) ? a->text == b->text
                                                           : std::strcmp(a->text, b->text) == 0;
     case OP_REF: return same_ref(reference_of(a), reference_of(b));
-    default: return same_expression(a->left, b->left) && same_expression(a->right, b->right);
+    default:
+        return same_expression(a->left(), b->left()) && same_expression(a->right(), b->right());
     }
 }
 
@@ -271,5 +283,5 @@ size_t expression_bytes(const expr_node *e) {
     size_t own = class_bytes[size_class(e->op)];
     if (e->op == OP_STRING) return own + (e->text != nullptr ? std::strlen(e->text) + 1 : 0);
     if (is_leaf(e->op)) return own;
-    return own + expression_bytes(e->left) + expression_bytes(e->right);
+    return own + expression_bytes(e->left()) + expression_bytes(e->right());
 }

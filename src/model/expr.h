@@ -1,11 +1,25 @@
 // Expression trees: the formulas of cells. A node holds only the fields of its kind: a number, a
-// string or a cell reference takes 16 bytes, an operator with its two operands 24, a range 40.
-// Released nodes wait on a last-in, first-out free list of their size. Number constants are
-// shared: every tree that holds a value points to the one node of that value, which is never
-// changed and is released with its last holder.
+// string, a cell reference or an operator with its two operands takes 16 bytes, a range 40. An
+// operator keeps its code in 16 bits and its left operand as a 48-bit address in the rest of the
+// first 8 bytes, its right operand whole in the second 8 (a node's address fits in 48 bits on the
+// systems the program runs on, and new nodes are checked). Released nodes wait on a last-in,
+// first-out free list of their size. Number constants are shared: every tree that holds a value
+// points to the one node of that value, which is never changed and is released with its last
+// holder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+// The sanitizer build gives an operator a third word, the left operand whole, written and never
+// read: the leak checker follows only whole pointers, and without it every node below a left
+// operand would count as lost.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELA_LEFT_SHADOW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELA_LEFT_SHADOW 1
+#endif
+#endif
 
 struct cell;
 
@@ -124,17 +138,27 @@ static_assert(OP_NUMITER == 314, "function codes run from 256 to 314");
 
 // Read only the fields of the node's kind: the others lie outside its storage. A reference
 // keeps its fixed marks beside the operator code, so that it takes 16 bytes; reference_of
-// gives it back whole.
+// gives it back whole. An operator's operands are read through left() and right(): the left
+// one lies in the 48 bits of head above the code (a node's address fits in 48 bits on x86-64
+// and aarch64 Linux), the right one whole in the second 8 bytes.
 struct expr_node {
-    int32_t op;
     union {
-        uint32_t holders; // a number: how many places in trees point to it
-        int32_t fixed;    // a reference: its fixed marks
+        struct {
+            uint16_t op;
+            uint16_t operand_bits; // an operator: part of its left operand (see head)
+            union {
+                uint32_t holders; // a number: how many places in trees point to it
+                int32_t fixed;    // a reference: its fixed marks
+            };
+        };
+        uint64_t head; // an operator: its code in the low 16 bits, its left operand above
     };
     union {
         struct {
-            expr_node *left;
-            expr_node *right;
+            expr_node *right_operand; // an operator
+#ifdef VELA_LEFT_SHADOW
+            expr_node *left_shadow;
+#endif
         };
         struct {
             cell *target; // never null in a stored tree
@@ -142,8 +166,29 @@ struct expr_node {
         range_ref range;
         double number;
         char *text;
+        expr_node *next_free; // a released node of any kind
     };
+
+    expr_node *left() const {
+        return reinterpret_cast<expr_node *>(head >> 16);
+    }
+    expr_node *right() const {
+        return right_operand;
+    }
+    // p is null or a node: every node's address is checked to fit in 48 bits when it is made.
+    void set_left(expr_node *p) {
+        head = (head & 0xffff) | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) << 16;
+#ifdef VELA_LEFT_SHADOW
+        left_shadow = p;
+#endif
+    }
+    void set_right(expr_node *p) {
+        right_operand = p;
+    }
 };
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the code is the low 16 bits of head");
+static_assert(OP_RANGE + OP_MAX <= UINT16_MAX, "every operator code fits in 16 bits");
 
 // A range node is one whose low byte has the range bit.
 inline bool is_range_op(int32_t op) {

@@ -28,7 +28,7 @@ bool same_tree(const expr_node *a, const expr_node *b) {
     case OP_NUMBER: return a->number == b->number;
     case OP_STRING: return strcmp(a->text, b->text) == 0;
     case OP_REF: return a->ref.target == b->ref.target && a->fixed == b->fixed;
-    default: return same_tree(a->left, b->left) && same_tree(a->right, b->right);
+    default: return same_tree(a->left(), b->left()) && same_tree(a->right(), b->right());
     }
 }
 

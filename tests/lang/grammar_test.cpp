@@ -75,7 +75,7 @@ std::string shape(const expr_node *e) {
     std::string op = name ? name : std::string(1, static_cast<char>(e->op));
     if (is_range_op(e->op))
         return "(" + op + " " + ref_text(e->range.from) + ":" + ref_text(e->range.to) + ")";
-    return "(" + op + " " + shape(e->left) + " " + shape(e->right) + ")";
+    return "(" + op + " " + shape(e->left()) + " " + shape(e->right()) + ")";
 }
 
 class GrammarTest : public ::testing::Test {

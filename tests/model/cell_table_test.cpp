@@ -244,7 +244,7 @@ TEST(CellTable, ReferencesToRecycledCellsAreRepointed) {
     run_line("let H8 = 9");
     cell *formula = cell_at(0, 3);
     ASSERT_NE(formula->expression, nullptr);
-    const cell *target = formula->expression->left->ref.target;
+    const cell *target = formula->expression->left()->ref.target;
     EXPECT_EQ(target->row, 0);
     EXPECT_EQ(target->column, 2);
 }

@@ -32,11 +32,11 @@ TEST(Expr, CopyMovesOnlyWhatIsNotFixed) {
               *d = ref(3, 3, COL_FIXED);
     expr_node *sum = new_node(OP_ADD, new_node(OP_ADD, new_node(OP_ADD, a, b), c), d);
     expr_node *copy = copy_expression(sum, 2, 1);
-    expect_ref(reference_of(copy->left->left->left), 2, 1);
-    expect_ref(reference_of(copy->left->left->right), 1, 1);
-    expect_ref(reference_of(copy->left->right), 2, 3);
-    expect_ref(reference_of(copy->right), 5, 3);
-    EXPECT_EQ(copy->right->fixed, COL_FIXED);
+    expect_ref(reference_of(copy->left()->left()->left()), 2, 1);
+    expect_ref(reference_of(copy->left()->left()->right()), 1, 1);
+    expect_ref(reference_of(copy->left()->right()), 2, 3);
+    expect_ref(reference_of(copy->right()), 5, 3);
+    EXPECT_EQ(copy->right()->fixed, COL_FIXED);
     free_expression(sum);
     free_expression(copy);
 }
@@ -46,8 +46,8 @@ TEST(Expr, FixedPrefixKeepsEverythingUnderIt) {
     expr_node *e = new_node(OP_FIXED, nullptr, new_node(OP_ADD, ref(0, 0), ref(1, 1)));
     expr_node *copy = copy_expression(e, 7, 3);
     EXPECT_EQ(copy->op, OP_FIXED);
-    expect_ref(reference_of(copy->right->left), 0, 0);
-    expect_ref(reference_of(copy->right->right), 1, 1);
+    expect_ref(reference_of(copy->right()->left()), 0, 0);
+    expect_ref(reference_of(copy->right()->right()), 1, 1);
     free_expression(e);
     free_expression(copy);
 }
@@ -104,9 +104,9 @@ TEST(Expr, EqualNumbersShareOneNodeUntilTheLastHolderLetsGo) {
     fresh_sheet();
     expr_node *half = new_number_node(OP_NUMBER, 0.5);
     expr_node *tree = new_node(OP_MUL, ref(0, 0), new_number_node(OP_NUMBER, 0.5));
-    EXPECT_EQ(tree->right, half);
+    EXPECT_EQ(tree->right(), half);
     expr_node *copy = copy_expression(tree, 1, 0);
-    EXPECT_EQ(copy->right, half);
+    EXPECT_EQ(copy->right(), half);
     expr_node *minus_zero = new_number_node(OP_NUMBER, -0.0);
     expr_node *zero = new_number_node(OP_NUMBER, 0.0);
     EXPECT_NE(minus_zero, zero) << "0 and -0 print differently";
