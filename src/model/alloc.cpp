@@ -47,28 +47,24 @@ void velaxfree(void *block) {
     free(raw);
 }
 
-void *velaxcarve_from(carve_pool &pool, size_t size) {
+void *velaxcarve(size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
-    (void)pool;
     return velaxmalloc(size);
 #else
     static const size_t slab_size = 64 * 1024;
+    static char *next = nullptr;
+    static size_t left = 0;
     size = (size + 7) & ~static_cast<size_t>(7);
     if (size > slab_size / 4) return velaxmalloc(size);
-    if (pool.left < size) {
-        pool.next = static_cast<char *>(velaxmalloc(slab_size));
-        pool.left = slab_size;
+    if (left < size) {
+        next = static_cast<char *>(velaxmalloc(slab_size));
+        left = slab_size;
     }
-    void *block = pool.next;
-    pool.next += size;
-    pool.left -= size;
+    void *block = next;
+    next += size;
+    left -= size;
     return block;
 #endif
-}
-
-void *velaxcarve(size_t size) {
-    static carve_pool shared = {nullptr, 0};
-    return velaxcarve_from(shared, size);
 }
 
 char *velaxstrdup(const char *text) {

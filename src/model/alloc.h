@@ -13,13 +13,6 @@ void velaxfree(void *block);
 // blocks: no per-record overhead, and records made together lie together in memory. The
 // sanitizer build hands out one guarded block per record so that a lost record still shows.
 void *velaxcarve(size_t size);
-// The same from a pool of the caller's own: cell records lie together, apart from the nodes of
-// their formulas, so that walks and moves of many records read memory in order.
-struct carve_pool {
-    char *next;
-    size_t left;
-};
-void *velaxcarve_from(carve_pool &pool, size_t size);
 
 // A heap copy of text, taken from the guarded allocator.
 char *velaxstrdup(const char *text);

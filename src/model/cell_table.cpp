@@ -5,6 +5,7 @@
 #include "model/cell_table.h"
 #include "model/cell_format.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "model/alloc.h"
@@ -25,6 +26,7 @@ char *row_hidden = nullptr;
 cell **deleted_cells = nullptr;
 int deleted_count = 0;
 cell *free_cells = nullptr;
+cell **record_slabs = nullptr;
 
 namespace {
 
@@ -64,15 +66,49 @@ slot_word *slot_if_any(int row, int column) {
     return tile != nullptr ? &tile[row & (TILE_ROWS - 1)] : nullptr;
 }
 
+// Records come from slabs carved from chunks of this many slabs, taken at once at a slab
+// boundary: the pages of a chunk not yet used cost nothing.
+const int slabs_per_chunk = 16;
+int slab_count = 0, slab_capacity = 0;
+cell *next_record = nullptr; // the next unused record of the newest slab, or null
+int records_left = 0;
+char *chunk_next = nullptr; // the next unused slab of the newest chunk
+int chunk_slabs_left = 0;
+
 cell *new_record() {
-    static_assert(sizeof(cell) <= 32, "a cell record stays within 32 bytes");
+    static_assert(sizeof(cell) == 32, "a record is 32 bytes: its number is its place in a slab");
     if (free_cells != nullptr) {
         cell *c = free_cells;
         free_cells = c->next_free;
         return c;
     }
-    static carve_pool records = {nullptr, 0};
-    return static_cast<cell *>(velaxcarve_from(records, sizeof(cell)));
+    if (records_left == 0) {
+        const size_t slab_bytes = size_t{1} << RECORD_SLAB_SHIFT;
+        if (chunk_slabs_left == 0) {
+            void *chunk = nullptr;
+            if (posix_memalign(&chunk, slab_bytes, slab_bytes * slabs_per_chunk) != 0)
+                fatal_error("new_record: no memory");
+            chunk_next = static_cast<char *>(chunk);
+            chunk_slabs_left = slabs_per_chunk;
+        }
+        if (static_cast<uint64_t>(slab_count) >= (uint64_t{1} << (32 - RECORDS_PER_SLAB_SHIFT)))
+            fatal_error("new_record: too many cell records");
+        if (slab_count == slab_capacity) {
+            slab_capacity = slab_capacity == 0 ? 64 : slab_capacity * 2;
+            record_slabs = static_cast<cell **>(
+                velaxrealloc(record_slabs, sizeof(cell *) * static_cast<size_t>(slab_capacity)));
+        }
+        cell *slab = reinterpret_cast<cell *>(chunk_next);
+        chunk_next += slab_bytes;
+        chunk_slabs_left--;
+        uint32_t index = static_cast<uint32_t>(slab_count);
+        memcpy(slab, &index, sizeof index);
+        record_slabs[slab_count++] = slab;
+        next_record = slab + 1; // the first place holds the slab's index
+        records_left = (1 << RECORDS_PER_SLAB_SHIFT) - 1;
+    }
+    records_left--;
+    return next_record++;
 }
 
 // A reference whose target still stands in its own slot already names the right cell; any

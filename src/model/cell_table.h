@@ -44,6 +44,26 @@ struct cell {
     error_code error_kind;
 };
 
+// Every record has a number, fixed for its life: formulas and the readers index name records by
+// number, in 4 bytes. Records are carved from slabs of 64 KB that lie at 64 KB boundaries; the
+// first 32 bytes of a slab hold its place in the slab table, and a number is that place and the
+// record's place in its slab. No record has the number 0.
+constexpr int RECORD_SLAB_SHIFT = 16;
+constexpr int RECORDS_PER_SLAB_SHIFT = RECORD_SLAB_SHIFT - 5;
+using record_number = uint32_t;
+extern cell **record_slabs;
+inline cell *record_at(record_number n) {
+    return record_slabs[n >> RECORDS_PER_SLAB_SHIFT] + (n & ((1u << RECORDS_PER_SLAB_SHIFT) - 1));
+}
+inline record_number number_of(const cell *c) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(c);
+    uint32_t slab;
+    memcpy(&slab, reinterpret_cast<const void *>(a & ~((uintptr_t{1} << RECORD_SLAB_SHIFT) - 1)),
+           sizeof slab);
+    return (slab << RECORDS_PER_SLAB_SHIFT) |
+           static_cast<uint32_t>((a & ((uintptr_t{1} << RECORD_SLAB_SHIFT) - 1)) >> 5);
+}
+
 // The format of a column nobody has formatted: width, digits after the point, display kind.
 constexpr int DEFAULT_COLUMN_WIDTH = 10;
 constexpr int DEFAULT_COLUMN_PRECISION = 2;

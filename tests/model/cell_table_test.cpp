@@ -1,6 +1,8 @@
 // The cell table: records on demand, growth rules, recycling, locks and the allocator's guard.
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +140,21 @@ TEST(CellTable, BareNumbersMoveWithRowsAndColumnsAndGoWithTheSheet) {
     EXPECT_EQ(cell_view(8, 6, scratch), &scratch);
     reset_sheet();
     EXPECT_EQ(cell_view(8, 6, scratch), nullptr);
+}
+
+TEST(CellTable, EveryRecordHasANumberThatLeadsBackToIt) {
+    fresh_sheet();
+    std::vector<record_number> seen;
+    for (int r = 0; r < 3000; r++)
+        for (int c = 0; c < 3; c++) {
+            cell *p = cell_at(r, c);
+            record_number n = number_of(p);
+            ASSERT_NE(n, 0u);
+            ASSERT_EQ(record_at(n), p);
+            seen.push_back(n);
+        }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 TEST(CellTable, GrowsByRowsInStepsOfThirtyBeyondTheWantedRow) {
