@@ -47,9 +47,9 @@ uint64_t sweep_key(position p) {
     return p;
 }
 
-// Readers are kept as their records, which move with their cells: a move of rows or columns
-// leaves them as they are. A record released or recycled since is no reader any more: marking
-// passes it by.
+// Readers are kept as their records (in the arrays by their numbers, in 4 bytes), which move
+// with their cells: a move of rows or columns leaves them as they are. A record released or
+// recycled since is no reader any more: marking passes it by.
 struct edge {
     position read;
     cell *reader;
@@ -57,7 +57,8 @@ struct edge {
 
 struct range_entry {
     int r1, c1, r2, c2;
-    cell *reader;
+    record_number reader_number;
+    cell *reader() const { return record_at(reader_number); }
 };
 
 // Bucket sizes as shifts: rows 8, 64, 4096, 262144, 2^24 and all; columns 16, 1024 (all of
@@ -70,7 +71,7 @@ constexpr int row_levels = 6, col_levels = 2;
 // The pairs taken from the whole sheet. A look-up reads one row's columns, a short run of
 // two-byte entries, and only the readers of the cell found.
 std::vector<uint16_t> read_columns;
-std::vector<cell *> pair_readers;
+std::vector<record_number> pair_readers;
 // Where each row's pairs start in the arrays, and one past the last row.
 std::vector<size_t> row_start;
 std::unordered_multimap<position, cell *> recent_edges;
@@ -114,7 +115,7 @@ void bucket_range(const range_entry &e) {
 }
 
 void add_range(const area &b, cell *reader) {
-    ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, reader});
+    ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, number_of(reader)});
     bucket_range(ranges.back());
 }
 
@@ -159,7 +160,7 @@ void count_read_row(int row) {
 void place_pair(int row, int column, cell *reader) {
     size_t at = row_start[static_cast<size_t>(row)]++;
     read_columns[at] = static_cast<uint16_t>(column);
-    pair_readers[at] = reader;
+    pair_readers[at] = number_of(reader);
 }
 
 void place_cells(const area &b, cell *reader) {
@@ -196,7 +197,7 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
             if (released(e->range.from.target) || released(e->range.to.target))
                 note_detached(reader);
             if (small) {
-                small_ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, reader});
+                small_ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, number_of(reader)});
                 for (int r = b.r1; r <= b.r2; r++)
                     for (int c = b.c1; c <= b.c2; c++)
                         count_read_row(r);
@@ -273,7 +274,7 @@ void sort_by_column(size_t first, size_t last) {
 // once at their size and nothing as large is made beside them.
 void build(bool mark_every_formula) {
     std::vector<uint16_t>().swap(read_columns);
-    std::vector<cell *>().swap(pair_readers);
+    std::vector<record_number>().swap(pair_readers);
     std::vector<size_t>().swap(row_start);
     recent_edges.clear();
     range_buckets.clear();
@@ -287,6 +288,9 @@ void build(bool mark_every_formula) {
         formulas++;
         add_reads(c->expression, c, COUNT);
     });
+    // The small ranges were gathered one by one: they keep only the room they need, before the
+    // pairs' arrays are made.
+    small_ranges.shrink_to_fit();
     for (size_t r = 1; r < row_start.size(); r++)
         row_start[r] += row_start[r - 1];
     size_t pairs = row_start.empty() ? 0 : row_start.back();
@@ -345,7 +349,7 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
         const uint16_t *row_end = columns + to;
         const uint16_t *first = std::lower_bound(columns + from, row_end, column);
         for (const uint16_t *i = first; i != row_end && *i == column; ++i)
-            reach(pair_readers[static_cast<size_t>(i - columns)]);
+            reach(record_at(pair_readers[static_cast<size_t>(i - columns)]));
     }
     if (!recent_edges.empty()) {
         auto found = recent_edges.equal_range(position_of(row, column));
@@ -359,7 +363,8 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
                 bucket_key(lr, lc, row >> row_shifts[lr], column >> col_shifts[lc]));
             if (b == range_buckets.end()) continue;
             for (const range_entry &e : b->second)
-                if (row >= e.r1 && row <= e.r2 && column >= e.c1 && column <= e.c2) reach(e.reader);
+                if (row >= e.r1 && row <= e.r2 && column >= e.c1 && column <= e.c2)
+                    reach(e.reader());
         }
     for (int i = 0; i < count; i++)
         visit(batch_found[i]);
@@ -439,7 +444,7 @@ void move_pairs(const line_move &m) {
         for (size_t i = old_start[r]; i < old_start[r + 1]; i++) {
             position read = position_of(static_cast<int>(r), read_columns[i]);
             if (m.gone(m.along(read))) {
-                gone.push_back(edge{read, pair_readers[i]});
+                gone.push_back(edge{read, record_at(pair_readers[i])});
                 continue;
             }
             read = m.moved(read);
@@ -468,7 +473,7 @@ bool move_range(const line_move &m, range_entry &e) {
     int a = m.after(lo), b = m.after(hi);
     lo = std::min(a, b);
     hi = std::max(a, b);
-    if (reshaped) mark(e.reader);
+    if (reshaped) mark(e.reader());
     return reshaped;
 }
 
@@ -483,7 +488,7 @@ void move_ranges(const line_move &m) {
     size_t out = 0;
     for (range_entry e : small_ranges) {
         if (move_range(m, e))
-            add_range(area{e.r1, e.c1, e.r2, e.c2}, e.reader);
+            add_range(area{e.r1, e.c1, e.r2, e.c2}, e.reader());
         else
             small_ranges[out++] = e;
     }
