@@ -225,34 +225,47 @@ void BM_insert_row(benchmark::State &state) {
     row_command(state, insert_rows);
 }
 
-// A script of lets of numbers to random cells of the sheet, 20,000 lines, with autocalc on
-// (range argument 1) or off (0); the two are compared.
+// A script of lets of numbers to random cells, with autocalc on (the last range argument 1) or
+// off (0); the two are compared. On a generated sheet (first argument its size), 20,000 lines:
+// a number put in a chain changes the formulas below and to the right of it, which every way of
+// recalculating evaluates (evaluated_per_line counts them). On an empty sheet (first argument
+// -1), 200,000 lines over the area of the largest generated sheet.
 void BM_random_lets(benchmark::State &state) {
-    const workload &w = size_of(state);
+    bool empty_sheet = state.range(0) < 0;
+    const workload &w = sizes[empty_sheet ? 2 : state.range(0)];
     bool recalculate = state.range(1) != 0;
     std::mt19937 rng(11);
     std::vector<std::string> lines;
-    for (int i = 0; i < 20000; i++) {
+    for (int i = 0; i < (empty_sheet ? 200000 : 20000); i++) {
         int col = static_cast<int>(rng() % static_cast<unsigned>(w.cols));
         int row = static_cast<int>(rng() % static_cast<unsigned>(w.rows));
         lines.push_back("let " + std::string(column_name(col)) + std::to_string(row) + " = " +
                         std::to_string(rng() % 1000));
     }
+    long evaluated = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        load(w);
-        recalc_all();
+        if (empty_sheet) {
+            reset_all_state();
+        } else {
+            load(w);
+            recalc_all();
+        }
+        long before = cells_evaluated;
         state.ResumeTiming();
         for (const std::string &line : lines) {
             parse_text(line.c_str());
             if (recalculate) recalc_all();
         }
+        evaluated += cells_evaluated - before;
     }
     loaded_cells = -1;
-    state.counters["cells"] = static_cast<double>(w.cells());
+    state.counters["cells"] = empty_sheet ? 0.0 : static_cast<double>(w.cells());
     state.counters["per_line"] = benchmark::Counter(static_cast<double>(lines.size()),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
+    state.counters["evaluated_per_line"] =
+        static_cast<double>(evaluated) / static_cast<double>(state.iterations() * lines.size());
 }
 
 // A row taken out at the top and put back: every row below moves up and down again.
@@ -377,7 +390,7 @@ BENCHMARK(BM_delete_row)->Apply(all_sizes)->Iterations(10);
 BENCHMARK(BM_delete_row_undo_redo)->Apply(all_sizes)->Iterations(3);
 BENCHMARK(BM_insert_row)->Apply(all_sizes)->Iterations(10);
 BENCHMARK(BM_random_lets)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{-1, 0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
