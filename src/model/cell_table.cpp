@@ -378,7 +378,14 @@ void shift_rows(int first, int last, int n) {
         int onto_band[MAX_COLS];
         for (int k = 0; k < count; k++)
             onto_band[k] = -1;
-        for (int r = n > 0 ? high : low; n > 0 ? r >= low : r <= high; r += step)
+        for (int r = n > 0 ? high : low; n > 0 ? r >= low : r <= high; r += step) {
+            // The records of a few rows on are asked for before their rows are rewritten.
+            int ahead = r + step * 8;
+            if (ahead >= low && ahead <= high)
+                for (int k = 0; k < count; k++) {
+                    slot_word w = tiles[k][ahead & (TILE_ROWS - 1)];
+                    if (w != 0 && !is_bare(w)) __builtin_prefetch(record_of(w), 1);
+                }
             for (int k = 0; k < count; k++) {
                 slot_word &from = tiles[k][r & (TILE_ROWS - 1)];
                 if (from == 0) continue;
@@ -392,6 +399,7 @@ void shift_rows(int first, int last, int n) {
                 onto[k][to & (TILE_ROWS - 1)] = w;
                 if (!is_bare(w)) record_of(w)->row = to;
             }
+        }
     }
 }
 
