@@ -133,7 +133,7 @@ void append_function(const expr_node *e, const function_info &f) {
     append_text("(");
     switch (f.form) {
     case FORM_RANGE:
-    case FORM_RANGE_OR_LIST: append_range(e->range); break;
+    case FORM_RANGE_OR_LIST: append_range(range_of(e)); break;
     case FORM_ONE: append_expression(e->right(), 0); break;
     case FORM_TWO:
         append_expression(e->left(), 0);
@@ -155,12 +155,12 @@ void append_function(const expr_node *e, const function_info &f) {
     case FORM_VALUE_RANGE:
         append_expression(e->left(), 0);
         append_text(", ");
-        if (e->right() != nullptr) append_range(e->right()->range);
+        if (e->right() != nullptr) append_range(range_of(e->right()));
         break;
     case FORM_VALUE_RANGE_N:
         append_expression(e->left() ? e->left()->left() : nullptr, 0);
         append_text(",");
-        if (e->right() != nullptr) append_range(e->right()->range);
+        if (e->right() != nullptr) append_range(range_of(e->right()));
         append_text(",");
         append_expression(e->left() ? e->left()->right() : nullptr, 0);
         break;
@@ -274,7 +274,7 @@ void append_expression(const expr_node *e, int outer) {
             break;
         }
         case OP_STRING: append_format("\"%s\"", e->text ? e->text : ""); break;
-        case OP_REF: append_reference(e->fixed, e->ref.target); break;
+        case OP_REF: append_reference(e->marks, e->target()); break;
         case OP_FIXED:
             append_text("fixed ");
             append_expression(e->right(), 30);

@@ -174,7 +174,7 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return;
         if (e->op == OP_REF) {
-            const cell *t = e->ref.target;
+            const cell *t = e->target();
             if (how == PLACE) {
                 place_pair(t->row, t->column, reader);
                 return;
@@ -194,8 +194,7 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
                 if (small) place_cells(b, reader);
                 return;
             }
-            if (released(e->range.from.target) || released(e->range.to.target))
-                note_detached(reader);
+            if (released(e->from_target()) || released(e->to_target())) note_detached(reader);
             if (small) {
                 small_ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, number_of(reader)});
                 for (int r = b.r1; r <= b.r2; r++)
@@ -377,8 +376,8 @@ bool outside(const cell *t) {
 bool names_record_outside(const expr_node *e) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
-        if (e->op == OP_REF) return outside(e->ref.target);
-        if (is_range_op(e->op)) return outside(e->range.from.target) || outside(e->range.to.target);
+        if (e->op == OP_REF) return outside(e->target());
+        if (is_range_op(e->op)) return outside(e->from_target()) || outside(e->to_target());
         if (names_record_outside(e->right())) return true;
         e = e->left();
     }

@@ -117,7 +117,7 @@ value_kind expression_kind(expr_node *e) {
     case OP_STRING:
     case OP_CONCAT: return value_kind::string;
     case OP_REF: {
-        const cell *c = e->ref.target;
+        const cell *c = e->target();
         if (c == nullptr) return value_kind::number;
         if (c->expression != nullptr)
             return (c->flags & STRING_FORMULA) ? value_kind::string : value_kind::number;

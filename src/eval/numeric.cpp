@@ -139,7 +139,7 @@ cell *cell_by_name(char *letters, double row) {
 }
 
 area range_bounds(const expr_node *range) {
-    return sorted_area(range->range.from.target, range->range.to.target);
+    return sorted_area(range->from_target(), range->to_target());
 }
 
 expr_node *first_of(const expr_node *pair) {
@@ -378,7 +378,7 @@ double illegal() {
 }
 
 double reference_value(const expr_node *e) {
-    const cell *c = e->ref.target;
+    const cell *c = e->target();
     if (c == nullptr) {
         eval_error = INVALID;
         return 0;

@@ -281,7 +281,7 @@ char *eval_string(expr_node *e) {
     switch (e->op) {
     case OP_STRING: return e->text != nullptr ? velaxstrdup(e->text) : nullptr;
     case OP_REF: {
-        const cell *c = e->ref.target;
+        const cell *c = e->target();
         return c != nullptr && c->label != nullptr ? velaxstrdup(c->label) : nullptr;
     }
     case OP_FIXED: return eval_string(e->right());

@@ -373,16 +373,9 @@ static cell_ref ref_at(int row, int column, int fixed) {
     return r;
 }
 
-/* A range node with the corners of two reference nodes. The corners are written field by
- * field: a range assembled whole on the stack and copied into the node would be read back in
- * wider pieces than it was written, which stalls the processor on every command. */
+/* A range node with the corners of two reference nodes. */
 static expr_node *range_between(const expr_node *from, const expr_node *to) {
-    expr_node *range = new_range_node(OP_RANGE, range_ref{});
-    range->range.from.fixed = from->fixed;
-    range->range.from.target = from->ref.target;
-    range->range.to.fixed = to->fixed;
-    range->range.to.target = to->ref.target;
-    return range;
+    return new_range_node(OP_RANGE, range_ref{reference_of(from), reference_of(to)});
 }
 
 static expr_node *range_of(expr_node *from, expr_node *to) {
@@ -412,7 +405,7 @@ static cell_ref taken_ref(expr_node *ref) {
 }
 
 static range_ref taken_range(expr_node *range) {
-    range_ref r = range->range;
+    range_ref r = range_of(range);
     free_expression(range);
     return r;
 }

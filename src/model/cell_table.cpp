@@ -112,13 +112,11 @@ cell *new_record() {
 }
 
 // A reference whose target still stands in its own slot already names the right cell; any
-// other (released, or recycled since a deletion) is re-pointed at its recorded position.
-// True when the reference was re-pointed.
-bool relink(cell *&target) {
-    const cell *t = target;
-    if (cell_if_any(t->row, t->column) == t) return false;
-    target = cell_at(t->row, t->column);
-    return true;
+// other (released, or recycled since a deletion) is re-pointed at its recorded position. The
+// record to re-point it at, or null when it stays.
+cell *relinked(const cell *t) {
+    if (cell_if_any(t->row, t->column) == t) return nullptr;
+    return cell_at(t->row, t->column);
 }
 
 bool stands(const cell *t) {
@@ -128,22 +126,30 @@ bool stands(const cell *t) {
 bool needs_relink(const expr_node *e) {
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
-        if (e->op == OP_REF) return !stands(e->ref.target);
-        if (is_range_op(e->op)) return !stands(e->range.from.target) || !stands(e->range.to.target);
+        if (e->op == OP_REF) return !stands(e->target());
+        if (is_range_op(e->op)) return !stands(e->from_target()) || !stands(e->to_target());
         if (needs_relink(e->right())) return true;
         e = e->left();
     }
     return false;
 }
 
+// True when a reference of the tree was re-pointed.
 bool relink_tree(expr_node *e) {
     bool changed = false;
     while (e != nullptr) {
         if (e->op == OP_NUMBER || e->op == OP_STRING) return changed;
-        if (e->op == OP_REF) return relink(e->ref.target) || changed;
+        if (e->op == OP_REF) {
+            cell *t = relinked(e->target());
+            if (t != nullptr) e->set_target(t);
+            return t != nullptr || changed;
+        }
         if (is_range_op(e->op)) {
-            bool from = relink(e->range.from.target);
-            return relink(e->range.to.target) || from || changed;
+            cell *from = relinked(e->from_target());
+            if (from != nullptr) e->set_from_target(from);
+            cell *to = relinked(e->to_target());
+            if (to != nullptr) e->set_to_target(to);
+            return from != nullptr || to != nullptr || changed;
         }
         if (relink_tree(e->right())) changed = true;
         e = e->left();

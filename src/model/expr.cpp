@@ -11,20 +11,22 @@
 
 namespace {
 
-// The two sizes of node: a number, string, reference or operator; a range.
-enum node_size_class { SMALL, RANGE, SIZE_CLASSES };
-const size_t class_bytes[SIZE_CLASSES] = {16, sizeof(expr_node)};
+// The two sizes of node: a reference; a number, string, range or operator.
+enum node_size_class { REFERENCE, WIDE, SIZE_CLASSES };
+const size_t class_bytes[SIZE_CLASSES] = {8, 16};
+static_assert(offsetof(expr_node, next_free) + sizeof(expr_node *) <= 8 &&
+                  offsetof(expr_node, target_number) + sizeof(record_number) <= 8,
+              "a reference, and the link of a released node, fit in 8 bytes");
 static_assert(offsetof(expr_node, number) + sizeof(double) <= 16 &&
                   offsetof(expr_node, text) + sizeof(char *) <= 16 &&
-                  offsetof(expr_node, ref) + sizeof(cell *) <= 16 &&
-                  offsetof(expr_node, right_operand) + sizeof(expr_node *) <= 16 &&
-                  offsetof(expr_node, next_free) + sizeof(expr_node *) <= 16,
-              "a number, a string, a reference or an operator fits in 16 bytes");
-static_assert(sizeof(expr_node) == 40, "a range takes 40 bytes");
+                  offsetof(expr_node, to_number) + sizeof(record_number) <= 16 &&
+                  offsetof(expr_node, right_operand) + sizeof(expr_node *) <= 16,
+              "a number, a string, a range or an operator fits in 16 bytes");
 #ifdef VELA_LEFT_SHADOW
-const size_t carved_bytes[SIZE_CLASSES] = {offsetof(expr_node, left_shadow) + sizeof(expr_node *),
-                                           sizeof(expr_node)};
+static_assert(sizeof(expr_node) == 24, "an operator has its shadow word");
+const size_t carved_bytes[SIZE_CLASSES] = {8, sizeof(expr_node)};
 #else
+static_assert(sizeof(expr_node) == 16, "no node takes more than 16 bytes");
 const size_t *const carved_bytes = class_bytes;
 #endif
 
@@ -35,7 +37,25 @@ bool is_leaf(int32_t op) {
 }
 
 node_size_class size_class(int32_t op) {
-    return is_range_op(op) ? RANGE : SMALL;
+    return op == OP_REF ? REFERENCE : WIDE;
+}
+
+// A new node of class k from the carver. References are carved two at a time, the second put
+// on the free list: carved one by one they would set the wide nodes after them at every other
+// 8-byte step, and recalculation of a sheet of formulas ran a tenth slower. The sanitizer build
+// carves each node alone, so that a lost one still shows.
+expr_node *carve_node(node_size_class k) {
+#ifndef VELA_LEFT_SHADOW
+    if (k == REFERENCE) {
+        expr_node *pair = static_cast<expr_node *>(velaxcarve(2 * class_bytes[REFERENCE]));
+        expr_node *second =
+            reinterpret_cast<expr_node *>(reinterpret_cast<char *>(pair) + class_bytes[REFERENCE]);
+        second->next_free = free_nodes[REFERENCE];
+        free_nodes[REFERENCE] = second;
+        return pair;
+    }
+#endif
+    return static_cast<expr_node *>(velaxcarve(carved_bytes[k]));
 }
 
 expr_node *take_node(int32_t op) {
@@ -44,7 +64,7 @@ expr_node *take_node(int32_t op) {
     if (e != nullptr) {
         free_nodes[k] = e->next_free;
     } else {
-        e = static_cast<expr_node *>(velaxcarve(carved_bytes[k]));
+        e = carve_node(k);
         // Any node may become an operator's left operand, which is kept in 48 bits.
         if (reinterpret_cast<uintptr_t>(e) >> 48 != 0)
             fatal_error("expression node: address does not fit in 48 bits");
@@ -146,14 +166,14 @@ expr_node *new_node(int32_t op, expr_node *left, expr_node *right) {
 
 expr_node *new_ref_node(int32_t op, cell_ref ref) {
     expr_node *e = take_node(op);
-    e->fixed = ref.fixed;
-    e->ref.target = ref.target;
+    e->marks = static_cast<uint16_t>(ref.fixed);
+    e->set_target(ref.target);
     return e;
 }
 
 expr_node *new_range_node(int32_t op, range_ref range) {
     expr_node *e = take_node(op);
-    e->range = range;
+    set_range(e, range);
     return e;
 }
 
@@ -183,8 +203,9 @@ expr_node *copy_expression(const expr_node *e, int dr, int dc) {
     if (e == nullptr) return nullptr;
     if (is_range_op(e->op)) {
         range_ref r;
-        r.from = moved(e->range.from, dr, dc);
-        r.to = moved(e->range.to, dr, dc);
+        range_ref old = range_of(e);
+        r.from = moved(old.from, dr, dc);
+        r.to = moved(old.to, dr, dc);
         return new_range_node(e->op, r);
     }
     switch (e->op) {
@@ -241,7 +262,7 @@ bool calls_external(const expr_node *e) {
 
 expr_node *clone_expression(const expr_node *e) {
     if (e == nullptr) return nullptr;
-    if (is_range_op(e->op)) return new_range_node(e->op, e->range);
+    if (is_range_op(e->op)) return new_range_node(e->op, range_of(e));
     switch (e->op) {
     case OP_NUMBER: return new_number_node(OP_NUMBER, e->number);
     case OP_STRING: return new_string_node(e->text ? velaxstrdup(e->text) : nullptr);
@@ -265,8 +286,10 @@ bool same_ref(const cell_ref &a, const cell_ref &b) {
 bool same_expression(const expr_node *a, const expr_node *b) {
     if (a == nullptr || b == nullptr) return a == b;
     if (a->op != b->op) return false;
-    if (is_range_op(a->op))
-        return same_ref(a->range.from, b->range.from) && same_ref(a->range.to, b->range.to);
+    if (is_range_op(a->op)) {
+        range_ref ra = range_of(a), rb = range_of(b);
+        return same_ref(ra.from, rb.from) && same_ref(ra.to, rb.to);
+    }
     switch (a->op) {
     case OP_NUMBER: return std::memcmp(&a->number, &b->number, sizeof a->number) == 0;
     case OP_STRING:

@@ -1,14 +1,20 @@
-// Expression trees: the formulas of cells. A node holds only the fields of its kind: a number, a
-// string, a cell reference or an operator with its two operands takes 16 bytes, a range 40. An
-// operator keeps its code in 16 bits and its left operand as a 48-bit address in the rest of the
-// first 8 bytes, its right operand whole in the second 8 (a node's address fits in 48 bits on the
-// systems the program runs on, and new nodes are checked). Released nodes wait on a last-in,
-// first-out free list of their size. Number constants are shared: every tree that holds a value
-// points to the one node of that value, which is never changed and is released with its last
-// holder.
+// Expression trees: the formulas of cells. A node holds only the fields of its kind. A cell
+// reference takes 8 bytes: its code in 16 bits, its fixed marks in 16 and its target as a record
+// number (cell_table.h) in 32. A number, a string, a range or an operator with its two operands
+// takes 16 bytes. A range keeps its code, the fixed marks of its two corners in a byte each and
+// the record number of its first corner in the first 8 bytes, that of its second corner in the
+// next 4. An operator keeps its code in 16 bits and its left operand as a 48-bit address in the
+// rest of the first 8 bytes, its right operand whole in the second 8 (a node's address fits in
+// 48 bits on the systems the program runs on, and new nodes are checked). References are carved
+// two at a time, so that the 16-byte nodes keep to 16-byte steps. Released nodes wait on a
+// last-in, first-out free list of their size, linked through their first 8 bytes. Number
+// constants are shared: every tree that holds a value points to the one node of that value,
+// which is never changed and is released with its last holder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "model/cell_table.h"
 
 // The sanitizer build gives an operator a third word, the left operand whole, written and never
 // read: the leak checker follows only whole pointers, and without it every node below a left
@@ -20,8 +26,6 @@
 #define VELA_LEFT_SHADOW 1
 #endif
 #endif
-
-struct cell;
 
 // Fixed marks of a cell reference.
 enum : int32_t {
@@ -136,23 +140,34 @@ enum : int32_t {
 
 static_assert(OP_NUMITER == 314, "function codes run from 256 to 314");
 
-// Read only the fields of the node's kind: the others lie outside its storage. A reference
-// keeps its fixed marks beside the operator code, so that it takes 16 bytes; reference_of
-// gives it back whole. An operator's operands are read through left() and right(): the left
-// one lies in the 48 bits of head above the code (a node's address fits in 48 bits on x86-64
-// and aarch64 Linux), the right one whole in the second 8 bytes.
+// Read only the fields of the node's kind: the others lie outside its storage. A reference and
+// a range name their cells by record number and are read through their accessors: target() and
+// reference_of for a reference, from_target(), to_target() and range_of for a range. Only
+// records of the cell table have numbers, so a reference is set only to such a record. An
+// operator's operands are read through left() and right(): the left one lies in the 48 bits of
+// head above the code (a node's address fits in 48 bits on x86-64 and aarch64 Linux), the right
+// one whole in the second 8 bytes.
 struct expr_node {
     union {
         struct {
             uint16_t op;
-            uint16_t operand_bits; // an operator: part of its left operand (see head)
             union {
-                uint32_t holders; // a number: how many places in trees point to it
-                int32_t fixed;    // a reference: its fixed marks
+                uint16_t operand_bits; // an operator: part of its left operand (see head)
+                uint16_t marks;        // a reference: its fixed marks
+                struct {
+                    uint8_t from_marks; // a range: the fixed marks of its first corner
+                    uint8_t to_marks;   // and of its second
+                };
+            };
+            union {
+                uint32_t holders;            // a number: how many places in trees point to it
+                record_number target_number; // a reference: its target; a range: its first corner
             };
         };
-        uint64_t head; // an operator: its code in the low 16 bits, its left operand above
+        uint64_t head;        // an operator: its code in the low 16 bits, its left operand above
+        expr_node *next_free; // a released node of any kind
     };
+    // Nothing past this point belongs to a reference.
     union {
         struct {
             expr_node *right_operand; // an operator
@@ -160,13 +175,9 @@ struct expr_node {
             expr_node *left_shadow;
 #endif
         };
-        struct {
-            cell *target; // never null in a stored tree
-        } ref;
-        range_ref range;
+        record_number to_number; // a range: its second corner
         double number;
         char *text;
-        expr_node *next_free; // a released node of any kind
     };
 
     expr_node *left() const {
@@ -185,6 +196,29 @@ struct expr_node {
     void set_right(expr_node *p) {
         right_operand = p;
     }
+
+    // A reference.
+    cell *target() const {
+        return record_at(target_number);
+    }
+    // c is a record of the cell table, never null.
+    void set_target(const cell *c) {
+        target_number = number_of(c);
+    }
+
+    // A range.
+    cell *from_target() const {
+        return record_at(target_number);
+    }
+    cell *to_target() const {
+        return record_at(to_number);
+    }
+    void set_from_target(const cell *c) {
+        target_number = number_of(c);
+    }
+    void set_to_target(const cell *c) {
+        to_number = number_of(c);
+    }
 };
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the code is the low 16 bits of head");
@@ -198,9 +232,19 @@ inline bool is_range_op(int32_t op) {
 expr_node *new_node(int32_t op, expr_node *left, expr_node *right);
 expr_node *new_ref_node(int32_t op, cell_ref ref);
 inline cell_ref reference_of(const expr_node *e) {
-    return cell_ref{e->fixed, e->ref.target};
+    return cell_ref{e->marks, e->target()};
 }
 expr_node *new_range_node(int32_t op, range_ref range);
+inline range_ref range_of(const expr_node *e) {
+    return range_ref{{e->from_marks, e->from_target()}, {e->to_marks, e->to_target()}};
+}
+// Both corners of a range node; the fixed marks are ROW_FIXED and COL_FIXED alone.
+inline void set_range(expr_node *e, const range_ref &r) {
+    e->from_marks = static_cast<uint8_t>(r.from.fixed);
+    e->to_marks = static_cast<uint8_t>(r.to.fixed);
+    e->set_from_target(r.from.target);
+    e->set_to_target(r.to.target);
+}
 expr_node *new_number_node(int32_t op, double number);
 expr_node *new_string_node(char *text);
 expr_node *copy_expression(const expr_node *e, int dr, int dc);

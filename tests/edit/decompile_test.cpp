@@ -17,17 +17,20 @@
 
 namespace {
 
+bool same_ref(const cell_ref &a, const cell_ref &b) {
+    return a.target == b.target && a.fixed == b.fixed;
+}
+
 bool same_tree(const expr_node *a, const expr_node *b) {
     if (a == nullptr || b == nullptr) return a == b;
     if (a->op != b->op) return false;
     if (is_range_op(a->op))
-        return a->range.from.target == b->range.from.target &&
-               a->range.to.target == b->range.to.target &&
-               a->range.from.fixed == b->range.from.fixed && a->range.to.fixed == b->range.to.fixed;
+        return same_ref(range_of(a).from, range_of(b).from) &&
+               same_ref(range_of(a).to, range_of(b).to);
     switch (a->op) {
     case OP_NUMBER: return a->number == b->number;
     case OP_STRING: return strcmp(a->text, b->text) == 0;
-    case OP_REF: return a->ref.target == b->ref.target && a->fixed == b->fixed;
+    case OP_REF: return same_ref(reference_of(a), reference_of(b));
     default: return same_tree(a->left(), b->left()) && same_tree(a->right(), b->right());
     }
 }

@@ -74,7 +74,7 @@ std::string shape(const expr_node *e) {
     const char *name = op_name(e->op);
     std::string op = name ? name : std::string(1, static_cast<char>(e->op));
     if (is_range_op(e->op))
-        return "(" + op + " " + ref_text(e->range.from) + ":" + ref_text(e->range.to) + ")";
+        return "(" + op + " " + ref_text(range_of(e).from) + ":" + ref_text(range_of(e).to) + ")";
     return "(" + op + " " + shape(e->left()) + " " + shape(e->right()) + ")";
 }
 

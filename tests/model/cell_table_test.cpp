@@ -210,13 +210,28 @@ TEST(CellTable, ReferencesToRemovedCellsFollowThePosition) {
     cell *target = cell_at(5, 1);
     cell *holder = cell_at(0, 0);
     holder->expression = new_ref_node(OP_REF, cell_ref{0, target});
+    // A range with one corner removed: only that corner moves, and the marks stay.
+    cell *kept = cell_at(9, 3), *corner = cell_at(7, 2);
+    cell *range_holder = cell_at(0, 1);
+    range_holder->expression =
+        new_range_node(OP_SUM, range_ref{{ROW_FIXED, kept}, {COL_FIXED | ROW_FIXED, corner}});
     unlink_cell(5, 1);
     release_cell(target);
+    unlink_cell(7, 2);
+    release_cell(corner);
     sync_references();
-    EXPECT_NE(holder->expression->ref.target, target);
-    EXPECT_EQ(holder->expression->ref.target, cell_at(5, 1));
-    free_expression(holder->expression);
-    holder->expression = nullptr;
+    EXPECT_NE(holder->expression->target(), target);
+    EXPECT_EQ(holder->expression->target(), cell_at(5, 1));
+    range_ref r = range_of(range_holder->expression);
+    EXPECT_EQ(r.from.target, kept);
+    EXPECT_EQ(r.from.fixed, ROW_FIXED);
+    EXPECT_NE(r.to.target, corner);
+    EXPECT_EQ(r.to.target, cell_at(7, 2));
+    EXPECT_EQ(r.to.fixed, COL_FIXED | ROW_FIXED);
+    for (cell *c : {holder, range_holder}) {
+        free_expression(c->expression);
+        c->expression = nullptr;
+    }
 }
 
 TEST(CellTable, Locks) {
@@ -261,7 +276,7 @@ TEST(CellTable, ReferencesToRecycledCellsAreRepointed) {
     run_line("let H8 = 9");
     cell *formula = cell_at(0, 3);
     ASSERT_NE(formula->expression, nullptr);
-    const cell *target = formula->expression->left()->ref.target;
+    const cell *target = formula->expression->left()->target();
     EXPECT_EQ(target->row, 0);
     EXPECT_EQ(target->column, 2);
 }

@@ -36,7 +36,7 @@ TEST(Expr, CopyMovesOnlyWhatIsNotFixed) {
     expect_ref(reference_of(copy->left()->left()->right()), 1, 1);
     expect_ref(reference_of(copy->left()->right()), 2, 3);
     expect_ref(reference_of(copy->right()), 5, 3);
-    EXPECT_EQ(copy->right()->fixed, COL_FIXED);
+    EXPECT_EQ(reference_of(copy->right()).fixed, COL_FIXED);
     free_expression(sum);
     free_expression(copy);
 }
@@ -58,8 +58,9 @@ TEST(Expr, RangeCornersFollowTheirOwnMarks) {
     expr_node *e = range(OP_SUM, 0, 0, 0, 3, 1, ROW_FIXED | COL_FIXED);
     expr_node *copy = copy_expression(e, 1, 1);
     EXPECT_EQ(copy->op, OP_SUM);
-    expect_ref(copy->range.from, 1, 1);
-    expect_ref(copy->range.to, 3, 1);
+    expect_ref(range_of(copy).from, 1, 1);
+    expect_ref(range_of(copy).to, 3, 1);
+    EXPECT_EQ(range_of(copy).to.fixed, ROW_FIXED | COL_FIXED);
     free_expression(e);
     free_expression(copy);
 }
@@ -88,16 +89,17 @@ TEST(Expr, ReleasedNodesAreReusedLastInFirstOutBySize) {
     expr_node *a = ref(0, 0), *b = ref(1, 1);
     expr_node *sum = new_node(OP_ADD, a, b);
     expr_node *s = new_string_node(velaxstrdup("s"));
+    expr_node *r = range(OP_SUM, 0, 0, 0, 2, 2, 0);
     free_expression(sum); // frees a, b, then sum
     free_expression(s);
-    EXPECT_EQ(new_string_node(nullptr), s) << "a string takes the last small node";
-    EXPECT_EQ(new_node(OP_MUL, nullptr, nullptr), sum);
-    EXPECT_EQ(new_number_node(OP_NUMBER, 0.125), b) << "a number takes a reference's size";
-    EXPECT_EQ(ref(3, 3), a);
-    free_expression(a);
-    free_expression(b);
-    free_expression(sum);
-    free_expression(s);
+    free_expression(r);
+    EXPECT_EQ(new_string_node(nullptr), r) << "a string takes a range's size";
+    EXPECT_EQ(range(OP_AVG, 1, 1, 0, 3, 3, 0), s);
+    EXPECT_EQ(new_number_node(OP_NUMBER, 0.125), sum) << "a number takes an operator's size";
+    EXPECT_EQ(ref(3, 3), b) << "references have a list of their own";
+    EXPECT_EQ(ref(4, 4), a);
+    for (expr_node *e : {a, b, sum, s, r})
+        free_expression(e);
 }
 
 TEST(Expr, EqualNumbersShareOneNodeUntilTheLastHolderLetsGo) {
