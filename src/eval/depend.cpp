@@ -81,7 +81,8 @@ std::vector<range_entry> ranges; // each range entered once, from which the buck
 // them with the single references. They follow their corners as the lines move; one whose cells
 // change goes to the buckets, as the pairs cover only the cells it had.
 std::vector<range_entry> small_ranges;
-unsigned used_levels = 0; // bit lr * col_levels + lc
+size_t small_range_count = 0; // counted in the first walk of a build, entered in the second
+unsigned used_levels = 0;     // bit lr * col_levels + lc
 size_t entries_since_build = 0;
 size_t entries_at_build = 0;
 
@@ -191,12 +192,15 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
             area b = range_bounds(e);
             bool small = how != RECENT && int64_t{b.r2 - b.r1 + 1} * (b.c2 - b.c1 + 1) <= 4;
             if (how == PLACE) {
-                if (small) place_cells(b, reader);
+                if (small) {
+                    place_cells(b, reader);
+                    small_ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, number_of(reader)});
+                }
                 return;
             }
             if (released(e->from_target()) || released(e->to_target())) note_detached(reader);
             if (small) {
-                small_ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, number_of(reader)});
+                small_range_count++;
                 for (int r = b.r1; r <= b.r2; r++)
                     for (int c = b.c1; c <= b.c2; c++)
                         count_read_row(r);
@@ -279,6 +283,7 @@ void build(bool mark_every_formula) {
     range_buckets.clear();
     ranges.clear();
     std::vector<range_entry>().swap(small_ranges);
+    small_range_count = 0;
     used_levels = 0;
     entries_since_build = 0;
     size_t formulas = 0;
@@ -287,9 +292,7 @@ void build(bool mark_every_formula) {
         formulas++;
         add_reads(c->expression, c, COUNT);
     });
-    // The small ranges were gathered one by one: they keep only the room they need, before the
-    // pairs' arrays are made.
-    small_ranges.shrink_to_fit();
+    small_ranges.reserve(small_range_count);
     for (size_t r = 1; r < row_start.size(); r++)
         row_start[r] += row_start[r - 1];
     size_t pairs = row_start.empty() ? 0 : row_start.back();

@@ -66,14 +66,10 @@ slot_word *slot_if_any(int row, int column) {
     return tile != nullptr ? &tile[row & (TILE_ROWS - 1)] : nullptr;
 }
 
-// Records come from slabs carved from chunks of this many slabs, taken at once at a slab
-// boundary: the pages of a chunk not yet used cost nothing.
-const int slabs_per_chunk = 16;
+// The slabs so far, and the next unused record of the newest one.
 int slab_count = 0, slab_capacity = 0;
-cell *next_record = nullptr; // the next unused record of the newest slab, or null
+cell *next_record = nullptr;
 int records_left = 0;
-char *chunk_next = nullptr; // the next unused slab of the newest chunk
-int chunk_slabs_left = 0;
 
 cell *new_record() {
     static_assert(sizeof(cell) == 32, "a record is 32 bytes: its number is its place in a slab");
@@ -84,13 +80,6 @@ cell *new_record() {
     }
     if (records_left == 0) {
         const size_t slab_bytes = size_t{1} << RECORD_SLAB_SHIFT;
-        if (chunk_slabs_left == 0) {
-            void *chunk = nullptr;
-            if (posix_memalign(&chunk, slab_bytes, slab_bytes * slabs_per_chunk) != 0)
-                fatal_error("new_record: no memory");
-            chunk_next = static_cast<char *>(chunk);
-            chunk_slabs_left = slabs_per_chunk;
-        }
         if (static_cast<uint64_t>(slab_count) >= (uint64_t{1} << (32 - RECORDS_PER_SLAB_SHIFT)))
             fatal_error("new_record: too many cell records");
         if (slab_count == slab_capacity) {
@@ -98,9 +87,11 @@ cell *new_record() {
             record_slabs = static_cast<cell **>(
                 velaxrealloc(record_slabs, sizeof(cell *) * static_cast<size_t>(slab_capacity)));
         }
-        cell *slab = reinterpret_cast<cell *>(chunk_next);
-        chunk_next += slab_bytes;
-        chunk_slabs_left--;
+        // One slab at a time: taken in larger pieces, the whole program measured more memory.
+        void *memory = nullptr;
+        if (posix_memalign(&memory, slab_bytes, slab_bytes) != 0)
+            fatal_error("new_record: no memory");
+        cell *slab = static_cast<cell *>(memory);
         uint32_t index = static_cast<uint32_t>(slab_count);
         memcpy(slab, &index, sizeof index);
         record_slabs[slab_count++] = slab;
