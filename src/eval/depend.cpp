@@ -428,19 +428,39 @@ struct line_move {
     }
 };
 
-// Pairs that read a released cell keep its position (so the synchronisation finds the formulas
-// that still name it) and leave the grouped array, whose order the others keep. Pairs of
-// formulas that went stay until the next rebuild: marking passes released records by.
-void move_pairs(const line_move &m) {
-    std::unordered_multimap<position, cell *> recent;
-    recent.reserve(recent_edges.size());
-    for (const auto &[read, reader] : recent_edges)
-        recent.emplace(m.moved(read), reader);
+// Rows moved: each row's pairs move as a block, so the arrays keep their order; only the
+// pairs of rows that went leave them (they go to gone), and the rows' starts move.
+void move_row_pairs(const line_move &m, std::vector<edge> &gone) {
+    size_t rows = row_start.empty() ? 0 : row_start.size() - 1;
+    size_t first = static_cast<size_t>(m.first);
+    if (first >= rows) return; // no pairs at or below the rows that move
+    if (m.n > 0) {
+        row_start.insert(row_start.begin() + static_cast<ptrdiff_t>(first),
+                         static_cast<size_t>(m.n), row_start[first]);
+        return;
+    }
+    size_t last = std::min(rows, first + static_cast<size_t>(-m.n));
+    size_t from = row_start[first], to = row_start[last];
+    for (size_t r = first; r < last; r++)
+        for (size_t i = row_start[r]; i < row_start[r + 1]; i++)
+            gone.push_back(edge{position_of(static_cast<int>(r), read_columns[i]),
+                                record_at(pair_readers[i])});
+    read_columns.erase(read_columns.begin() + static_cast<ptrdiff_t>(from),
+                       read_columns.begin() + static_cast<ptrdiff_t>(to));
+    pair_readers.erase(pair_readers.begin() + static_cast<ptrdiff_t>(from),
+                       pair_readers.begin() + static_cast<ptrdiff_t>(to));
+    row_start.erase(row_start.begin() + static_cast<ptrdiff_t>(first),
+                    row_start.begin() + static_cast<ptrdiff_t>(last));
+    for (size_t r = first; r < row_start.size(); r++)
+        row_start[r] -= to - from;
+}
+
+// Columns moved: the pairs of each row are gone through, in their order.
+void move_column_pairs(const line_move &m, std::vector<edge> &gone) {
     // The pairs keep their order: the lines that stay keep theirs. The rows' starts are counted
     // again on the way.
     std::vector<size_t> old_start;
     old_start.swap(row_start);
-    std::vector<edge> gone;
     size_t out = 0;
     for (size_t r = 0; r + 1 < old_start.size(); r++)
         for (size_t i = old_start[r]; i < old_start[r + 1]; i++) {
@@ -458,6 +478,21 @@ void move_pairs(const line_move &m) {
     row_start.push_back(out);
     read_columns.resize(out);
     pair_readers.resize(out);
+}
+
+// Pairs that read a released cell keep its position (so the synchronisation finds the formulas
+// that still name it) and leave the grouped array, whose order the others keep. Pairs of
+// formulas that went stay until the next rebuild: marking passes released records by.
+void move_pairs(const line_move &m) {
+    std::unordered_multimap<position, cell *> recent;
+    recent.reserve(recent_edges.size());
+    for (const auto &[read, reader] : recent_edges)
+        recent.emplace(m.moved(read), reader);
+    std::vector<edge> gone;
+    if (m.rows)
+        move_row_pairs(m, gone);
+    else
+        move_column_pairs(m, gone);
     // When a good part of the sheet read the removed cells, the index is taken afresh.
     if (many(gone.size())) {
         all_marked = true;
