@@ -1,6 +1,7 @@
-// The guarded allocator: every block the sheet owns (cell records, labels, formats, expression
-// nodes, node strings, names) comes from here. Each block carries an 8-byte guard in front of
-// it so that a foreign or corrupted pointer is caught before it is freed or resized.
+// The guarded allocator: every block the sheet owns (labels, formats, expression nodes, node
+// strings, names) comes from here; cell records come from slabs of their own (cell_table.cpp),
+// as their numbers are their places in them. Each block carries an 8-byte guard in front of it
+// so that a foreign or corrupted pointer is caught before it is freed or resized.
 #pragma once
 #include <cstddef>
 
@@ -8,10 +9,10 @@ void *velaxmalloc(size_t size);
 void *velaxrealloc(void *block, size_t size);
 void velaxfree(void *block);
 
-// A block for a record that is never given back (cell records and expression nodes, which
-// are recycled through their own free lists). Such blocks are carved from larger guarded
-// blocks: no per-record overhead, and records made together lie together in memory. The
-// sanitizer build hands out one guarded block per record so that a lost record still shows.
+// A block that is never given back (expression nodes, which are recycled through their own
+// free lists). Such blocks are carved from larger guarded blocks: no per-block overhead, and
+// nodes made together lie together in memory. The sanitizer build hands out one guarded block
+// per node so that a lost node still shows.
 void *velaxcarve(size_t size);
 
 // A heap copy of text, taken from the guarded allocator.
