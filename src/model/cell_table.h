@@ -217,6 +217,20 @@ inline void clip_to_used(int &first_row, int &first_col, int &last_row, int &las
 // made in a scratch record (to read only), or pass it by.
 enum class bare_walk { make_record, view, skip };
 
+// One filled slot of a walk: its record, or for a bare number what the walk does with it.
+template <bare_walk how, typename F>
+inline void walk_slot(slot_word *slot, int row, int column, cell &scratch, F &f) {
+    slot_word w = *slot;
+    if (!is_bare(w)) {
+        f(record_of(w));
+    } else if constexpr (how == bare_walk::make_record) {
+        f(record_for_bare(slot, row, column));
+    } else if constexpr (how == bare_walk::view) {
+        bare_record(scratch, bare_number(w), row, column);
+        f(&scratch);
+    }
+}
+
 // Calls f for every cell of the rectangle, row by row and left to right within a row; whole
 // tiles that hold nothing are passed by. f may empty the slot of the record it gets.
 template <bare_walk how, typename F>
@@ -224,7 +238,7 @@ void walk_cells(int first_row, int first_col, int last_row, int last_col, F f) {
     clip_to_used(first_row, first_col, last_row, last_col);
     slot_word *tiles[MAX_COLS];
     int columns[MAX_COLS];
-    [[maybe_unused]] cell scratch;
+    cell scratch;
     for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
         if (cell_table.blocks[band >> BLOCK_SHIFT] == nullptr) {
             band |= BLOCK_ROWS - TILE_ROWS; // on to the next block
@@ -239,16 +253,7 @@ void walk_cells(int first_row, int first_col, int last_row, int last_col, F f) {
         for (int r = from; r <= to; r++)
             for (int k = 0; k < count; k++) {
                 slot_word *slot = &tiles[k][r & (TILE_ROWS - 1)];
-                slot_word w = *slot;
-                if (w == 0) continue;
-                if (!is_bare(w)) {
-                    f(record_of(w));
-                } else if constexpr (how == bare_walk::make_record) {
-                    f(record_for_bare(slot, r, columns[k]));
-                } else if constexpr (how == bare_walk::view) {
-                    bare_record(scratch, bare_number(w), r, columns[k]);
-                    f(&scratch);
-                }
+                if (*slot != 0) walk_slot<how>(slot, r, columns[k], scratch, f);
             }
     }
 }
@@ -257,7 +262,7 @@ void walk_cells(int first_row, int first_col, int last_row, int last_col, F f) {
 template <bare_walk how, typename F>
 void walk_cells_by_columns(int first_row, int first_col, int last_row, int last_col, F f) {
     clip_to_used(first_row, first_col, last_row, last_col);
-    [[maybe_unused]] cell scratch;
+    cell scratch;
     for (int c = first_col; c <= last_col; c++)
         for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
             slot_word *tile = table_tile(band, c);
@@ -266,16 +271,7 @@ void walk_cells_by_columns(int first_row, int first_col, int last_row, int last_
             int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
             for (int r = from; r <= to; r++) {
                 slot_word *slot = &tile[r & (TILE_ROWS - 1)];
-                slot_word w = *slot;
-                if (w == 0) continue;
-                if (!is_bare(w)) {
-                    f(record_of(w));
-                } else if constexpr (how == bare_walk::make_record) {
-                    f(record_for_bare(slot, r, c));
-                } else if constexpr (how == bare_walk::view) {
-                    bare_record(scratch, bare_number(w), r, c);
-                    f(&scratch);
-                }
+                if (*slot != 0) walk_slot<how>(slot, r, c, scratch, f);
             }
         }
 }
