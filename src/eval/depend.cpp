@@ -551,6 +551,71 @@ void depend_columns_moved(int first, int n) {
     lines_moved(false, first, n);
 }
 
+void depend_lines_restored(const depend_move *moves, long move_count, const depend_spot *spots,
+                           long spot_count, cell *const *records, long record_count) {
+    if (full_recalc || all_marked) {
+        all_marked = true;
+        return;
+    }
+    // Formulas that may name records whose positions the index does not follow: those that name
+    // records out of the table, kept at their positions, and those noted as naming such records.
+    // A record that comes back takes the position it had when it went.
+    std::vector<cell *> enter;
+    enter.swap(detached_readers);
+    for (long i = 0; i < spot_count; i++)
+        if (spots[i].in != nullptr)
+            each_reader(spots[i].row, spots[i].column, [&enter](cell *c) { enter.push_back(c); });
+    if (many(enter.size())) {
+        all_marked = true;
+        return;
+    }
+    for (long k = 0; k < move_count; k++) {
+        line_move m{moves[k].rows, moves[k].first, moves[k].n};
+        if (m.n == 0) continue;
+        move_pairs(m);
+        if (all_marked) return;
+        move_ranges(m);
+    }
+    // The slots that changed, where they are now: their readers are entered again with what
+    // they read now, and marked.
+    for (long i = 0; i < spot_count; i++) {
+        int row = spots[i].row, column = spots[i].column;
+        for (long k = spots[i].moves_before; k < move_count; k++) {
+            line_move m{moves[k].rows, moves[k].first, moves[k].n};
+            if (m.rows)
+                row = m.after(row);
+            else
+                column = m.after(column);
+        }
+        each_reader(row, column, [&enter](cell *c) { enter.push_back(c); });
+    }
+    std::sort(enter.begin(), enter.end());
+    enter.erase(std::unique(enter.begin(), enter.end()), enter.end());
+    if (many(enter.size())) {
+        all_marked = true;
+        return;
+    }
+    for (cell *c : enter) {
+        if (cell_if_any(c->row, c->column) != c || c->expression == nullptr) continue;
+        add_reads(c->expression, c, RECENT);
+        mark_anew(c);
+    }
+    // The records that changed or moved in or out, where they stand now.
+    auto changed = [](cell *c) {
+        if (c != nullptr && cell_if_any(c->row, c->column) == c)
+            depend_cell_changed(c->row, c->column);
+    };
+    for (long i = 0; i < spot_count; i++) {
+        changed(spots[i].in);
+        changed(spots[i].out);
+    }
+    for (long i = 0; i < record_count; i++)
+        changed(records[i]);
+    std::sort(detached_readers.begin(), detached_readers.end());
+    detached_readers.erase(std::unique(detached_readers.begin(), detached_readers.end()),
+                           detached_readers.end());
+}
+
 void depend_sync_references() {
     std::vector<cell *> noted;
     noted.swap(detached_readers);

@@ -106,6 +106,9 @@ struct journal_state {
     std::string last_description;
     std::vector<int> reach_rows, reach_columns;
     bool reach_structure = false;
+    std::vector<journal_move> reach_moves;
+    std::vector<journal_spot> reach_spots;
+    std::vector<cell *> reach_records;
 };
 
 // Never destroyed: what the history holds stays reachable until the process ends.
@@ -309,7 +312,6 @@ void take_back_shift(change &ch) {
         shift_rows(ch.shift.first + ch.shift.n, ch.shift.last + ch.shift.n, -ch.shift.n);
     else
         shift_columns(ch.shift.first + ch.shift.n, ch.shift.last + ch.shift.n, -ch.shift.n);
-    j.reach_structure = true;
 }
 
 void take_back_lines(change &ch) {
@@ -579,11 +581,41 @@ void relist_deleted_cells() {
     deleted_count = kept;
 }
 
+// What the step recorded while another was taken back did, in its order: the shifts, the slots
+// and the records whose contents changed.
+void note_moves(const step &s) {
+    for (const change &ch : s.changes) {
+        switch (ch.kind) {
+        case change_kind::shift: {
+            // shift(first, last, n) moved the lines first .. last, the last ones that held records.
+            int n = ch.shift.n;
+            j.reach_moves.push_back(
+                journal_move{ch.shift.rows, n > 0 ? ch.shift.first : ch.shift.first + n, n});
+            break;
+        }
+        case change_kind::slot:
+            j.reach_spots.push_back(journal_spot{ch.slot.row, ch.slot.column,
+                                                 static_cast<int>(j.reach_moves.size()),
+                                                 ch.slot.before, ch.slot.after});
+            break;
+        case change_kind::contents: j.reach_records.push_back(ch.contents.record); break;
+        default: break;
+        }
+    }
+    if (j.reach_moves.empty()) {
+        j.reach_spots.clear();
+        j.reach_records.clear();
+    }
+}
+
 // Takes step s back while a new step is recorded; gives the new step, which takes it forward.
 step take_back(step &s) {
     j.reach_rows.clear();
     j.reach_columns.clear();
     j.reach_structure = false;
+    j.reach_moves.clear();
+    j.reach_spots.clear();
+    j.reach_records.clear();
     step outer = std::move(j.open);
     bool outer_recording = j.recording;
     bool outer_names = j.names_taken;
@@ -598,6 +630,7 @@ step take_back(step &s) {
     cursor_col = s.cursor_before[1];
     relist_deleted_cells();
     finish_step();
+    note_moves(j.open);
     step back = std::move(j.open);
     // The step taken back began where the other ended.
     back.cursor_before[0] = s.cursor_after[0];
@@ -802,8 +835,16 @@ bool journal_redo(const char **description) {
 }
 
 journal_reach journal_last_reach() {
-    return journal_reach{j.reach_structure, static_cast<long>(j.reach_rows.size()),
-                         j.reach_rows.data(), j.reach_columns.data()};
+    return journal_reach{j.reach_structure,
+                         static_cast<long>(j.reach_rows.size()),
+                         j.reach_rows.data(),
+                         j.reach_columns.data(),
+                         static_cast<long>(j.reach_moves.size()),
+                         j.reach_moves.data(),
+                         static_cast<long>(j.reach_spots.size()),
+                         j.reach_spots.data(),
+                         static_cast<long>(j.reach_records.size()),
+                         j.reach_records.data()};
 }
 
 size_t journal_bytes() {
@@ -843,4 +884,7 @@ void reset_journal() {
     j.reach_rows.clear();
     j.reach_columns.clear();
     j.reach_structure = false;
+    j.reach_moves.clear();
+    j.reach_spots.clear();
+    j.reach_records.clear();
 }

@@ -64,13 +64,34 @@ void journal_saved();
 // the step's name (it stays valid until the next step).
 bool journal_undo(const char **description);
 bool journal_redo(const char **description);
-// The changes of the last undo or redo reached these cells, or moved cells about (then every
-// formula must be looked at again). Read by the caller, which tells the recalculation.
+// The changes of the last undo or redo reached these cells, or changed names or options (then
+// every formula must be looked at again). Read by the caller, which tells the recalculation.
+//
+// A step that shifted lines also lists what it did in the order it did it, for the index of
+// readers to follow: the shifts, as the lines from first on moving by n (for n < 0 the lines
+// first .. first - n - 1 were emptied and those after them moved back into their places); the
+// slots whose record changed, at their position when they changed and with the number of
+// shifts made before; and the records whose contents were put back.
+struct journal_move {
+    bool rows;
+    int first, n;
+};
+struct journal_spot {
+    int row, column;
+    int moves_before;
+    cell *out, *in; // the record taken out of the slot and the one put in (either may be null)
+};
 struct journal_reach {
-    bool structure;  // rows or columns moved, or options or names changed
+    bool structure;  // options or names changed
     long cells;      // how many positions are listed
     const int *rows; // the positions of changed cells
     const int *columns;
+    long moves; // the shifts made; when there are none, the positions above say it all
+    const journal_move *move_list;
+    long spots;
+    const journal_spot *spot_list;
+    long records;
+    cell *const *record_list;
 };
 journal_reach journal_last_reach();
 

@@ -334,6 +334,66 @@ TEST_F(Incremental, FewCellRangesFollowMovedLines) {
     }
 }
 
+// A line command taken back and given again: the index follows the lines back and forth, the
+// cells that went come back with their readers, and every cell edited afterwards still reaches
+// the formulas that read it.
+TEST_F(Incremental, UndoneLineMovesKeepTheIndex) {
+    const struct {
+        const char *name;
+        void (*move)();
+    } moves[] = {
+        {"insert row inside", [] { cursor_row = 1, insert_rows(1); }},
+        {"delete row inside", [] { cursor_row = 1, delete_rows(1); }},
+        {"delete rows across", [] { cursor_row = 2, delete_rows(2); }},
+        {"delete first row", [] { cursor_row = 0, delete_rows(1); }},
+        {"duplicate row", [] { cursor_row = 1, duplicate_row(); }},
+        {"insert column inside", [] { insert_columns(1, 1); }},
+        {"delete column inside", [] { delete_columns(1, 1); }},
+        {"delete first column", [] { delete_columns(0, 1); }},
+        {"duplicate column", [] { cursor_col = 0, duplicate_column(); }},
+        {"pull rows", [] { cursor_row = 1, delete_rows(1), cursor_row = 3, pull_cells('r'); }},
+        {"pull columns",
+         [] { delete_columns(1, 1), cursor_row = 0, cursor_col = 2, pull_cells('c'); }},
+    };
+    for (const auto &m : moves)
+        for (const char *back : {"undo", "undo 1\nredo", "undo 1\nredo\nundo"}) {
+            std::string seen[2];
+            for (bool full : {true, false}) {
+                full_recalc = full;
+                fresh_sheet();
+                for (const char *line :
+                     {"let A0 = 1", "let A1 = 2", "let A2 = 3", "let A3 = 4", "let B0 = 10",
+                      "let B1 = A1*2", "let B2 = B1+A2", "let C0 = @sum(A0:A1)",
+                      "let C1 = @sum(A0:B3)", "let C2 = @sum(A1:A2)*2+B2",
+                      "let C3 = @max(A2:A3)+@count(B0:B2)", "let D0 = C1+B0+A3"})
+                    run_line(line);
+                recalc_all();
+                depend_mark_all();
+                recalc_all();
+                journal_begin();
+                m.move();
+                journal_end();
+                recalc_all();
+                std::string lines = back;
+                for (size_t at = 0, end; at < lines.size(); at = end + 1) {
+                    end = lines.find('\n', at);
+                    if (end == std::string::npos) end = lines.size();
+                    run_line(lines.substr(at, end - at));
+                    recalc_all();
+                    seen[full] += snapshot(true) + "\n";
+                }
+                int k = 0;
+                for (const char *c : {"A0", "A1", "A2", "A3", "A4", "B0", "B1", "B2", "B3", "C0",
+                                      "C1", "C2", "D0", "D1", "E0"}) {
+                    run_line(std::string("let ") + c + " = " + std::to_string(100 + k++));
+                    recalc_all();
+                    seen[full] += snapshot(true) + "\n";
+                }
+            }
+            EXPECT_EQ(seen[0], seen[1]) << m.name << ", " << back;
+        }
+}
+
 // A result that stays not-a-number is no change: the recalculation ends at once instead of
 // running every sweep and reporting that it is still changing.
 TEST_F(Incremental, NotANumberThatStaysIsNoChange) {
