@@ -2,8 +2,6 @@
 // cells that reached, as it does for any change.
 #include "edit/undo.h"
 
-#include <vector>
-
 #include "eval/depend.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -16,17 +14,7 @@ void tell_recalculation() {
     if (reach.structure) {
         depend_mark_all();
     } else if (reach.moves > 0) {
-        std::vector<depend_move> moves;
-        for (long i = 0; i < reach.moves; i++)
-            moves.push_back(depend_move{reach.move_list[i].rows, reach.move_list[i].first,
-                                        reach.move_list[i].n});
-        std::vector<depend_spot> spots;
-        for (long i = 0; i < reach.spots; i++) {
-            const journal_spot &s = reach.spot_list[i];
-            spots.push_back(depend_spot{s.row, s.column, s.moves_before, s.out, s.in});
-        }
-        depend_lines_restored(moves.data(), reach.moves, spots.data(), reach.spots,
-                              reach.record_list, reach.records);
+        depend_lines_restored(reach);
     } else {
         for (long i = 0; i < reach.cells; i++)
             depend_cell_changed(reach.rows[i], reach.columns[i]);

@@ -551,8 +551,10 @@ void depend_columns_moved(int first, int n) {
     lines_moved(false, first, n);
 }
 
-void depend_lines_restored(const depend_move *moves, long move_count, const depend_spot *spots,
-                           long spot_count, cell *const *records, long record_count) {
+void depend_lines_restored(const journal_reach &reach) {
+    const journal_move *moves = reach.move_list;
+    const journal_spot *spots = reach.spot_list;
+    long move_count = reach.moves, spot_count = reach.spots;
     if (full_recalc || all_marked) {
         all_marked = true;
         return;
@@ -609,8 +611,8 @@ void depend_lines_restored(const depend_move *moves, long move_count, const depe
         changed(spots[i].in);
         changed(spots[i].out);
     }
-    for (long i = 0; i < record_count; i++)
-        changed(records[i]);
+    for (long i = 0; i < reach.records; i++)
+        changed(reach.record_list[i]);
     std::sort(detached_readers.begin(), detached_readers.end());
     detached_readers.erase(std::unique(detached_readers.begin(), detached_readers.end()),
                            detached_readers.end());

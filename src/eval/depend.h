@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "model/journal.h"
+
 struct cell;
 struct expr_node;
 
@@ -31,22 +33,11 @@ void depend_area_changed(int first_row, int first_col, int last_row, int last_co
 // marked when their references are synchronised.
 void depend_rows_moved(int first, int n);
 void depend_columns_moved(int first, int n);
-// An undo or redo that shifted lines, told in the order it did things: the shifts (as for
-// depend_rows_moved / depend_columns_moved), the slots whose record changed (at their position
-// when they changed, after moves_before of the shifts, with the record taken out and the one put
-// in) and the records whose contents changed. Readers of records that come back into the table
-// are found where the index keeps them before the shifts are followed.
-struct depend_move {
-    bool rows;
-    int first, n;
-};
-struct depend_spot {
-    int row, column;
-    int moves_before;
-    cell *out, *in;
-};
-void depend_lines_restored(const depend_move *moves, long move_count, const depend_spot *spots,
-                           long spot_count, cell *const *records, long record_count);
+// An undo or redo that shifted lines, told in the order it did things (journal_last_reach): the
+// shifts (as for depend_rows_moved / depend_columns_moved), the slots whose record changed and
+// the records whose contents changed. Readers of records that come back into the table are found
+// where the index keeps them before the shifts are followed.
+void depend_lines_restored(const journal_reach &reach);
 // sync_references for commands that released cells: only the formulas that can name a released
 // record (found through the index) are re-pointed, and those re-pointed are marked.
 void depend_sync_references();
