@@ -532,7 +532,7 @@ bool relink_references(cell *c) {
 }
 
 bool refuse_if_locked(int row, int column) {
-    cell *c = cell_if_any(row, column);
+    cell *c = record_if_any(row, column);
     if (c == nullptr || !(c->flags & LOCKED)) return false;
     show_message("Cell %s%d is locked", column_name(column), row);
     return true;

@@ -173,6 +173,16 @@ inline cell *cell_if_any(int row, int column) {
     return tile != nullptr ? record_in(&tile[row & (TILE_ROWS - 1)], row, column) : nullptr;
 }
 
+// The record at (row, column) if the cell has one; null for an empty place and for a bare
+// number, which gets none here: for what only records have (names, locks, formats, formulas).
+inline cell *record_if_any(int row, int column) {
+    if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
+    slot_word *tile = table_tile(row, column);
+    if (tile == nullptr) return nullptr;
+    slot_word w = tile[row & (TILE_ROWS - 1)];
+    return is_bare(w) ? nullptr : record_of(w);
+}
+
 // Fills scratch with the record a bare number would get.
 void bare_record(cell &scratch, double x, int row, int column);
 // The cell at (row, column) to read only, or null: its record, or for a bare number a copy of

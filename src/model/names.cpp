@@ -180,7 +180,7 @@ void list_names(FILE *stream) {
 const char *cell_name(int row, int column) {
     static char text[32];
     // A name stands on records: where there is none, there is no name (and looking makes none).
-    cell *c = cell_if_any(row, column);
+    cell *c = record_if_any(row, column);
     if (c != nullptr)
         if (named_range *n = find_name_by_cells(c, c)) return n->name;
     snprintf(text, sizeof text, "%s%d", column_name(column), row);
@@ -189,7 +189,7 @@ const char *cell_name(int row, int column) {
 
 const char *range_name(int first_row, int first_col, int last_row, int last_col) {
     static char text[2 * INPUT_LINE_SIZE + 2];
-    cell *first = cell_if_any(first_row, first_col), *last = cell_if_any(last_row, last_col);
+    cell *first = record_if_any(first_row, first_col), *last = record_if_any(last_row, last_col);
     if (first != nullptr && last != nullptr)
         if (named_range *n = find_name_by_cells(first, last)) return n->name;
     int used = snprintf(text, sizeof text, "%s", cell_name(first_row, first_col));

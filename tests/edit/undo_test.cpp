@@ -448,10 +448,14 @@ TEST(Undo, NumbersReadWithoutRecordsActAsRecords) {
             }
             fclose(in);
             settle();
+            int held = bare_numbers();
             if (bare)
-                ASSERT_GT(bare_numbers(), 0) << "seed " << seed;
+                ASSERT_GT(held, 0) << "seed " << seed;
             else
-                ASSERT_EQ(bare_numbers(), 0) << "seed " << seed;
+                ASSERT_EQ(held, 0) << "seed " << seed;
+            // A save writes them without making their records.
+            saved[bare].push_back(saved_text());
+            ASSERT_EQ(bare_numbers(), held) << "seed " << seed;
             std::mt19937 rng(seed);
             for (int i = 0; i < 30; i++) {
                 random_change(rng, merge_file);

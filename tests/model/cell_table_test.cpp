@@ -81,6 +81,7 @@ TEST(CellTable, BareNumbersKeepEveryBitAndGetARecordWhenAsked) {
         cell scratch;
         const cell *view = cell_view(row, 1, scratch);
         ASSERT_EQ(view, &scratch); // read without a record
+        EXPECT_EQ(record_if_any(row, 1), nullptr);
         EXPECT_EQ(bits_of(view->value), bits_of(x));
         EXPECT_EQ(view->flags & ~CHANGED, HAS_VALUE);
         EXPECT_EQ(view->label, nullptr);
@@ -91,6 +92,7 @@ TEST(CellTable, BareNumbersKeepEveryBitAndGetARecordWhenAsked) {
         EXPECT_EQ(c->row, row);
         EXPECT_EQ(c->column, 1);
         EXPECT_EQ(cell_view(row, 1, scratch), c);
+        EXPECT_EQ(record_if_any(row, 1), c);
         EXPECT_EQ(cell_at(row, 1), c);
         row++;
     }
