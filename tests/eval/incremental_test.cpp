@@ -3,6 +3,7 @@
 // sequences are run once with each kind of recalculation and compared after every step.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -170,6 +171,30 @@ std::string snapshot(bool recalculated) {
     return s;
 }
 
+// The sheet of lines, its index taken afresh, then change(seen) (which may add snapshots of its
+// own), then a let of each of cells: the snapshot after each, as full sweeps (full) or the
+// incremental recalculation give them.
+std::string edits_after_change(bool full, std::initializer_list<const char *> lines,
+                               const std::function<void(std::string &)> &change,
+                               std::initializer_list<const char *> cells) {
+    full_recalc = full;
+    fresh_sheet();
+    for (const char *line : lines)
+        run_line(line);
+    recalc_all();
+    depend_mark_all();
+    recalc_all();
+    std::string seen;
+    change(seen);
+    int k = 0;
+    for (const char *c : cells) {
+        run_line(std::string("let ") + c + " = " + std::to_string(100 + k++));
+        recalc_all();
+        seen += snapshot(true) + "\n";
+    }
+    return seen;
+}
+
 std::vector<std::string> run(unsigned seed, bool full, int steps, std::vector<std::string> *lines) {
     full_recalc = full;
     fresh_sheet();
@@ -308,28 +333,17 @@ TEST_F(Incremental, FewCellRangesFollowMovedLines) {
     };
     for (const auto &m : moves) {
         std::string seen[2];
-        for (bool full : {true, false}) {
-            full_recalc = full;
-            fresh_sheet();
-            for (const char *line :
-                 {"let A0 = 1", "let A1 = 2", "let A2 = 3", "let A3 = 4", "let B0 = 10",
-                  "let B1 = 20", "let D0 = @sum(A0:A1)", "let D1 = @sum(A0:B1)",
-                  "let D2 = @sum(A1:A2)*2", "let D3 = @max(A2:A3)+@count(B0:B2)"})
-                run_line(line);
-            recalc_all();
-            // Taken afresh, with the sums above among the pairs.
-            depend_mark_all();
-            recalc_all();
-            m.move();
-            recalc_all();
-            int k = 0;
-            for (const char *c :
-                 {"A0", "A1", "A2", "A3", "A4", "B0", "B1", "B2", "B3", "C0", "C1", "C2"}) {
-                run_line(std::string("let ") + c + " = " + std::to_string(100 + k++));
-                recalc_all();
-                seen[full] += snapshot(true) + "\n";
-            }
-        }
+        for (bool full : {true, false})
+            seen[full] = edits_after_change(
+                full,
+                {"let A0 = 1", "let A1 = 2", "let A2 = 3", "let A3 = 4", "let B0 = 10",
+                 "let B1 = 20", "let D0 = @sum(A0:A1)", "let D1 = @sum(A0:B1)",
+                 "let D2 = @sum(A1:A2)*2", "let D3 = @max(A2:A3)+@count(B0:B2)"},
+                [&m](std::string &) {
+                    m.move();
+                    recalc_all();
+                },
+                {"A0", "A1", "A2", "A3", "A4", "B0", "B1", "B2", "B3", "C0", "C1", "C2"});
         EXPECT_EQ(seen[0], seen[1]) << m.name;
     }
 }
@@ -357,19 +371,7 @@ TEST_F(Incremental, UndoneLineMovesKeepTheIndex) {
     };
     for (const auto &m : moves)
         for (const char *back : {"undo", "undo 1\nredo", "undo 1\nredo\nundo"}) {
-            std::string seen[2];
-            for (bool full : {true, false}) {
-                full_recalc = full;
-                fresh_sheet();
-                for (const char *line :
-                     {"let A0 = 1", "let A1 = 2", "let A2 = 3", "let A3 = 4", "let B0 = 10",
-                      "let B1 = A1*2", "let B2 = B1+A2", "let C0 = @sum(A0:A1)",
-                      "let C1 = @sum(A0:B3)", "let C2 = @sum(A1:A2)*2+B2",
-                      "let C3 = @max(A2:A3)+@count(B0:B2)", "let D0 = C1+B0+A3"})
-                    run_line(line);
-                recalc_all();
-                depend_mark_all();
-                recalc_all();
+            auto change = [&m, back](std::string &seen) {
                 journal_begin();
                 m.move();
                 journal_end();
@@ -380,16 +382,20 @@ TEST_F(Incremental, UndoneLineMovesKeepTheIndex) {
                     if (end == std::string::npos) end = lines.size();
                     run_line(lines.substr(at, end - at));
                     recalc_all();
-                    seen[full] += snapshot(true) + "\n";
+                    seen += snapshot(true) + "\n";
                 }
-                int k = 0;
-                for (const char *c : {"A0", "A1", "A2", "A3", "A4", "B0", "B1", "B2", "B3", "C0",
-                                      "C1", "C2", "D0", "D1", "E0"}) {
-                    run_line(std::string("let ") + c + " = " + std::to_string(100 + k++));
-                    recalc_all();
-                    seen[full] += snapshot(true) + "\n";
-                }
-            }
+            };
+            std::string seen[2];
+            for (bool full : {true, false})
+                seen[full] = edits_after_change(
+                    full,
+                    {"let A0 = 1", "let A1 = 2", "let A2 = 3", "let A3 = 4", "let B0 = 10",
+                     "let B1 = A1*2", "let B2 = B1+A2", "let C0 = @sum(A0:A1)",
+                     "let C1 = @sum(A0:B3)", "let C2 = @sum(A1:A2)*2+B2",
+                     "let C3 = @max(A2:A3)+@count(B0:B2)", "let D0 = C1+B0+A3"},
+                    change,
+                    {"A0", "A1", "A2", "A3", "A4", "B0", "B1", "B2", "B3", "C0", "C1", "C2", "D0",
+                     "D1", "E0"});
             EXPECT_EQ(seen[0], seen[1]) << m.name << ", " << back;
         }
 }
