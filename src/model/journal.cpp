@@ -104,11 +104,14 @@ struct journal_state {
     bool relist_deleted = false; // a record put back may still be on the deleted-cell list
     bool names_taken = false;    // the open step holds the names as they were
     std::string last_description;
-    std::vector<int> reach_rows, reach_columns;
-    bool reach_structure = false;
-    std::vector<journal_move> reach_moves;
-    std::vector<journal_spot> reach_spots;
-    std::vector<cell *> reach_records;
+    // What the last undo or redo reached (journal_last_reach), made afresh by each.
+    struct reach_lists {
+        std::vector<int> rows, columns;
+        bool structure = false;
+        std::vector<journal_move> moves;
+        std::vector<journal_spot> spots;
+        std::vector<cell *> records;
+    } reach;
 };
 
 // Never destroyed: what the history holds stays reachable until the process ends.
@@ -184,8 +187,8 @@ void let_go(cell *c) {
 }
 
 void note_reach(int row, int column) {
-    j.reach_rows.push_back(row);
-    j.reach_columns.push_back(column);
+    j.reach.rows.push_back(row);
+    j.reach.columns.push_back(column);
 }
 
 settings_image *current_settings() {
@@ -337,7 +340,7 @@ void take_back_lines(change &ch) {
 void take_back_names(change &ch) {
     replace_name_list(ch.names);
     ch.names = nullptr;
-    j.reach_structure = true;
+    j.reach.structure = true;
 }
 
 void take_back_settings(change &ch) {
@@ -346,7 +349,7 @@ void take_back_settings(change &ch) {
         set_option_value(option_table[i], s.options[i]);
     set_macro_dir(s.macro_dir);
     ch.settings->macro_dir = nullptr;
-    j.reach_structure = true;
+    j.reach.structure = true;
     full_redraw++;
 }
 
@@ -589,33 +592,28 @@ void note_moves(const step &s) {
         case change_kind::shift: {
             // shift(first, last, n) moved the lines first .. last, the last ones that held records.
             int n = ch.shift.n;
-            j.reach_moves.push_back(
+            j.reach.moves.push_back(
                 journal_move{ch.shift.rows, n > 0 ? ch.shift.first : ch.shift.first + n, n});
             break;
         }
         case change_kind::slot:
-            j.reach_spots.push_back(journal_spot{ch.slot.row, ch.slot.column,
-                                                 static_cast<int>(j.reach_moves.size()),
+            j.reach.spots.push_back(journal_spot{ch.slot.row, ch.slot.column,
+                                                 static_cast<int>(j.reach.moves.size()),
                                                  ch.slot.before, ch.slot.after});
             break;
-        case change_kind::contents: j.reach_records.push_back(ch.contents.record); break;
+        case change_kind::contents: j.reach.records.push_back(ch.contents.record); break;
         default: break;
         }
     }
-    if (j.reach_moves.empty()) {
-        j.reach_spots.clear();
-        j.reach_records.clear();
+    if (j.reach.moves.empty()) {
+        j.reach.spots.clear();
+        j.reach.records.clear();
     }
 }
 
 // Takes step s back while a new step is recorded; gives the new step, which takes it forward.
 step take_back(step &s) {
-    j.reach_rows.clear();
-    j.reach_columns.clear();
-    j.reach_structure = false;
-    j.reach_moves.clear();
-    j.reach_spots.clear();
-    j.reach_records.clear();
+    j.reach = journal_state::reach_lists{};
     step outer = std::move(j.open);
     bool outer_recording = j.recording;
     bool outer_names = j.names_taken;
@@ -835,16 +833,16 @@ bool journal_redo(const char **description) {
 }
 
 journal_reach journal_last_reach() {
-    return journal_reach{j.reach_structure,
-                         static_cast<long>(j.reach_rows.size()),
-                         j.reach_rows.data(),
-                         j.reach_columns.data(),
-                         static_cast<long>(j.reach_moves.size()),
-                         j.reach_moves.data(),
-                         static_cast<long>(j.reach_spots.size()),
-                         j.reach_spots.data(),
-                         static_cast<long>(j.reach_records.size()),
-                         j.reach_records.data()};
+    return journal_reach{j.reach.structure,
+                         static_cast<long>(j.reach.rows.size()),
+                         j.reach.rows.data(),
+                         j.reach.columns.data(),
+                         static_cast<long>(j.reach.moves.size()),
+                         j.reach.moves.data(),
+                         static_cast<long>(j.reach.spots.size()),
+                         j.reach.spots.data(),
+                         static_cast<long>(j.reach.records.size()),
+                         j.reach.records.data()};
 }
 
 size_t journal_bytes() {
@@ -881,10 +879,5 @@ void reset_journal() {
     j.told_full = false;
     j.relist_deleted = false;
     j.last_description.clear();
-    j.reach_rows.clear();
-    j.reach_columns.clear();
-    j.reach_structure = false;
-    j.reach_moves.clear();
-    j.reach_spots.clear();
-    j.reach_records.clear();
+    j.reach = journal_state::reach_lists{};
 }
