@@ -367,6 +367,14 @@ void shift_rows(int first, int last, int n) {
         int columns[MAX_COLS];
         for (int c = 0; c <= last_col; c++)
             if ((tiles[count] = table_tile(band, c)) != nullptr) columns[count++] = c;
+        // The slots of the band that comes next are asked for while this one moves: read across
+        // the columns row by row, they are too many streams for the processor to foresee.
+        int next = band + step * TILE_ROWS;
+        if (next >= 0 && next < table_rows)
+            for (int c = 0; c <= last_col; c++)
+                if (slot_word *tile = table_tile(next, c))
+                    for (int i = 0; i < TILE_ROWS; i += 64 / static_cast<int>(sizeof(slot_word)))
+                        __builtin_prefetch(tile + i, 1);
         if (count == 0) continue;
         int low = band > first ? band : first;
         int high = band + TILE_ROWS - 1 < last ? band + TILE_ROWS - 1 : last;
