@@ -39,7 +39,7 @@ area bounded(int r1, int c1, int r2, int c2) {
 }
 
 area bounded(const cell *a, const cell *b) {
-    return bounded(a->row, a->column, b->row, b->column);
+    return bounded(a->row(), a->column(), b->row(), b->column());
 }
 
 char *copy_or_null(const char *text) {
@@ -106,7 +106,7 @@ void erase_area(int first_row, int first_col, int last_row, int last_col) {
     area a = bounded(first_row, first_col, last_row, last_col);
     for_each_cell(a.r1, a.c1, a.r2, a.c2, [](cell *p) {
         if (p->flags & LOCKED) return;
-        unlink_cell(p->row, p->column);
+        unlink_cell(p->row(), p->column());
         release_cell(p);
     });
 }
@@ -140,7 +140,7 @@ void assign_value(cell *c, double value) {
     recalc_pending++;
     sheet_modified++;
     c->flags |= HAS_VALUE | CHANGED;
-    depend_cell_changed(c->row, c->column);
+    depend_cell_changed(c->row(), c->column());
 }
 
 void assign_label(cell *c, const char *text, alignment how) {
@@ -151,7 +151,7 @@ void assign_label(cell *c, const char *text, alignment how) {
         c->expression = nullptr;
         c->flags &= ~STRING_FORMULA;
     }
-    depend_cell_changed(c->row, c->column);
+    depend_cell_changed(c->row(), c->column());
 }
 
 void assign_number(cell *c, expr_node *tree) {
@@ -185,7 +185,7 @@ void assign_number(cell *c, expr_node *tree) {
     recalc_pending++;
     sheet_modified++;
     c->flags |= HAS_VALUE | CHANGED;
-    depend_cell_changed(c->row, c->column);
+    depend_cell_changed(c->row(), c->column());
 }
 
 void assign_text(cell *c, expr_node *tree, alignment how) {
@@ -216,7 +216,7 @@ void assign_text(cell *c, expr_node *tree, alignment how) {
     }
     if (text != nullptr) velaxfree(text);
     // A centred label may have gone to a neighbour.
-    depend_area_changed(c->row, c->column > 0 ? c->column - 1 : 0, c->row, c->column + 1);
+    depend_area_changed(c->row(), c->column() > 0 ? c->column() - 1 : 0, c->row(), c->column() + 1);
 }
 
 void erase_range(cell *a, cell *b) {

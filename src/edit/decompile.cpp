@@ -250,8 +250,8 @@ void append_reference(int fixed, const cell *c) {
         append_text(n->name);
         return;
     }
-    append_format("%s%s%s%d", (fixed & COL_FIXED) ? "$" : "", column_name(c->column),
-                  (fixed & ROW_FIXED) ? "$" : "", c->row);
+    append_format("%s%s%s%d", (fixed & COL_FIXED) ? "$" : "", column_name(c->column()),
+                  (fixed & ROW_FIXED) ? "$" : "", c->row());
 }
 
 void append_expression(const expr_node *e, int outer) {

@@ -50,7 +50,7 @@ void close_rows(int r, int n) {
     if (r < 0 || r > max_used_row || n < 1) return;
     if (n > max_used_row - r + 1) n = max_used_row - r + 1;
     for_each_cell(r, 0, r + n - 1, MAX_COLS - 1, [](cell *p) {
-        unlink_cell(p->row, p->column);
+        unlink_cell(p->row(), p->column());
         release_cell(p);
     });
     shift_rows(r + n, max_used_row, -n);
@@ -174,7 +174,7 @@ void duplicate_line(const axis &a) {
         if (src == nullptr) continue;
         cell *copy = record_at(a, to, j);
         copy_cell(copy, src, a.is_rows ? 1 : 0, a.is_rows ? 0 : 1);
-        depend_cell_changed(copy->row, copy->column);
+        depend_cell_changed(copy->row(), copy->column());
     }
     *a.cursor_across = 0;
     for (int j = 0; j <= last_across(a); j++)
@@ -335,7 +335,7 @@ void delete_columns(int c, int n) {
     // get fresh empty records at the old positions, which are released below.
     depend_sync_references();
     for_each_cell(0, c, max_used_row, c + n - 1, [](cell *p) {
-        unlink_cell(p->row, p->column);
+        unlink_cell(p->row(), p->column());
         release_cell(p);
     });
     shift_columns(c + n, last_record_col(), -n);
@@ -367,13 +367,13 @@ void pull_cells(int kind) {
         show_message("No data to pull");
         return;
     }
-    int min_row = deleted_cells[0]->row, max_row = min_row;
-    int min_col = deleted_cells[0]->column, max_col = min_col;
+    int min_row = deleted_cells[0]->row(), max_row = min_row;
+    int min_col = deleted_cells[0]->column(), max_col = min_col;
     for_each_deleted_cell([&](const cell *p) {
-        if (p->row < min_row) min_row = p->row;
-        if (p->row > max_row) max_row = p->row;
-        if (p->column < min_col) min_col = p->column;
-        if (p->column > max_col) max_col = p->column;
+        if (p->row() < min_row) min_row = p->row();
+        if (p->row() > max_row) max_row = p->row();
+        if (p->column() < min_col) min_col = p->column();
+        if (p->column() > max_col) max_col = p->column();
     });
     int dr = cursor_row - min_row, dc = cursor_col - min_col;
     if (kind == 'r') {
@@ -386,7 +386,7 @@ void pull_cells(int kind) {
     full_redraw++;
     sheet_modified++;
     for_each_deleted_cell([&](const cell *p) {
-        int r = p->row + dr, c = p->column + dc;
+        int r = p->row() + dr, c = p->column() + dc;
         // Cells that would land past the edge of the sheet stay behind.
         if (r >= MAX_ROWS || c >= MAX_COLS) return;
         cell *d = cell_at(r, c);

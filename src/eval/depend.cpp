@@ -177,14 +177,14 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
         if (e->op == OP_REF) {
             const cell *t = e->target();
             if (how == PLACE) {
-                place_pair(t->row, t->column, reader);
+                place_pair(t->row(), t->column(), reader);
                 return;
             }
             if (released(t)) note_detached(reader);
             if (how == COUNT)
-                count_read_row(t->row);
+                count_read_row(t->row());
             else
-                recent_edges.emplace(position_of(t->row, t->column), reader);
+                recent_edges.emplace(position_of(t->row(), t->column()), reader);
             entries_since_build++;
             return;
         }
@@ -218,7 +218,7 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
 void mark(cell *c) {
     if (c->expression == nullptr || (c->flags & (DIRTY | ON_DELETE_LIST))) return;
     c->flags |= DIRTY;
-    uint64_t k = sweep_key(position_of(c->row, c->column));
+    uint64_t k = sweep_key(position_of(c->row(), c->column()));
     if (sweeping && static_cast<int64_t>(k) > current_key) {
         this_sweep.push_back(visit{k, c});
         std::push_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
@@ -373,7 +373,7 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
 }
 
 bool outside(const cell *t) {
-    return cell_if_any(t->row, t->column) != t;
+    return cell_if_any(t->row(), t->column()) != t;
 }
 
 bool names_record_outside(const expr_node *e) {
@@ -397,7 +397,8 @@ void enter_detached_again() {
     size_t count = 0, looked_at = detached_readers.size();
     for (size_t i = 0; i < looked_at; i++) {
         cell *c = detached_readers[i];
-        if (cell_if_any(c->row, c->column) != c || !names_record_outside(c->expression)) continue;
+        if (cell_if_any(c->row(), c->column()) != c || !names_record_outside(c->expression))
+            continue;
         detached_readers[count++] = c;
         add_reads(c->expression, c, RECENT);
         mark(c);
@@ -598,14 +599,14 @@ void depend_lines_restored(const journal_reach &reach) {
         return;
     }
     for (cell *c : enter) {
-        if (cell_if_any(c->row, c->column) != c || c->expression == nullptr) continue;
+        if (cell_if_any(c->row(), c->column()) != c || c->expression == nullptr) continue;
         add_reads(c->expression, c, RECENT);
         mark_anew(c);
     }
     // The records that changed or moved in or out, where they stand now.
     auto changed = [](cell *c) {
-        if (c != nullptr && cell_if_any(c->row, c->column) == c)
-            depend_cell_changed(c->row, c->column);
+        if (c != nullptr && cell_if_any(c->row(), c->column()) == c)
+            depend_cell_changed(c->row(), c->column());
     };
     for (long i = 0; i < spot_count; i++) {
         changed(spots[i].in);
@@ -631,7 +632,7 @@ void depend_sync_references() {
     // and entered again whatever happens to their references below.
     std::vector<cell *> loose;
     for (cell *c : noted)
-        if (cell_if_any(c->row, c->column) == c && c->expression != nullptr &&
+        if (cell_if_any(c->row(), c->column()) == c && c->expression != nullptr &&
             names_record_outside(c->expression))
             loose.push_back(c);
     std::sort(loose.begin(), loose.end());
@@ -641,7 +642,7 @@ void depend_sync_references() {
     // then reads the cell the record now stands for.
     std::vector<cell *> readers(loose);
     for_each_deleted_cell([&readers](const cell *p) {
-        each_reader(p->row, p->column, [&readers](cell *c) { readers.push_back(c); });
+        each_reader(p->row(), p->column(), [&readers](cell *c) { readers.push_back(c); });
     });
     // When a good part of the sheet read the released cells (every formula naming $A$0, and row
     // 0 deleted), the walk of the whole sheet and an index taken afresh cost less.
@@ -652,14 +653,14 @@ void depend_sync_references() {
     }
     relink_names();
     auto in_walk_order = [](const cell *a, const cell *b) {
-        position pa = position_of(a->row, a->column), pb = position_of(b->row, b->column);
+        position pa = position_of(a->row(), a->column()), pb = position_of(b->row(), b->column());
         return pa != pb ? pa < pb : a < b;
     };
     std::sort(readers.begin(), readers.end(), in_walk_order);
     readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
     size_t first = detached_readers.size();
     for (cell *c : readers) {
-        if (cell_if_any(c->row, c->column) != c) continue;
+        if (cell_if_any(c->row(), c->column()) != c) continue;
         bool changed = relink_references(c);
         if (changed || std::binary_search(loose.begin(), loose.end(), c))
             detached_readers.push_back(c);
@@ -766,7 +767,7 @@ sweep_kind depend_begin_sweep() {
     }
     // The keys are taken now: rows and columns may have moved since the cells were marked.
     for (cell *c : waiting)
-        this_sweep.push_back(visit{sweep_key(position_of(c->row, c->column)), c});
+        this_sweep.push_back(visit{sweep_key(position_of(c->row(), c->column())), c});
     waiting.clear();
     std::make_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
     current_key = -1;
@@ -790,8 +791,8 @@ cell *depend_next(int *row, int *column) {
         c->flags &= ~DIRTY;
         if (c->expression == nullptr) continue;
         current_key = static_cast<int64_t>(v.key);
-        *row = c->row;
-        *column = c->column;
+        *row = c->row();
+        *column = c->column();
         return c;
     }
     sweeping = false;

@@ -116,7 +116,7 @@ void recalc_text(cell *c, int row, int column, int *changes) {
 void recalc_position(cell *c, int *changes) {
     // A locked formula keeps its last result.
     if ((c->flags & LOCKED) || c->expression == nullptr) return;
-    recalc_cell(c, c->row, c->column, changes);
+    recalc_cell(c, c->row(), c->column(), changes);
 }
 
 // How far a sweep has come: the place of (row, column) in sweep order among the positions of
@@ -177,10 +177,10 @@ void visit_whole(cell *c, int *changes) {
     if (!(c->flags & LOCKED)) {
         readers_see_change = false;
         int before = *changes;
-        recalc_cell(c, c->row, c->column, changes);
+        recalc_cell(c, c->row(), c->column(), changes);
         // A change of error state alone calls for no further sweep: the formulas that read the
         // cell and were visited before it are marked for the next recalculation.
-        if (readers_see_change && *changes == before) depend_mark_readers(c->row, c->column);
+        if (readers_see_change && *changes == before) depend_mark_readers(c->row(), c->column());
     }
     keep_if_revisited(c);
 }
@@ -263,7 +263,7 @@ void set_iterations(int n) {
 double entry_numeric(cell *c, expr_node *tree) {
     illegal_expression = false;
     install_fpe_trap();
-    double v = guarded_numeric(tree, entry_trap, c->row, c->column);
+    double v = guarded_numeric(tree, entry_trap, c->row(), c->column());
     note_entry_error(c);
     return v;
 }
@@ -271,7 +271,7 @@ double entry_numeric(cell *c, expr_node *tree) {
 char *entry_string(cell *c, expr_node *tree) {
     illegal_expression = false;
     install_fpe_trap();
-    char *s = guarded_string(tree, entry_trap, c->row, c->column);
+    char *s = guarded_string(tree, entry_trap, c->row(), c->column());
     note_entry_error(c);
     return s;
 }

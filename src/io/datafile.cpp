@@ -193,17 +193,17 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
     write_names(out);
     if (macro_dir != nullptr) fprintf(out, "mdir \"%s\"\n", macro_dir);
     for_each_cell_view(first_row, first_col, last_row, last_col, [out, first_row](const cell *p) {
-        if (progress_due()) progress_report(p->row - first_row);
+        if (progress_due()) progress_report(p->row() - first_row);
         // A cell that holds only a number (a bare one among them) is its let line; it is written
         // as the decompiler would write it, without a record made for it.
         if ((p->flags & (HAS_VALUE | STRING_FORMULA | LOCKED)) == HAS_VALUE &&
             p->label == nullptr && p->expression == nullptr && cell_format(p) == nullptr) {
             char number[64];
             exact_number_text(number, sizeof number, p->value);
-            fprintf(out, "let %s = %s\n", cell_name(p->row, p->column), number);
+            fprintf(out, "let %s = %s\n", cell_name(p->row(), p->column()), number);
             return;
         }
-        write_cell(out, cell_at(p->row, p->column), p->row, p->column);
+        write_cell(out, cell_at(p->row(), p->column()), p->row(), p->column());
     });
     if (rndinfinity) fputs("set rndinfinity\n", out);
     fprintf(out, "goto %s\n", cell_name(cursor_row, cursor_col));
@@ -341,7 +341,7 @@ void erase_sheet() {
     recycle_deleted_cells();
     // Bare numbers go with the tiles.
     for_each_record(0, 0, max_used_row, max_used_col, [](cell *p) {
-        unlink_cell(p->row, p->column);
+        unlink_cell(p->row(), p->column());
         empty_cell_record(p);
     });
     release_table_storage();

@@ -332,8 +332,8 @@ void write_delimited(FILE *out, char delimiter, int first_row, int first_col, in
     int filled_row = first_row - 1, filled_col = first_col - 1;
     for_each_cell_view(first_row, first_col, last_row, last_col, [&](const cell *p) {
         if (p->label == nullptr && p->expression == nullptr && !(p->flags & HAS_VALUE)) return;
-        filled_row = std::max(filled_row, static_cast<int>(p->row));
-        filled_col = std::max(filled_col, static_cast<int>(p->column));
+        filled_row = std::max(filled_row, static_cast<int>(p->row()));
+        filled_col = std::max(filled_col, static_cast<int>(p->column()));
     });
     last_row = std::min(last_row, filled_row);
     last_col = std::min(last_col, filled_col);

@@ -172,14 +172,14 @@ command:
     | S_ERASE var_or_range                  { range_ref r = taken_range($2);
                                               erase_range(r.from.target, r.to.target); }
     | S_VALUE                               { range_ref r = anchor_rectangle();
-                                              value_area(r.from.target->row,
-                                                         r.from.target->column,
-                                                         r.to.target->row, r.to.target->column);
+                                              value_area(r.from.target->row(),
+                                                         r.from.target->column(),
+                                                         r.to.target->row(), r.to.target->column());
                                               sheet_modified++; }
     | S_VALUE var_or_range                  { range_ref r = taken_range($2);
-                                              value_area(r.from.target->row,
-                                                         r.from.target->column,
-                                                         r.to.target->row, r.to.target->column);
+                                              value_area(r.from.target->row(),
+                                                         r.from.target->column(),
+                                                         r.to.target->row(), r.to.target->column());
                                               sheet_modified++; }
     | S_FILL signed_number signed_number    { range_ref r = anchor_rectangle();
                                               fill_range(r.from.target, r.to.target, $2, $3); }
@@ -198,7 +198,7 @@ command:
     | S_UNLOCK var_or_range                 { range_ref r = taken_range($2);
                                               unlock_range(r.from.target, r.to.target); }
     | S_GOTO var_or_range                   { cell *c = taken_range($2).from.target;
-                                              goto_cell(c->row, c->column); }
+                                              goto_cell(c->row(), c->column()); }
     | S_GOTO STRING_LIT                     { search_text($2); }
     | S_GOTO signed_number                  { search_number($2, NO_ERROR); }
     | S_GOTO error_word
@@ -424,12 +424,12 @@ static range_ref anchor_rectangle() {
 static void define(char *name, cell_ref first, cell_ref second, bool is_range) {
     bool keyword = is_expression_word(name, static_cast<int>(strlen(name)));
     named_range *n = define_name(name, first, second, is_range, keyword);
-    if (n == nullptr || !autolabel || is_range || n->from.target->column == 0) return;
-    cell *left = cell_at(n->from.target->row, n->from.target->column - 1);
+    if (n == nullptr || !autolabel || is_range || n->from.target->column() == 0) return;
+    cell *left = cell_at(n->from.target->row(), n->from.target->column() - 1);
     if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
     {
         set_label(left, n->name, alignment::centred);
-        depend_cell_changed(left->row, left->column);
+        depend_cell_changed(left->row(), left->column());
     }
 }
 

@@ -17,5 +17,5 @@ area sorted_area(int r1, int c1, int r2, int c2) {
 }
 
 area sorted_area(const cell *a, const cell *b) {
-    return sorted_area(a->row, a->column, b->row, b->column);
+    return sorted_area(a->row(), a->column(), b->row(), b->column());
 }

@@ -27,6 +27,7 @@ cell **deleted_cells = nullptr;
 int deleted_count = 0;
 cell *free_cells = nullptr;
 cell **record_slabs = nullptr;
+tile **tile_list = nullptr;
 
 namespace {
 
@@ -40,30 +41,74 @@ template <typename T> T *resized(T *array, int old_count, int new_count, T fill)
     return array;
 }
 
-// The slot of (row, column), with its block, directory and tile made when missing.
-slot_word &slot_made(int row, int column) {
-    table_block *&b = cell_table.blocks[row >> BLOCK_SHIFT];
+uint32_t tile_count = 0, tile_capacity = 0;
+
+// The directory entry of the tile holding the 128 rows from window * 128 on in column, with
+// its block and directory made when missing.
+tile *&tile_entry(int window, int column) {
+    table_block *&b = cell_table.blocks[window >> (BLOCK_SHIFT - TILE_SHIFT)];
     if (b == nullptr) {
         b = static_cast<table_block *>(velaxmalloc(sizeof(table_block)));
         memset(b, 0, sizeof(table_block));
     }
-    slot_word **&dir = b->columns[column];
+    tile **&dir = b->columns[column];
     if (dir == nullptr) {
-        dir = static_cast<slot_word **>(velaxmalloc(sizeof(slot_word *) * TILES_PER_BLOCK));
-        memset(dir, 0, sizeof(slot_word *) * TILES_PER_BLOCK);
+        dir = static_cast<tile **>(velaxmalloc(sizeof(tile *) * TILES_PER_BLOCK));
+        memset(dir, 0, sizeof(tile *) * TILES_PER_BLOCK);
     }
-    slot_word *&tile = dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
-    if (tile == nullptr) {
-        tile = static_cast<slot_word *>(velaxmalloc(sizeof(slot_word) * TILE_ROWS));
-        memset(tile, 0, sizeof(slot_word) * TILE_ROWS);
+    return dir[window & (TILES_PER_BLOCK - 1)];
+}
+
+// The tile holding (row, column), made when missing.
+tile *tile_made(int row, int column) {
+    tile *&t = tile_entry(row >> TILE_SHIFT, column);
+    if (t == nullptr) {
+        if (tile_count == UINT32_MAX) fatal_error("tile_made: too many tiles");
+        if (tile_count == tile_capacity) {
+            tile_capacity = tile_capacity == 0 ? 256 : tile_capacity * 2;
+            tile_list =
+                static_cast<tile **>(velaxrealloc(tile_list, sizeof(tile *) * tile_capacity));
+        }
+        t = static_cast<tile *>(velaxmalloc(sizeof(tile)));
+        memset(t, 0, sizeof(tile));
+        t->number = tile_count;
+        t->first_row = row & ~(TILE_ROWS - 1);
+        t->column = column;
+        tile_list[tile_count++] = t;
     }
-    return tile[row & (TILE_ROWS - 1)];
+    return t;
+}
+
+slot_word &slot_made(int row, int column) {
+    return *tile_made(row, column)->slot(row);
 }
 
 // The slot of (row, column) when its tile exists, else null.
 slot_word *slot_if_any(int row, int column) {
-    slot_word *tile = table_tile(row, column);
-    return tile != nullptr ? &tile[row & (TILE_ROWS - 1)] : nullptr;
+    tile *t = table_tile(row, column);
+    return t != nullptr ? t->slot(row) : nullptr;
+}
+
+// A record that goes into the slot of row in tile t, or out of the table from (row, column).
+void seat(cell *c, const tile *t, int row) {
+    c->where = t->number;
+    c->seat =
+        static_cast<uint8_t>(IN_TILE | ((static_cast<uint32_t>(row) + t->turn) & (TILE_ROWS - 1)));
+}
+void leave_at(cell *c, int row, int column) {
+    c->where = (static_cast<uint32_t>(row) << 10) | static_cast<uint32_t>(column);
+    c->seat = 0;
+}
+
+// What stands in the slot of row in tile from goes to (to, column), whose slot is empty.
+void move_slot(tile *from, int row, int to, int column) {
+    slot_word *source = from->slot(row);
+    slot_word w = *source;
+    if (w == 0) return;
+    *source = 0;
+    tile *onto = tile_made(to, column);
+    *onto->slot(to) = w;
+    if (!is_bare(w)) seat(record_of(w), onto, to);
 }
 
 // The slabs so far, and the next unused record of the newest one.
@@ -106,12 +151,12 @@ cell *new_record() {
 // other (released, or recycled since a deletion) is re-pointed at its recorded position. The
 // record to re-point it at, or null when it stays.
 cell *relinked(const cell *t) {
-    if (cell_if_any(t->row, t->column) == t) return nullptr;
-    return cell_at(t->row, t->column);
+    if (cell_if_any(t->row(), t->column()) == t) return nullptr;
+    return cell_at(t->row(), t->column());
 }
 
 bool stands(const cell *t) {
-    return cell_if_any(t->row, t->column) == t;
+    return cell_if_any(t->row(), t->column()) == t;
 }
 
 bool needs_relink(const expr_node *e) {
@@ -223,7 +268,7 @@ void reset_sheet() {
         // Every record goes back to the free list before the tiles that held them are freed.
         // Bare numbers go with the tiles.
         for_each_record(0, 0, table_rows - 1, table_cols - 1, [](cell *p) {
-            unlink_cell(p->row, p->column);
+            unlink_cell(p->row(), p->column());
             release_cell(p);
         });
         recycle_deleted_cells();
@@ -261,8 +306,7 @@ void bare_record(cell &scratch, double x, int row, int column) {
     scratch.value = x;
     scratch.label = nullptr;
     scratch.expression = nullptr;
-    scratch.row = static_cast<int32_t>(row);
-    scratch.column = static_cast<int32_t>(column);
+    leave_at(&scratch, row, column);
     scratch.flags = HAS_VALUE | CHANGED;
     scratch.error_kind = NO_ERROR;
 }
@@ -271,6 +315,7 @@ cell *record_for_bare(slot_word *slot, int row, int column) {
     cell *c = new_record();
     bare_record(*c, bare_number(*slot), row, column);
     *slot = reinterpret_cast<slot_word>(c);
+    seat(c, table_tile(row, column), row);
     return c;
 }
 
@@ -293,7 +338,8 @@ bool place_bare_number(int row, int column, double x) {
 
 cell *cell_at(int row, int column) {
     ensure_in_table(row, column);
-    slot_word &slot = slot_made(row, column);
+    tile *t = tile_made(row, column);
+    slot_word &slot = *t->slot(row);
     if (is_bare(slot)) return record_for_bare(&slot, row, column);
     if (slot == 0) {
         cell *c = new_record();
@@ -306,8 +352,7 @@ cell *cell_at(int row, int column) {
         c->expression = nullptr;
         // A record made while a step is recorded has no former contents to keep.
         c->flags = journal_recording() ? JOURNALED : 0;
-        c->row = static_cast<int32_t>(row);
-        c->column = static_cast<int32_t>(column);
+        seat(c, t, row);
         c->error_kind = NO_ERROR;
     }
     return record_of(slot);
@@ -317,23 +362,29 @@ cell *unlink_cell(int row, int column) {
     slot_word *slot = slot_if_any(row, column);
     if (slot == nullptr) return nullptr;
     cell *p = record_in(slot, row, column);
-    if (p != nullptr) journal_slot(row, column, p, nullptr);
+    if (p != nullptr) {
+        journal_slot(row, column, p, nullptr);
+        leave_at(p, row, column);
+    }
     *slot = 0;
     return p;
 }
 
 void place_record(int row, int column, cell *p) {
-    slot_word &slot = slot_made(row, column);
+    tile *t = tile_made(row, column);
+    slot_word &slot = *t->slot(row);
     cell *was = record_in(&slot, row, column);
     journal_slot(row, column, was, p);
-    // A record taken out counts as released (the recalculation passes it by); one still on the
-    // deleted-cell list is released already.
-    if (was != nullptr && was != p && !(was->flags & ON_DELETE_LIST))
-        was->flags |= static_cast<uint16_t>(ON_DELETE_LIST) | OFF_DELETE_LIST;
+    if (was != nullptr && was != p) {
+        leave_at(was, row, column);
+        // A record taken out counts as released (the recalculation passes it by); one still on
+        // the deleted-cell list is released already.
+        if (!(was->flags & ON_DELETE_LIST))
+            was->flags |= static_cast<uint16_t>(ON_DELETE_LIST) | OFF_DELETE_LIST;
+    }
     slot = reinterpret_cast<slot_word>(p);
     if (p == nullptr) return;
-    p->row = static_cast<int32_t>(row);
-    p->column = static_cast<int32_t>(column);
+    seat(p, t, row);
     if (row > max_used_row) max_used_row = row;
     if (column > max_used_col) max_used_col = column;
 }
@@ -342,70 +393,151 @@ void release_table_storage() {
     for (int b = 0; b < TABLE_BLOCKS; b++) {
         table_block *block = cell_table.blocks[b];
         if (block == nullptr) continue;
-        for (slot_word **dir : block->columns) {
-            if (dir == nullptr) continue;
-            for (int t = 0; t < TILES_PER_BLOCK; t++)
-                if (dir[t] != nullptr) velaxfree(dir[t]);
-            velaxfree(dir);
-        }
+        for (tile **dir : block->columns)
+            if (dir != nullptr) velaxfree(dir);
         velaxfree(block);
         cell_table.blocks[b] = nullptr;
     }
+    for (uint32_t i = 0; i < tile_count; i++)
+        velaxfree(tile_list[i]);
+    if (tile_list != nullptr) velaxfree(tile_list);
+    tile_list = nullptr;
+    tile_count = tile_capacity = 0;
 }
+
+namespace {
+
+constexpr int WINDOWS_PER_BLOCK_SHIFT = BLOCK_SHIFT - TILE_SHIFT;
+
+// Rows first .. last of column move by n slot by slot, from the far end of the move.
+void shift_slots(int first, int last, int n, int column) {
+    if (n > 0) {
+        for (int r = last; r >= first; r--) {
+            tile *t = table_tile(r, column);
+            if (t == nullptr)
+                r &= ~(TILE_ROWS - 1); // on to the tile above
+            else
+                move_slot(t, r, r + n, column);
+        }
+    } else {
+        for (int r = first; r <= last; r++) {
+            tile *t = table_tile(r, column);
+            if (t == nullptr)
+                r |= TILE_ROWS - 1; // on to the tile below
+            else
+                move_slot(t, r, r + n, column);
+        }
+    }
+}
+
+// The tile of window k goes to window k + q, whose tile (empty, or none) takes its place.
+void trade_tiles(tile *t, int k, int q, int column) {
+    tile *&here = tile_entry(k, column);
+    tile *&there = tile_entry(k + q, column);
+    tile *empty = there;
+    there = t;
+    t->first_row = (k + q) << TILE_SHIFT;
+    here = empty;
+    if (empty != nullptr) empty->first_row = k << TILE_SHIFT;
+}
+
+// Every row of columns 0 .. last_col from window k0 through window last_window moves by n; the
+// rows after them hold nothing. Each tile hands the n mod 128 rows that leave it to the tile
+// that will hold them, turns so its other rows read n further on, and moves n / 128 windows
+// on, trading places with the empty tile (or none) there. Down, the walk starts at the last
+// tile, so the tile that takes the rows handed on has turned already and holds nothing in
+// their slots; up, it starts at the first. The walk goes window by window across the columns:
+// the tiles of a window and the records of its rows lie close together in memory.
+void turn_tiles(int k0, int last_window, int n, int last_col) {
+    bool down = n > 0;
+    int d = down ? n : -n;
+    int q = d >> TILE_SHIFT, m = d & (TILE_ROWS - 1);
+    int step = down ? -1 : 1;
+    uint32_t turn_by = down ? 0u - static_cast<uint32_t>(m) : static_cast<uint32_t>(m);
+    int from_block = (down ? last_window : k0) >> WINDOWS_PER_BLOCK_SHIFT;
+    int to_block = (down ? k0 : last_window) >> WINDOWS_PER_BLOCK_SHIFT;
+    // The rows that leave a tile: its last m going down, its first m going up.
+    int leave_from = down ? TILE_ROWS - m : 0;
+    tile **dirs[MAX_COLS];
+    int columns[MAX_COLS];
+    for (int b = from_block; down ? b >= to_block : b <= to_block; b += step) {
+        const table_block *block = cell_table.blocks[b];
+        if (block == nullptr) continue;
+        int count = 0;
+        for (int c = 0; c <= last_col; c++)
+            if ((dirs[count] = block->columns[c]) != nullptr) columns[count++] = c;
+        int low = b << WINDOWS_PER_BLOCK_SHIFT, high = low + TILES_PER_BLOCK - 1;
+        if (low < k0) low = k0;
+        if (high > last_window) high = last_window;
+        for (int k = down ? high : low; down ? k >= low : k <= high; k += step) {
+            int base = k << TILE_SHIFT;
+            // Every tile is a few cache misses away from the last: the heads of the tiles three
+            // windows on, the slots that leave those two windows on and the records in the
+            // slots that leave those one window on are asked for while these move.
+            for (int ahead = 3; ahead >= 1 && m > 0; ahead--) {
+                int a = k + ahead * step;
+                if (a < low || a > high) continue;
+                for (int i = 0; i < count; i++) {
+                    tile *t = dirs[i][a & (TILES_PER_BLOCK - 1)];
+                    if (t == nullptr) continue;
+                    slot_word *leaving = t->slot((a << TILE_SHIFT) + leave_from);
+                    if (ahead == 3)
+                        __builtin_prefetch(t, 1);
+                    else if (ahead == 2)
+                        __builtin_prefetch(leaving, 1);
+                    else if (*leaving != 0 && !is_bare(*leaving))
+                        __builtin_prefetch(record_of(*leaving), 1);
+                }
+            }
+            for (int i = 0; i < count; i++) {
+                tile *t = dirs[i][k & (TILES_PER_BLOCK - 1)];
+                if (t == nullptr) continue;
+                for (int j = leave_from; j < leave_from + m; j++)
+                    move_slot(t, base + j, base + j + n, columns[i]);
+                t->turn = (t->turn + turn_by) & (TILE_ROWS - 1);
+                if (q > 0) trade_tiles(t, k, down ? q : -q, columns[i]);
+            }
+        }
+    }
+}
+
+// True when no row after last holds anything in columns 0 .. last_col. The used extent may
+// reach further than the cells do (an undo puts it back before the step's end).
+bool nothing_after(int last, int last_col) {
+    for (int c = 0; c <= last_col; c++)
+        for (int r = last + 1; r <= max_used_row; r++) {
+            tile *t = table_tile(r, c);
+            if (t == nullptr)
+                r |= TILE_ROWS - 1;
+            else if (*t->slot(r) != 0)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
 
 void shift_rows(int first, int last, int n) {
     if (n == 0 || first > last) return;
     journal_shift(true, first, last, n);
     int last_col = max_used_col < MAX_COLS ? max_used_col : MAX_COLS - 1;
-    // Row by row, in the order records were made (so they are met in memory order), from the
-    // far end of the move: every record lands on a slot already emptied.
-    int step = n > 0 ? -1 : 1;
-    slot_word *tiles[MAX_COLS];
-    int band = (n > 0 ? last : first) & ~(TILE_ROWS - 1);
-    for (; n > 0 ? band + TILE_ROWS - 1 >= first : band <= last; band += step * TILE_ROWS) {
-        int count = 0;
-        int columns[MAX_COLS];
+    if (last < max_used_row && !nothing_after(last, last_col)) {
+        // Rows after the moved ones stay: slot by slot.
         for (int c = 0; c <= last_col; c++)
-            if ((tiles[count] = table_tile(band, c)) != nullptr) columns[count++] = c;
-        // The slots of the band that comes next are asked for while this one moves: read across
-        // the columns row by row, they are too many streams for the processor to foresee.
-        int next = band + step * TILE_ROWS;
-        if (next >= 0 && next < table_rows)
-            for (int c = 0; c <= last_col; c++)
-                if (slot_word *tile = table_tile(next, c))
-                    for (int i = 0; i < TILE_ROWS; i += 64 / static_cast<int>(sizeof(slot_word)))
-                        __builtin_prefetch(tile + i, 1);
-        if (count == 0) continue;
-        int low = band > first ? band : first;
-        int high = band + TILE_ROWS - 1 < last ? band + TILE_ROWS - 1 : last;
-        // The tile each column's records last went to, kept while the target stays in it.
-        slot_word *onto[MAX_COLS];
-        int onto_band[MAX_COLS];
-        for (int k = 0; k < count; k++)
-            onto_band[k] = -1;
-        for (int r = n > 0 ? high : low; n > 0 ? r >= low : r <= high; r += step) {
-            // The records of a few rows on are asked for before their rows are rewritten.
-            int ahead = r + step * 8;
-            if (ahead >= low && ahead <= high)
-                for (int k = 0; k < count; k++) {
-                    slot_word w = tiles[k][ahead & (TILE_ROWS - 1)];
-                    if (w != 0 && !is_bare(w)) __builtin_prefetch(record_of(w), 1);
-                }
-            for (int k = 0; k < count; k++) {
-                slot_word &from = tiles[k][r & (TILE_ROWS - 1)];
-                if (from == 0) continue;
-                slot_word w = from;
-                from = 0;
-                int to = r + n;
-                if (onto_band[k] != to >> TILE_SHIFT) {
-                    onto[k] = &slot_made(to, columns[k]) - (to & (TILE_ROWS - 1));
-                    onto_band[k] = to >> TILE_SHIFT;
-                }
-                onto[k][to & (TILE_ROWS - 1)] = w;
-                if (!is_bare(w)) record_of(w)->row = to;
-            }
-        }
+            shift_slots(first, last, n, c);
+        return;
     }
+    // Everything from first on moves. The rows down to the next tile's start go slot by slot;
+    // the whole tiles after them turn. Down, the tiles go first and leave the rows the slots
+    // move onto empty; up, the slots go first and empty the rows the tiles hand over to.
+    int aligned = (first + TILE_ROWS - 1) & ~(TILE_ROWS - 1);
+    int before_tiles = aligned - 1 < last ? aligned - 1 : last;
+    if (n > 0 && aligned <= last)
+        turn_tiles(aligned >> TILE_SHIFT, last >> TILE_SHIFT, n, last_col);
+    for (int c = 0; c <= last_col; c++)
+        shift_slots(first, before_tiles, n, c);
+    if (n < 0 && aligned <= last)
+        turn_tiles(aligned >> TILE_SHIFT, last >> TILE_SHIFT, n, last_col);
 }
 
 void shift_columns(int first, int last, int n) {
@@ -416,27 +548,29 @@ void shift_columns(int first, int last, int n) {
         if (block == nullptr) continue;
         int step = n > 0 ? -1 : 1;
         for (int c = n > 0 ? last : first; n > 0 ? c >= first : c <= last; c += step) {
-            slot_word **dir = block->columns[c];
+            tile **dir = block->columns[c];
             if (dir == nullptr) continue;
-            // The column's directory moves whole when the place it goes to holds none; else
-            // its records move one by one.
-            slot_word **&onto = block->columns[c + n];
-            bool whole = onto == nullptr;
-            if (whole) {
+            // The column's directory moves whole when the place it goes to holds none, and its
+            // tiles take the new column; else its cells move one by one.
+            tile **&onto = block->columns[c + n];
+            if (onto == nullptr) {
                 onto = dir;
                 block->columns[c] = nullptr;
+                for (int k = 0; k < TILES_PER_BLOCK; k++)
+                    if (dir[k] != nullptr) dir[k]->column = c + n;
+                continue;
             }
-            for (int t = 0; t < TILES_PER_BLOCK; t++) {
-                slot_word *tile = dir[t];
-                if (tile == nullptr) continue;
-                for (int i = 0; i < TILE_ROWS; i++) {
-                    slot_word w = tile[i];
+            for (int k = 0; k < TILES_PER_BLOCK; k++) {
+                tile *t = dir[k];
+                if (t == nullptr) continue;
+                for (int r = t->first_row; r < t->first_row + TILE_ROWS; r++) {
+                    slot_word *slot = t->slot(r);
+                    slot_word w = *slot;
                     if (w == 0) continue;
-                    if (!whole) {
-                        tile[i] = 0;
-                        slot_made((b << BLOCK_SHIFT) + t * TILE_ROWS + i, c + n) = w;
-                    }
-                    if (!is_bare(w)) record_of(w)->column = static_cast<int32_t>(c + n);
+                    *slot = 0;
+                    tile *to = tile_made(r, c + n);
+                    *to->slot(r) = w;
+                    if (!is_bare(w)) seat(record_of(w), to, r);
                 }
             }
         }
@@ -476,13 +610,13 @@ void set_label(cell *c, const char *text, alignment how) {
     if (c == nullptr) return;
     // A centred label cannot share a cell with a number: it goes next to it instead.
     if (how == alignment::centred && (c->flags & HAS_VALUE)) {
-        cell *left = c->column > 0 ? cell_at(c->row, c->column - 1) : nullptr;
+        cell *left = c->column() > 0 ? cell_at(c->row(), c->column() - 1) : nullptr;
         if (left != nullptr && !(left->flags & HAS_VALUE)) {
             c = left;
             how = alignment::right;
         } else {
-            if (c->column + 1 < MAX_COLS) {
-                cell *right = cell_at(c->row, c->column + 1);
+            if (c->column() + 1 < MAX_COLS) {
+                cell *right = cell_at(c->row(), c->column() + 1);
                 if (!(right->flags & HAS_VALUE)) c = right;
             }
             how = alignment::left;

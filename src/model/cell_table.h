@@ -19,8 +19,6 @@ enum : uint16_t {
     // 0x100 and up are free for further marks.
 };
 
-// A record's position is packed into one word: 21 bits of row and 11 of column hold every
-// position of the table, and both read as plain ints.
 // How an evaluation failed: the values of a cell's error_kind and of the
 // evaluator's eval_error. A cell shows
 // the name of its kind in place of a value.
@@ -38,11 +36,18 @@ struct cell {
         cell *next_free; // link on the free-record list, where a record holds nothing
     };
     expr_node *expression; // owned
-    int32_t row : 21;
-    int32_t column : 11;
+    // Where the record stands. In the table (IN_TILE set in seat), `where` is the number of its
+    // tile and the low bits of seat its slot there, so a row or column move that turns or moves
+    // whole tiles moves the record without touching it. Out of the table, `where` holds the
+    // position it had last: 20 bits of row above 10 of column.
+    uint32_t where;
     uint16_t flags;
     error_code error_kind;
+    uint8_t seat;
+    int row() const;
+    int column() const;
 };
+constexpr uint8_t IN_TILE = 0x80;
 
 // Every record has a number, fixed for its life: formulas and the readers index name records by
 // number, in 4 bytes. Records are carved from slabs of 64 KB that lie at 64 KB boundaries; the
@@ -75,9 +80,14 @@ constexpr int MAX_COLS = 702;
 constexpr int MAX_ROWS = 1048576;
 
 // The table is sparse: rows come in blocks of 4096, each block has for every column a
-// directory of tiles of 128 rows, and a tile holds the pointers of its 128 cells. Blocks,
+// directory of tiles of 128 rows, and a tile holds the slots of its 128 cells. Blocks,
 // directories and tiles are made on first use, so memory follows the cells that exist, and a
 // position is found in four steps whatever the size of the sheet.
+//
+// A tile's slots are a ring: row r of the tile is in slot (r + turn) mod 128. Moving every row
+// from some row on by n turns each tile below by n mod 128 and hands the n rows that cross into
+// the next tile over one by one (whole tiles change places for n of 128 and more), so inserting
+// or deleting a row costs what the tiles cost, not what the cells cost.
 constexpr int TILE_SHIFT = 7;
 constexpr int TILE_ROWS = 1 << TILE_SHIFT;
 constexpr int BLOCK_SHIFT = 12;
@@ -108,8 +118,30 @@ inline cell *record_of(slot_word w) {
     return reinterpret_cast<cell *>(w);
 }
 
+struct tile {
+    uint32_t number;   // its place in tile_list: the records in it name it so
+    int32_t first_row; // the first of its 128 rows, a multiple of 128
+    int32_t column;
+    uint32_t turn;
+    slot_word slots[TILE_ROWS];
+    slot_word *slot(int row) {
+        return &slots[(static_cast<uint32_t>(row) + turn) & (TILE_ROWS - 1)];
+    }
+};
+// Every tile made since the table was, by number.
+extern tile **tile_list;
+
+inline int cell::row() const {
+    if (!(seat & IN_TILE)) return static_cast<int>(where >> 10);
+    const tile *t = tile_list[where];
+    return t->first_row + static_cast<int>((seat - t->turn) & (TILE_ROWS - 1));
+}
+inline int cell::column() const {
+    return (seat & IN_TILE) ? tile_list[where]->column : static_cast<int>(where & 1023);
+}
+
 struct table_block {
-    slot_word **columns[MAX_COLS]; // per column: TILES_PER_BLOCK tiles, or null
+    tile **columns[MAX_COLS]; // per column: TILES_PER_BLOCK tiles, or null
 };
 
 // Read access by position, cell_table[row][column]: the record there, or null. Writing goes
@@ -154,13 +186,13 @@ inline cell *record_in(slot_word *slot, int row, int column) {
 // form is not taken for an address: false (nothing done) otherwise.
 bool place_bare_number(int row, int column, double x);
 // The 128-row tile of column c that holds row r, or null when none was made.
-inline slot_word *table_tile(int row, int column) {
+inline tile *table_tile(int row, int column) {
     if (static_cast<unsigned>(row) >= static_cast<unsigned>(MAX_ROWS) ||
         static_cast<unsigned>(column) >= static_cast<unsigned>(MAX_COLS))
         return nullptr;
     const table_block *b = cell_table.blocks[row >> BLOCK_SHIFT];
     if (b == nullptr) return nullptr;
-    slot_word **dir = b->columns[column];
+    tile **dir = b->columns[column];
     if (dir == nullptr) return nullptr;
     return dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
 }
@@ -169,17 +201,17 @@ inline slot_word *table_tile(int row, int column) {
 // number gets its record.
 inline cell *cell_if_any(int row, int column) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
-    slot_word *tile = table_tile(row, column);
-    return tile != nullptr ? record_in(&tile[row & (TILE_ROWS - 1)], row, column) : nullptr;
+    tile *t = table_tile(row, column);
+    return t != nullptr ? record_in(t->slot(row), row, column) : nullptr;
 }
 
 // The record at (row, column) if the cell has one; null for an empty place and for a bare
 // number, which gets none here: for what only records have (names, locks, formats, formulas).
 inline cell *record_if_any(int row, int column) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
-    slot_word *tile = table_tile(row, column);
-    if (tile == nullptr) return nullptr;
-    slot_word w = tile[row & (TILE_ROWS - 1)];
+    tile *t = table_tile(row, column);
+    if (t == nullptr) return nullptr;
+    slot_word w = *t->slot(row);
     return is_bare(w) ? nullptr : record_of(w);
 }
 
@@ -189,9 +221,9 @@ void bare_record(cell &scratch, double x, int row, int column);
 // the record it would get, made in scratch; no record is made.
 inline const cell *cell_view(int row, int column, cell &scratch) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
-    slot_word *tile = table_tile(row, column);
-    if (tile == nullptr) return nullptr;
-    slot_word w = tile[row & (TILE_ROWS - 1)];
+    tile *t = table_tile(row, column);
+    if (t == nullptr) return nullptr;
+    slot_word w = *t->slot(row);
     if (!is_bare(w)) return record_of(w);
     bare_record(scratch, bare_number(w), row, column);
     return &scratch;
@@ -246,7 +278,7 @@ inline void walk_slot(slot_word *slot, int row, int column, cell &scratch, F &f)
 template <bare_walk how, typename F>
 void walk_cells(int first_row, int first_col, int last_row, int last_col, F f) {
     clip_to_used(first_row, first_col, last_row, last_col);
-    slot_word *tiles[MAX_COLS];
+    tile *tiles[MAX_COLS];
     int columns[MAX_COLS];
     cell scratch;
     for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
@@ -262,7 +294,7 @@ void walk_cells(int first_row, int first_col, int last_row, int last_col, F f) {
         int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
         for (int r = from; r <= to; r++)
             for (int k = 0; k < count; k++) {
-                slot_word *slot = &tiles[k][r & (TILE_ROWS - 1)];
+                slot_word *slot = tiles[k]->slot(r);
                 if (*slot != 0) walk_slot<how>(slot, r, columns[k], scratch, f);
             }
     }
@@ -275,12 +307,12 @@ void walk_cells_by_columns(int first_row, int first_col, int last_row, int last_
     cell scratch;
     for (int c = first_col; c <= last_col; c++)
         for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
-            slot_word *tile = table_tile(band, c);
-            if (tile == nullptr) continue;
+            tile *t = table_tile(band, c);
+            if (t == nullptr) continue;
             int from = band > first_row ? band : first_row;
             int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
             for (int r = from; r <= to; r++) {
-                slot_word *slot = &tile[r & (TILE_ROWS - 1)];
+                slot_word *slot = t->slot(r);
                 if (*slot != 0) walk_slot<how>(slot, r, c, scratch, f);
             }
         }

@@ -150,8 +150,8 @@ void release_number(expr_node *e) {
 }
 
 cell_ref moved(const cell_ref &r, int dr, int dc) {
-    int row = r.target->row + ((r.fixed & ROW_FIXED) ? 0 : dr);
-    int col = r.target->column + ((r.fixed & COL_FIXED) ? 0 : dc);
+    int row = r.target->row() + ((r.fixed & ROW_FIXED) ? 0 : dr);
+    int col = r.target->column() + ((r.fixed & COL_FIXED) ? 0 : dc);
     return cell_ref{r.fixed, cell_at(row, col)};
 }
 

@@ -122,7 +122,7 @@ size_t limit() {
 }
 
 bool in_its_slot(const cell *c) {
-    return cell_if_any(c->row, c->column) == c;
+    return cell_if_any(c->row(), c->column()) == c;
 }
 
 // ---- images ----
@@ -264,7 +264,7 @@ void take_back_contents(change &ch) {
     c->flags = static_cast<uint16_t>((c->flags & ~CONTENT_FLAGS) | m.flags | CHANGED);
     m.label = m.format = nullptr;
     m.expression = nullptr;
-    note_reach(c->row, c->column);
+    note_reach(c->row(), c->column());
 }
 
 void take_back_slot(change &ch) {
@@ -282,8 +282,6 @@ void take_back_slot(change &ch) {
             back->flags |= ON_DELETE_LIST;
             j.relist_deleted = true;
         }
-        back->row = row;
-        back->column = column;
     }
     place_record(row, column, back);
     note_reach(row, column);
@@ -296,7 +294,7 @@ void clear_landing(bool rows, int from, int to) {
     if (from > to) return;
     int r1 = rows ? from : 0, r2 = rows ? to : MAX_ROWS - 1;
     int c1 = rows ? 0 : from, c2 = rows ? MAX_COLS - 1 : to;
-    for_each_cell(r1, c1, r2, c2, [](cell *p) { place_record(p->row, p->column, nullptr); });
+    for_each_cell(r1, c1, r2, c2, [](cell *p) { place_record(p->row(), p->column(), nullptr); });
 }
 
 void take_back_shift(change &ch) {
@@ -519,7 +517,7 @@ void unmake_records(step &s) {
         if (ch.kind != change_kind::slot || ch.slot.before != nullptr) continue;
         cell *made = ch.slot.after;
         if (made == nullptr || !in_its_slot(made) || !record_is_empty(made)) continue;
-        unlink_cell(made->row, made->column);
+        unlink_cell(made->row(), made->column());
         made->flags = 0;
         made->next_free = free_cells;
         free_cells = made;

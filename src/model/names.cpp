@@ -41,20 +41,20 @@ const char *refusal(const char *name) {
 // the reference that gave its row and the column mark of the one that gave its column; on a
 // tie the top-left corner takes the second reference's mark.
 void order_corners(cell_ref a, cell_ref b, cell_ref *from, cell_ref *to) {
-    bool a_row_first = a.target->row < b.target->row;
-    bool a_col_first = a.target->column < b.target->column;
+    bool a_row_first = a.target->row() < b.target->row();
+    bool a_col_first = a.target->column() < b.target->column();
     const cell_ref &row_from = a_row_first ? a : b, &row_to = a_row_first ? b : a;
     const cell_ref &col_from = a_col_first ? a : b, &col_to = a_col_first ? b : a;
     from->fixed = (row_from.fixed & ROW_FIXED) | (col_from.fixed & COL_FIXED);
     to->fixed = (row_to.fixed & ROW_FIXED) | (col_to.fixed & COL_FIXED);
-    from->target = cell_at(row_from.target->row, col_from.target->column);
-    to->target = cell_at(row_to.target->row, col_to.target->column);
+    from->target = cell_at(row_from.target->row(), col_from.target->column());
+    to->target = cell_at(row_to.target->row(), col_to.target->column());
 }
 
 // A corner as written in a define line: "$" marks, column letters, row.
 void write_corner(FILE *stream, const cell_ref &r) {
-    fprintf(stream, "%s%s%s%d", (r.fixed & COL_FIXED) ? "$" : "", column_name(r.target->column),
-            (r.fixed & ROW_FIXED) ? "$" : "", r.target->row);
+    fprintf(stream, "%s%s%s%d", (r.fixed & COL_FIXED) ? "$" : "", column_name(r.target->column()),
+            (r.fixed & ROW_FIXED) ? "$" : "", r.target->row());
 }
 
 void write_definition(FILE *stream, const named_range *n) {
@@ -152,13 +152,13 @@ named_range *find_name_of_kind(cell *a, cell *b, bool is_range) {
 void relink_names() {
     bool moves = false;
     for (named_range *n = name_list; n && !moves; n = n->next)
-        moves = cell_if_any(n->from.target->row, n->from.target->column) != n->from.target ||
-                cell_if_any(n->to.target->row, n->to.target->column) != n->to.target;
+        moves = cell_if_any(n->from.target->row(), n->from.target->column()) != n->from.target ||
+                cell_if_any(n->to.target->row(), n->to.target->column()) != n->to.target;
     if (!moves) return;
     journal_names();
     for (named_range *n = name_list; n; n = n->next) {
-        n->from.target = cell_at(n->from.target->row, n->from.target->column);
-        n->to.target = cell_at(n->to.target->row, n->to.target->column);
+        n->from.target = cell_at(n->from.target->row(), n->from.target->column());
+        n->to.target = cell_at(n->to.target->row(), n->to.target->column());
     }
 }
 

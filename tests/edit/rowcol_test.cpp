@@ -26,7 +26,7 @@ void at(int row, int col) {
 // Checks that every record stands where its own row and column say.
 void expect_records_in_place() {
     for_each_cell(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [](cell *p) {
-        ASSERT_EQ(cell_if_any(p->row, p->column), p);
+        ASSERT_EQ(cell_if_any(p->row(), p->column()), p);
         ASSERT_FALSE(p->flags & ON_DELETE_LIST);
     });
 }

@@ -64,9 +64,17 @@ void key_action(int row, int col, const std::function<void()> &action) {
     settle();
 }
 
+// The rows random changes use are 0, 1, 2 ... times this: spread wide, the sheet lies across
+// several tiles of the table and row commands move rows from one into the next.
+int row_spread = 1;
+
+int random_row(std::mt19937 &rng, int rows) {
+    return static_cast<int>(rng() % static_cast<unsigned>(rows)) * row_spread;
+}
+
 std::string cell_text(std::mt19937 &rng, int rows, int cols) {
     std::string name(1, static_cast<char>('A' + rng() % cols));
-    return name + std::to_string(rng() % rows);
+    return name + std::to_string(random_row(rng, rows));
 }
 
 std::string range_text(std::mt19937 &rng, int rows, int cols) {
@@ -99,16 +107,17 @@ void random_change(std::mt19937 &rng, const std::string &merge_file) {
         break;
     case 13: line("undefine " + range()); break;
     case 14: line(rng() % 2 ? "set byrows" : "set bycols"); break;
-    case 15: line(rng() % 2 ? "hide " + std::to_string(rng() % rows) : "show 0:11"); break;
+    case 15:
+        line(rng() % 2 ? "hide " + std::to_string(random_row(rng, rows))
+                       : "show 0:" + std::to_string(11 * row_spread));
+        break;
     case 16: line("value " + range()); break;
     case 17: line("merge \"" + merge_file + "\""); break;
     case 18:
-        key_action(static_cast<int>(rng() % rows), 0,
-                   [&] { insert_rows(1 + static_cast<int>(rng() % 2)); });
+        key_action(random_row(rng, rows), 0, [&] { insert_rows(1 + static_cast<int>(rng() % 2)); });
         break;
     case 19:
-        key_action(static_cast<int>(rng() % rows), 0,
-                   [&] { delete_rows(1 + static_cast<int>(rng() % 2)); });
+        key_action(random_row(rng, rows), 0, [&] { delete_rows(1 + static_cast<int>(rng() % 2)); });
         break;
     case 20:
         key_action(0, static_cast<int>(rng() % cols), [&] { insert_columns(cursor_col, 1); });
@@ -117,11 +126,11 @@ void random_change(std::mt19937 &rng, const std::string &merge_file) {
         key_action(0, static_cast<int>(rng() % cols), [&] { delete_columns(cursor_col, 1); });
         break;
     case 22:
-        key_action(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols),
+        key_action(random_row(rng, rows), static_cast<int>(rng() % cols),
                    [&] { rng() % 2 ? duplicate_row() : duplicate_column(); });
         break;
     case 23:
-        key_action(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols),
+        key_action(random_row(rng, rows), static_cast<int>(rng() % cols),
                    [&] { pull_cells("rcm"[rng() % 3]); });
         break;
     }
@@ -139,7 +148,7 @@ void expect_records_in_place() {
     ASSERT_LE(rows, max_used_row);
     ASSERT_LE(cols, max_used_col);
     for_each_cell(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [](cell *p) {
-        ASSERT_EQ(cell_if_any(p->row, p->column), p);
+        ASSERT_EQ(cell_if_any(p->row(), p->column()), p);
         ASSERT_FALSE(p->flags & ON_DELETE_LIST);
         ASSERT_FALSE(p->flags & JOURNALED);
     });
@@ -151,7 +160,9 @@ TEST(Undo, RandomChangesGoBackAndForwardExactly) {
     scratch_dir dir;
     std::string merge_file = dir / "part.dat";
     spit(merge_file, "let B2 = 7\nlet C3 = B2*3\nleftstring A5 = \"merged\"\nhide 6\n");
-    for (unsigned seed = 1; seed <= 30; seed++) {
+    for (unsigned seed = 1; seed <= 60; seed++) {
+        // The second half on rows 61 apart.
+        row_spread = seed > 30 ? 61 : 1;
         fresh_sheet();
         std::mt19937 rng(seed);
         // What a save wrote just before each step and just after it.
@@ -192,6 +203,7 @@ TEST(Undo, RandomChangesGoBackAndForwardExactly) {
         }
         EXPECT_EQ(journal_redo_count(), 0);
     }
+    row_spread = 1;
 }
 
 TEST(Undo, ANewChangeAfterUndoDropsWhatCouldBeRedone) {
@@ -395,7 +407,7 @@ std::string cells_seen() {
     for_each_cell_view(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [&text](const cell *p) {
         uint64_t bits;
         memcpy(&bits, &p->value, sizeof bits);
-        text += std::to_string(p->row) + "," + std::to_string(p->column) + ":" +
+        text += std::to_string(p->row()) + "," + std::to_string(p->column()) + ":" +
                 std::to_string(bits) + ":" + (p->label != nullptr ? p->label : "-") + ":" +
                 std::to_string(p->flags &
                                (HAS_VALUE | STRING_FORMULA | FLUSH_LEFT | LOCKED | CENTRED)) +

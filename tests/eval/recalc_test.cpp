@@ -24,7 +24,7 @@ cell *formula(const char *name, expr_node *tree) {
     free_expression(c->expression);
     c->expression = tree;
     c->flags &= ~STRING_FORMULA;
-    depend_cell_changed(c->row, c->column);
+    depend_cell_changed(c->row(), c->column());
     return c;
 }
 

@@ -23,9 +23,9 @@ namespace {
 
 std::string ref_text(const cell_ref &r) {
     std::string s = (r.fixed & COL_FIXED) ? "$" : "";
-    s += column_name(r.target->column);
+    s += column_name(r.target->column());
     if (r.fixed & ROW_FIXED) s += "$";
-    return s + std::to_string(r.target->row);
+    return s + std::to_string(r.target->row());
 }
 
 const char *op_name(int op) {
@@ -244,7 +244,7 @@ TEST_F(GrammarTest, RowsReachTheLastOfTheTable) {
     EXPECT_EQ(value_of("C1"), 7);
     EXPECT_EQ(value_of("C999999"), 999999);
     EXPECT_EQ(value_of("C2"), 7);
-    EXPECT_EQ(cell_if_any(700000, 1)->row, 700000);
+    EXPECT_EQ(cell_if_any(700000, 1)->row(), 700000);
     EXPECT_TRUE(row_hidden[1000000]);
     EXPECT_EQ(cursor_row, 1048575);
     EXPECT_EQ(cursor_col, 3);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +24,7 @@ TEST(CellTableDeathTest, StopsLengtheningAtTheLastWritableRow) {
     EXPECT_EXIT(
         {
             cell *c = cell_at(MAX_ROWS + 40000, 0);
-            bool ok = table_rows == MAX_ROWS && c->row == MAX_ROWS - 1 &&
+            bool ok = table_rows == MAX_ROWS && c->row() == MAX_ROWS - 1 &&
                       !grow_table(growth::rows, MAX_ROWS + 5, 0) &&
                       std::string(last_message()) == "The table can't be any longer";
             exit(ok ? 0 : 2);
@@ -43,8 +45,8 @@ TEST(CellTable, NegativePositionsMeanTheFirstCell) {
     fresh_sheet();
     cell *c = cell_at(-3, -1);
     EXPECT_EQ(c, cell_at(0, 0));
-    EXPECT_EQ(c->row, 0);
-    EXPECT_EQ(c->column, 0);
+    EXPECT_EQ(c->row(), 0);
+    EXPECT_EQ(c->column(), 0);
 }
 
 TEST(CellTable, NewRecordIsEmptyAndStaysPut) {
@@ -54,8 +56,8 @@ TEST(CellTable, NewRecordIsEmptyAndStaysPut) {
     EXPECT_EQ(c->label, nullptr);
     EXPECT_EQ(c->expression, nullptr);
     EXPECT_EQ(c->flags, 0);
-    EXPECT_EQ(c->row, 4);
-    EXPECT_EQ(c->column, 3);
+    EXPECT_EQ(c->row(), 4);
+    EXPECT_EQ(c->column(), 3);
     EXPECT_EQ(cell_at(4, 3), c);
     EXPECT_GE(max_used_row, 4);
     EXPECT_GE(max_used_col, 3);
@@ -89,8 +91,8 @@ TEST(CellTable, BareNumbersKeepEveryBitAndGetARecordWhenAsked) {
         cell *c = cell_if_any(row, 1);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(bits_of(c->value), bits_of(x));
-        EXPECT_EQ(c->row, row);
-        EXPECT_EQ(c->column, 1);
+        EXPECT_EQ(c->row(), row);
+        EXPECT_EQ(c->column(), 1);
         EXPECT_EQ(cell_view(row, 1, scratch), c);
         EXPECT_EQ(record_if_any(row, 1), c);
         EXPECT_EQ(cell_at(row, 1), c);
@@ -123,13 +125,13 @@ TEST(CellTable, BareNumbersMoveWithRowsAndColumnsAndGoWithTheSheet) {
     EXPECT_EQ(cell_view(5, 2, scratch), nullptr);
     ASSERT_EQ(cell_view(8, 2, scratch), &scratch);
     EXPECT_EQ(scratch.value, 42.0);
-    EXPECT_EQ(neighbour->row, 8);
+    EXPECT_EQ(neighbour->row(), 8);
     shift_columns(2, max_used_col, 4);
     EXPECT_EQ(cell_view(8, 2, scratch), nullptr);
     ASSERT_EQ(cell_view(8, 6, scratch), &scratch);
-    EXPECT_EQ(scratch.row, 8);
-    EXPECT_EQ(scratch.column, 6);
-    EXPECT_EQ(neighbour->column, 7);
+    EXPECT_EQ(scratch.row(), 8);
+    EXPECT_EQ(scratch.column(), 6);
+    EXPECT_EQ(neighbour->column(), 7);
     // Walks that read pass copies; walks of records pass bare numbers by.
     int viewed = 0, records = 0;
     // The moves leave the used extent to their callers.
@@ -142,6 +144,142 @@ TEST(CellTable, BareNumbersMoveWithRowsAndColumnsAndGoWithTheSheet) {
     EXPECT_EQ(cell_view(8, 6, scratch), &scratch);
     reset_sheet();
     EXPECT_EQ(cell_view(8, 6, scratch), nullptr);
+}
+
+// Row and column moves against a plain model of the sheet: cells spread over many tiles
+// (records and bare numbers), rows and columns inserted and deleted by amounts below, at and past
+// a tile's length, from inside a tile and from its start, and rows moved over only a part of the
+// sheet. Records taken out of the table keep the position they left.
+TEST(CellTable, MovesAgreeWithAPlainModel) {
+    std::mt19937 rng(7);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int amounts[] = {1, 2, 5, 127, 128, 129, 255, 256, 300, 1000};
+    for (int round = 0; round < 120; round++) {
+        fresh_sheet();
+        std::map<std::pair<int, int>, cell *> records;
+        std::map<std::pair<int, int>, double> bare;
+        std::vector<std::pair<cell *, std::pair<int, int>>> out;
+        int cells = 50 + pick(400), height = 100 + pick(3000), width = 1 + pick(6);
+        for (int i = 0; i < cells; i++) {
+            int r = pick(height), c = pick(width);
+            if (records.count({r, c}) || bare.count({r, c})) continue;
+            if (pick(2) == 0) {
+                cell *p = cell_at(r, c);
+                p->value = i;
+                records[{r, c}] = p;
+            } else if (place_bare_number(r, c, 0.5 + i)) {
+                bare[{r, c}] = 0.5 + i;
+            }
+        }
+        for (int step = 0; step < 12; step++) {
+            bool rows = pick(4) != 0;
+            int extent = rows ? max_used_row : max_used_col;
+            int limit = rows ? MAX_ROWS : MAX_COLS;
+            int n = rows ? amounts[pick(10)] : 1 + pick(3);
+            int first = pick(extent + 3);
+            auto moved = [&](std::pair<int, int> at, int by) {
+                int &k = rows ? at.first : at.second;
+                if (k >= first) k += by;
+                return at;
+            };
+            if (rows && pick(5) == 0 && first < max_used_row) {
+                // A part of the rows moves down onto rows that hold nothing.
+                int last = first + pick(max_used_row - first);
+                bool clear = true;
+                for (auto &m : records)
+                    if (m.first.first > last && m.first.first <= last + n) clear = false;
+                for (auto &m : bare)
+                    if (m.first.first > last && m.first.first <= last + n) clear = false;
+                if (!clear || last + n >= MAX_ROWS) continue;
+                if (last + n >= table_rows) grow_table(growth::rows, last + n, 0);
+                shift_rows(first, last, n);
+                auto part = [&](std::pair<int, int> at) {
+                    if (at.first >= first && at.first <= last) at.first += n;
+                    return at;
+                };
+                std::map<std::pair<int, int>, cell *> r2;
+                std::map<std::pair<int, int>, double> b2;
+                for (auto &m : records)
+                    r2[part(m.first)] = m.second;
+                for (auto &m : bare)
+                    b2[part(m.first)] = m.second;
+                records.swap(r2);
+                bare.swap(b2);
+                if (last + n > max_used_row) max_used_row = last + n;
+            } else if (pick(2) == 0) {
+                // Insert: everything from first on moves n on.
+                if (first > extent) first = extent;
+                if (extent + n >= limit) continue;
+                if (rows) {
+                    if (extent + n >= table_rows) grow_table(growth::rows, extent + n, 0);
+                    shift_rows(first, extent, n);
+                    max_used_row = extent + n;
+                } else {
+                    if (extent + n >= table_cols) grow_table(growth::columns, 0, extent + n);
+                    shift_columns(first, extent, n);
+                    max_used_col = extent + n;
+                }
+                std::map<std::pair<int, int>, cell *> r2;
+                std::map<std::pair<int, int>, double> b2;
+                for (auto &m : records)
+                    r2[moved(m.first, n)] = m.second;
+                for (auto &m : bare)
+                    b2[moved(m.first, n)] = m.second;
+                records.swap(r2);
+                bare.swap(b2);
+            } else {
+                // Delete n lines at first: their cells leave, the rest moves back.
+                if (first > extent) continue;
+                if (n > extent - first + 1) n = extent - first + 1;
+                std::map<std::pair<int, int>, cell *> r2;
+                std::map<std::pair<int, int>, double> b2;
+                for (auto &m : records) {
+                    int k = rows ? m.first.first : m.first.second;
+                    if (k >= first && k < first + n) {
+                        ASSERT_EQ(unlink_cell(m.first.first, m.first.second), m.second);
+                        out.push_back({m.second, m.first});
+                    } else {
+                        r2[k >= first + n ? moved(m.first, -n) : m.first] = m.second;
+                    }
+                }
+                for (auto &m : bare) {
+                    int k = rows ? m.first.first : m.first.second;
+                    if (k >= first && k < first + n)
+                        unlink_cell(m.first.first, m.first.second);
+                    else
+                        b2[k >= first + n ? moved(m.first, -n) : m.first] = m.second;
+                }
+                records.swap(r2);
+                bare.swap(b2);
+                if (rows) {
+                    shift_rows(first + n, extent, -n);
+                    max_used_row = std::max(0, extent - n);
+                } else {
+                    shift_columns(first + n, extent, -n);
+                    max_used_col = std::max(0, extent - n);
+                }
+            }
+            for (auto &m : records) {
+                ASSERT_EQ(record_if_any(m.first.first, m.first.second), m.second)
+                    << "round " << round << " step " << step;
+                ASSERT_EQ(m.second->row(), m.first.first);
+                ASSERT_EQ(m.second->column(), m.first.second);
+            }
+            cell scratch;
+            for (auto &m : bare) {
+                ASSERT_EQ(cell_view(m.first.first, m.first.second, scratch), &scratch)
+                    << "round " << round << " step " << step;
+                ASSERT_EQ(scratch.value, m.second);
+            }
+            size_t seen = 0;
+            for_each_cell_view(0, 0, MAX_ROWS - 1, MAX_COLS - 1, [&seen](const cell *) { seen++; });
+            ASSERT_EQ(seen, records.size() + bare.size()) << "round " << round << " step " << step;
+            for (auto &o : out) {
+                ASSERT_EQ(o.first->row(), o.second.first);
+                ASSERT_EQ(o.first->column(), o.second.second);
+            }
+        }
+    }
 }
 
 TEST(CellTable, EveryRecordHasANumberThatLeadsBackToIt) {
@@ -174,7 +312,7 @@ TEST(CellTable, StopsWideningAtColumnZZ) {
     fresh_sheet();
     cell *c = cell_at(0, 701);
     EXPECT_EQ(table_cols, MAX_COLS);
-    EXPECT_EQ(c->column, 701);
+    EXPECT_EQ(c->column(), 701);
     EXPECT_FALSE(grow_table(growth::columns, 0, 0));
     EXPECT_STREQ(last_message(), "The table can't be any wider");
     // A column past ZZ is clamped to the last one.
@@ -279,8 +417,8 @@ TEST(CellTable, ReferencesToRecycledCellsAreRepointed) {
     cell *formula = cell_at(0, 3);
     ASSERT_NE(formula->expression, nullptr);
     const cell *target = formula->expression->left()->target();
-    EXPECT_EQ(target->row, 0);
-    EXPECT_EQ(target->column, 2);
+    EXPECT_EQ(target->row(), 0);
+    EXPECT_EQ(target->column(), 2);
 }
 
 // The walk over a rectangle meets every record once, row by row, and passes empty stretches
@@ -293,18 +431,17 @@ TEST(CellTable, WalkMeetsEveryRecordInRowOrder) {
         cell_at(p[0], p[1]);
     std::vector<std::pair<int, int>> seen;
     for_each_cell(0, 0, MAX_ROWS - 1, MAX_COLS - 1,
-                  [&seen](cell *p) { seen.emplace_back(int{p->row}, int{p->column}); });
+                  [&seen](cell *p) { seen.emplace_back(p->row(), p->column()); });
     std::vector<std::pair<int, int>> expected;
     for (auto &p : places)
         expected.emplace_back(p[0], p[1]);
     EXPECT_EQ(seen, expected);
     seen.clear();
-    for_each_cell(128, 1, 4096, 3,
-                  [&seen](cell *p) { seen.emplace_back(int{p->row}, int{p->column}); });
+    for_each_cell(128, 1, 4096, 3, [&seen](cell *p) { seen.emplace_back(p->row(), p->column()); });
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{128, 3}, {4095, 1}}));
     seen.clear();
     for_each_cell_by_columns(0, 0, 5000, 3,
-                             [&seen](cell *p) { seen.emplace_back(int{p->row}, int{p->column}); });
+                             [&seen](cell *p) { seen.emplace_back(p->row(), p->column()); });
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
                         {0, 0}, {4096, 0}, {4095, 1}, {5000, 2}, {127, 3}, {128, 3}}));
 }
@@ -315,8 +452,8 @@ TEST(CellTable, FarCornersHoldTheirRecords) {
     fresh_sheet();
     cell *first = cell_at(0, 0);
     cell *last = cell_at(MAX_ROWS - 1, MAX_COLS - 1);
-    EXPECT_EQ(last->row, MAX_ROWS - 1);
-    EXPECT_EQ(last->column, MAX_COLS - 1);
+    EXPECT_EQ(last->row(), MAX_ROWS - 1);
+    EXPECT_EQ(last->column(), MAX_COLS - 1);
     EXPECT_EQ(cell_if_any(MAX_ROWS - 1, MAX_COLS - 1), last);
     EXPECT_EQ(cell_if_any(MAX_ROWS - 2, MAX_COLS - 1), nullptr);
     EXPECT_EQ(table_tile(MAX_ROWS / 2, 5), nullptr);

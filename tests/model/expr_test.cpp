@@ -19,8 +19,8 @@ expr_node *range(int op, int r1, int c1, int f1, int r2, int c2, int f2) {
 }
 
 void expect_ref(const cell_ref &r, int row, int col) {
-    EXPECT_EQ(r.target->row, row);
-    EXPECT_EQ(r.target->column, col);
+    EXPECT_EQ(r.target->row(), row);
+    EXPECT_EQ(r.target->column(), col);
 }
 
 } // namespace

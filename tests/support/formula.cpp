@@ -7,6 +7,6 @@
 std::string formula_of(const char *name) {
     cell *c = cell_named(name);
     char text[INPUT_LINE_SIZE];
-    cell_formula_into(text, sizeof text, c->row, c->column);
+    cell_formula_into(text, sizeof text, c->row(), c->column());
     return text;
 }

@@ -42,7 +42,7 @@ cell *store_value(const char *name, double value) {
     c->value = value;
     c->flags |= HAS_VALUE;
     // Written behind the commands' back: the readers learn of it as they would of a let.
-    depend_cell_changed(c->row, c->column);
+    depend_cell_changed(c->row(), c->column());
     return c;
 }
 
