@@ -55,11 +55,23 @@ struct edge {
     cell *reader;
 };
 
+// A range a formula reads, in 12 bytes: each corner is 20 bits of row above 10 of column.
 struct range_entry {
-    int r1, c1, r2, c2;
+    uint32_t from, to;
     record_number reader_number;
+    static uint32_t corner(int row, int column) {
+        return (static_cast<uint32_t>(row) << 10) | static_cast<uint32_t>(column);
+    }
+    range_entry() = default;
+    range_entry(const area &b, record_number reader)
+        : from(corner(b.r1, b.c1)), to(corner(b.r2, b.c2)), reader_number(reader) {}
+    area bounds() const {
+        return area{static_cast<int>(from >> 10), static_cast<int>(from & 1023),
+                    static_cast<int>(to >> 10), static_cast<int>(to & 1023)};
+    }
     cell *reader() const { return record_at(reader_number); }
 };
+static_assert(sizeof(range_entry) == 12, "a range of the readers index takes 12 bytes");
 
 // Bucket sizes as shifts: rows 8, 64, 4096, 262144, 2^24 and all; columns 16, 1024 (all of
 // them). The finest rows keep a look-up from scanning the ranges of many rows, as sheets with a
@@ -104,19 +116,20 @@ uint64_t bucket_key(int lr, int lc, int64_t rb, int64_t cb) {
 }
 
 void bucket_range(const range_entry &e) {
+    area b = e.bounds();
     int lr = 0, lc = 0;
-    while (lr + 1 < row_levels && (e.r2 >> row_shifts[lr]) - (e.r1 >> row_shifts[lr]) > 1)
+    while (lr + 1 < row_levels && (b.r2 >> row_shifts[lr]) - (b.r1 >> row_shifts[lr]) > 1)
         lr++;
-    while (lc + 1 < col_levels && (e.c2 >> col_shifts[lc]) - (e.c1 >> col_shifts[lc]) > 1)
+    while (lc + 1 < col_levels && (b.c2 >> col_shifts[lc]) - (b.c1 >> col_shifts[lc]) > 1)
         lc++;
     used_levels |= 1u << (lr * col_levels + lc);
-    for (int64_t rb = e.r1 >> row_shifts[lr]; rb <= (e.r2 >> row_shifts[lr]); rb++)
-        for (int64_t cb = e.c1 >> col_shifts[lc]; cb <= (e.c2 >> col_shifts[lc]); cb++)
+    for (int64_t rb = b.r1 >> row_shifts[lr]; rb <= (b.r2 >> row_shifts[lr]); rb++)
+        for (int64_t cb = b.c1 >> col_shifts[lc]; cb <= (b.c2 >> col_shifts[lc]); cb++)
             range_buckets[bucket_key(lr, lc, rb, cb)].push_back(e);
 }
 
 void add_range(const area &b, cell *reader) {
-    ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, number_of(reader)});
+    ranges.push_back(range_entry(b, number_of(reader)));
     bucket_range(ranges.back());
 }
 
@@ -194,7 +207,7 @@ void add_reads(const expr_node *e, cell *reader, entering how) {
             if (how == PLACE) {
                 if (small) {
                     place_cells(b, reader);
-                    small_ranges.push_back(range_entry{b.r1, b.c1, b.r2, b.c2, number_of(reader)});
+                    small_ranges.push_back(range_entry(b, number_of(reader)));
                 }
                 return;
             }
@@ -364,8 +377,12 @@ template <typename Visit> void each_reader(int row, int column, Visit visit) {
             auto b = range_buckets.find(
                 bucket_key(lr, lc, row >> row_shifts[lr], column >> col_shifts[lc]));
             if (b == range_buckets.end()) continue;
+            uint32_t here = range_entry::corner(row, column);
+            uint32_t column_bits = static_cast<uint32_t>(column);
+            // The row compares in the high bits, the column in the low ones.
             for (const range_entry &e : b->second)
-                if (row >= e.r1 && row <= e.r2 && column >= e.c1 && column <= e.c2)
+                if (here >= e.from && here <= (e.to | 1023) && column_bits >= (e.from & 1023) &&
+                    column_bits <= (e.to & 1023))
                     reach(e.reader());
         }
     for (int i = 0; i < count; i++)
@@ -506,11 +523,13 @@ void move_pairs(const line_move &m) {
 
 // A range after the move, and whether its cells changed (its formula is then marked).
 bool move_range(const line_move &m, range_entry &e) {
-    bool reshaped = m.reshapes(m.rows ? e.r1 : e.c1, m.rows ? e.r2 : e.c2);
-    int &lo = m.rows ? e.r1 : e.c1, &hi = m.rows ? e.r2 : e.c2;
+    area r = e.bounds();
+    bool reshaped = m.reshapes(m.rows ? r.r1 : r.c1, m.rows ? r.r2 : r.c2);
+    int &lo = m.rows ? r.r1 : r.c1, &hi = m.rows ? r.r2 : r.c2;
     int a = m.after(lo), b = m.after(hi);
     lo = std::min(a, b);
     hi = std::max(a, b);
+    e = range_entry(r, e.reader_number);
     if (reshaped) mark(e.reader());
     return reshaped;
 }
@@ -526,7 +545,7 @@ void move_ranges(const line_move &m) {
     size_t out = 0;
     for (range_entry e : small_ranges) {
         if (move_range(m, e))
-            add_range(area{e.r1, e.c1, e.r2, e.c2}, e.reader());
+            add_range(e.bounds(), e.reader());
         else
             small_ranges[out++] = e;
     }
