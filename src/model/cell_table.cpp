@@ -59,28 +59,63 @@ tile *&tile_entry(int window, int column) {
     return dir[window & (TILES_PER_BLOCK - 1)];
 }
 
-// The tile holding (row, column), made when missing.
-tile *tile_made(int row, int column) {
-    tile *&t = tile_entry(row >> TILE_SHIFT, column);
-    if (t == nullptr) {
-        if (tile_count == UINT32_MAX) fatal_error("tile_made: too many tiles");
+tile *new_tile(bool sparse) {
+    size_t bytes = sizeof(tile) + sizeof(slot_word) * (sparse ? SPARSE_ROOM : TILE_ROWS);
+    tile *t = static_cast<tile *>(velaxmalloc(bytes));
+    memset(t, 0, bytes);
+    t->sparse = sparse;
+    return t;
+}
+
+// The slot of (row, column) to write: its tile is made (sparse) when missing, and made dense
+// when it is sparse, holds nothing at the row and has no free slot. holder, when given, gets
+// the tile. A sparse tile's slot handed out empty stays free until something is written in it.
+slot_word *slot_made(int row, int column, tile **holder = nullptr) {
+    tile *&entry = tile_entry(row >> TILE_SHIFT, column);
+    if (entry == nullptr) {
+        if (tile_count == UINT32_MAX) fatal_error("slot_made: too many tiles");
         if (tile_count == tile_capacity) {
             tile_capacity = tile_capacity == 0 ? 256 : tile_capacity * 2;
             tile_list =
                 static_cast<tile **>(velaxrealloc(tile_list, sizeof(tile *) * tile_capacity));
         }
-        t = static_cast<tile *>(velaxmalloc(sizeof(tile)));
-        memset(t, 0, sizeof(tile));
-        t->number = tile_count;
-        t->first_row = row & ~(TILE_ROWS - 1);
-        t->column = column;
-        tile_list[tile_count++] = t;
+        entry = new_tile(true);
+        entry->number = tile_count;
+        entry->first_row = row & ~(TILE_ROWS - 1);
+        entry->column = column;
+        tile_list[tile_count++] = entry;
     }
-    return t;
-}
-
-slot_word &slot_made(int row, int column) {
-    return *tile_made(row, column)->slot(row);
+    tile *t = entry;
+    uint32_t p = t->place(row);
+    if (t->sparse) {
+        int free_at = -1;
+        for (int i = 0; i < SPARSE_ROOM; i++) {
+            if (t->slots[i] == 0) {
+                if (free_at < 0) free_at = i;
+            } else if (t->keys[i] == p) {
+                if (holder != nullptr) *holder = t;
+                return &t->slots[i];
+            }
+        }
+        if (free_at >= 0) {
+            t->keys[free_at] = static_cast<uint8_t>(p);
+            if (holder != nullptr) *holder = t;
+            return &t->slots[free_at];
+        }
+        tile *dense = new_tile(false);
+        dense->number = t->number;
+        dense->first_row = t->first_row;
+        dense->column = t->column;
+        dense->turn = t->turn;
+        for (int i = 0; i < SPARSE_ROOM; i++)
+            dense->slots[t->keys[i]] = t->slots[i];
+        tile_list[t->number] = dense;
+        entry = dense;
+        velaxfree(t);
+        t = dense;
+    }
+    if (holder != nullptr) *holder = t;
+    return &t->slots[p];
 }
 
 // The slot of (row, column) when its tile exists, else null.
@@ -100,14 +135,15 @@ void leave_at(cell *c, int row, int column) {
     c->seat = 0;
 }
 
-// What stands in the slot of row in tile from goes to (to, column), whose slot is empty.
+// What stands in the slot of row in tile from goes to (to, column), whose slot is empty. The
+// source is emptied first: a sparse tile moving a row within itself has a free slot for it.
 void move_slot(tile *from, int row, int to, int column) {
     slot_word *source = from->slot(row);
+    if (source == nullptr || *source == 0) return;
     slot_word w = *source;
-    if (w == 0) return;
     *source = 0;
-    tile *onto = tile_made(to, column);
-    *onto->slot(to) = w;
+    tile *onto = nullptr;
+    *slot_made(to, column, &onto) = w;
     if (!is_bare(w)) seat(record_of(w), onto, to);
 }
 
@@ -328,9 +364,9 @@ bool place_bare_number(int row, int column, double x) {
     int r = row, c = column;
     ensure_in_table(r, c);
     if (r != row || c != column) return false; // the table could not grow to it
-    slot_word &slot = slot_made(row, column);
-    if (slot != 0) return false;
-    slot = w;
+    slot_word *slot = slot_made(row, column);
+    if (*slot != 0) return false;
+    *slot = w;
     if (row > max_used_row) max_used_row = row;
     if (column > max_used_col) max_used_col = column;
     return true;
@@ -338,8 +374,8 @@ bool place_bare_number(int row, int column, double x) {
 
 cell *cell_at(int row, int column) {
     ensure_in_table(row, column);
-    tile *t = tile_made(row, column);
-    slot_word &slot = *t->slot(row);
+    tile *t = nullptr;
+    slot_word &slot = *slot_made(row, column, &t);
     if (is_bare(slot)) return record_for_bare(&slot, row, column);
     if (slot == 0) {
         cell *c = new_record();
@@ -371,8 +407,8 @@ cell *unlink_cell(int row, int column) {
 }
 
 void place_record(int row, int column, cell *p) {
-    tile *t = tile_made(row, column);
-    slot_word &slot = *t->slot(row);
+    tile *t = nullptr;
+    slot_word &slot = *slot_made(row, column, &t);
     cell *was = record_in(&slot, row, column);
     journal_slot(row, column, was, p);
     if (was != nullptr && was != p) {
@@ -480,10 +516,13 @@ void turn_tiles(int k0, int last_window, int n, int last_col) {
                 for (int i = 0; i < count; i++) {
                     tile *t = dirs[i][a & (TILES_PER_BLOCK - 1)];
                     if (t == nullptr) continue;
-                    slot_word *leaving = t->slot((a << TILE_SHIFT) + leave_from);
-                    if (ahead == 3)
+                    if (ahead == 3) {
                         __builtin_prefetch(t, 1);
-                    else if (ahead == 2)
+                        continue;
+                    }
+                    slot_word *leaving = t->slot((a << TILE_SHIFT) + leave_from);
+                    if (leaving == nullptr) continue;
+                    if (ahead == 2)
                         __builtin_prefetch(leaving, 1);
                     else if (*leaving != 0 && !is_bare(*leaving))
                         __builtin_prefetch(record_of(*leaving), 1);
@@ -507,10 +546,12 @@ bool nothing_after(int last, int last_col) {
     for (int c = 0; c <= last_col; c++)
         for (int r = last + 1; r <= max_used_row; r++) {
             tile *t = table_tile(r, c);
-            if (t == nullptr)
+            if (t == nullptr) {
                 r |= TILE_ROWS - 1;
-            else if (*t->slot(r) != 0)
-                return false;
+                continue;
+            }
+            slot_word *slot = t->slot(r);
+            if (slot != nullptr && *slot != 0) return false;
         }
     return true;
 }
@@ -565,11 +606,11 @@ void shift_columns(int first, int last, int n) {
                 if (t == nullptr) continue;
                 for (int r = t->first_row; r < t->first_row + TILE_ROWS; r++) {
                     slot_word *slot = t->slot(r);
+                    if (slot == nullptr || *slot == 0) continue;
                     slot_word w = *slot;
-                    if (w == 0) continue;
                     *slot = 0;
-                    tile *to = tile_made(r, c + n);
-                    *to->slot(r) = w;
+                    tile *to = nullptr;
+                    *slot_made(r, c + n, &to) = w;
                     if (!is_bare(w)) seat(record_of(w), to, r);
                 }
             }

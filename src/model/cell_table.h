@@ -118,16 +118,40 @@ inline cell *record_of(slot_word w) {
     return reinterpret_cast<cell *>(w);
 }
 
+// A tile starts sparse: SPARSE_ROOM slots, each with the ring place it stands for in keys (a
+// slot holding 0 is free), 88 bytes in all, so cells scattered one to a tile cost little. When
+// a cell arrives and no slot is free, the tile is made again dense, one slot for each of the 128
+// places, under the same number; the directory and tile_list follow it, so code that may make
+// cells reaches tiles through their directory entries rather than keeping their addresses.
+constexpr int SPARSE_ROOM = 8;
 struct tile {
     uint32_t number;   // its place in tile_list: the records in it name it so
     int32_t first_row; // the first of its 128 rows, a multiple of 128
     int32_t column;
-    uint32_t turn;
-    slot_word slots[TILE_ROWS];
+    uint8_t turn;
+    bool sparse;
+    uint8_t keys[SPARSE_ROOM];
+    slot_word slots[]; // TILE_ROWS of them, or SPARSE_ROOM in a sparse tile
+
+    uint32_t place(int row) const { return (static_cast<uint32_t>(row) + turn) & (TILE_ROWS - 1); }
+    // The slot of row: null for a row a sparse tile holds nothing in.
     slot_word *slot(int row) {
-        return &slots[(static_cast<uint32_t>(row) + turn) & (TILE_ROWS - 1)];
+        uint32_t p = place(row);
+        if (!sparse) return &slots[p];
+        // The keys equal to p, eight at a time: a byte of x is 0 where a key is p (the bits may
+        // also flag a byte after such a one, so each is checked).
+        uint64_t k;
+        memcpy(&k, keys, sizeof k);
+        uint64_t x = k ^ (0x0101010101010101ULL * p);
+        uint64_t hit = (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+        for (; hit != 0; hit &= hit - 1) {
+            int i = __builtin_ctzll(hit) >> 3;
+            if (keys[i] == p && slots[i] != 0) return &slots[i];
+        }
+        return nullptr;
     }
 };
+static_assert(sizeof(tile) == 24, "a tile's head is 24 bytes");
 // Every tile made since the table was, by number.
 extern tile **tile_list;
 
@@ -185,6 +209,19 @@ inline cell *record_in(slot_word *slot, int row, int column) {
 // leave it. Only in an empty slot, while no undo step is recorded, and for a number whose bare
 // form is not taken for an address: false (nothing done) otherwise.
 bool place_bare_number(int row, int column, double x);
+// The directory entry of the tile holding row r of column c (which may be null), or null when
+// the directory itself was not made.
+inline tile **tile_entry_if_any(int row, int column) {
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(MAX_ROWS) ||
+        static_cast<unsigned>(column) >= static_cast<unsigned>(MAX_COLS))
+        return nullptr;
+    const table_block *b = cell_table.blocks[row >> BLOCK_SHIFT];
+    if (b == nullptr) return nullptr;
+    tile **dir = b->columns[column];
+    if (dir == nullptr) return nullptr;
+    return &dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
+}
+
 // The 128-row tile of column c that holds row r, or null when none was made.
 inline tile *table_tile(int row, int column) {
     if (static_cast<unsigned>(row) >= static_cast<unsigned>(MAX_ROWS) ||
@@ -202,7 +239,8 @@ inline tile *table_tile(int row, int column) {
 inline cell *cell_if_any(int row, int column) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
     tile *t = table_tile(row, column);
-    return t != nullptr ? record_in(t->slot(row), row, column) : nullptr;
+    slot_word *slot = t != nullptr ? t->slot(row) : nullptr;
+    return slot != nullptr ? record_in(slot, row, column) : nullptr;
 }
 
 // The record at (row, column) if the cell has one; null for an empty place and for a bare
@@ -210,8 +248,9 @@ inline cell *cell_if_any(int row, int column) {
 inline cell *record_if_any(int row, int column) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
     tile *t = table_tile(row, column);
-    if (t == nullptr) return nullptr;
-    slot_word w = *t->slot(row);
+    slot_word *slot = t != nullptr ? t->slot(row) : nullptr;
+    if (slot == nullptr) return nullptr;
+    slot_word w = *slot;
     return is_bare(w) ? nullptr : record_of(w);
 }
 
@@ -222,8 +261,9 @@ void bare_record(cell &scratch, double x, int row, int column);
 inline const cell *cell_view(int row, int column, cell &scratch) {
     if (row < 0 || column < 0 || row >= table_rows || column >= table_cols) return nullptr;
     tile *t = table_tile(row, column);
-    if (t == nullptr) return nullptr;
-    slot_word w = *t->slot(row);
+    slot_word *slot = t != nullptr ? t->slot(row) : nullptr;
+    if (slot == nullptr) return nullptr;
+    slot_word w = *slot;
     if (!is_bare(w)) return record_of(w);
     bare_record(scratch, bare_number(w), row, column);
     return &scratch;
@@ -278,7 +318,7 @@ inline void walk_slot(slot_word *slot, int row, int column, cell &scratch, F &f)
 template <bare_walk how, typename F>
 void walk_cells(int first_row, int first_col, int last_row, int last_col, F f) {
     clip_to_used(first_row, first_col, last_row, last_col);
-    tile *tiles[MAX_COLS];
+    tile **entries[MAX_COLS];
     int columns[MAX_COLS];
     cell scratch;
     for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
@@ -287,15 +327,20 @@ void walk_cells(int first_row, int first_col, int last_row, int last_col, F f) {
             continue;
         }
         int count = 0;
-        for (int c = first_col; c <= last_col; c++)
-            if ((tiles[count] = table_tile(band, c)) != nullptr) columns[count++] = c;
+        for (int c = first_col; c <= last_col; c++) {
+            tile **entry = tile_entry_if_any(band, c);
+            if (entry != nullptr && *entry != nullptr) {
+                entries[count] = entry;
+                columns[count++] = c;
+            }
+        }
         if (count == 0) continue;
         int from = band > first_row ? band : first_row;
         int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
         for (int r = from; r <= to; r++)
             for (int k = 0; k < count; k++) {
-                slot_word *slot = tiles[k]->slot(r);
-                if (*slot != 0) walk_slot<how>(slot, r, columns[k], scratch, f);
+                slot_word *slot = (*entries[k])->slot(r);
+                if (slot != nullptr && *slot != 0) walk_slot<how>(slot, r, columns[k], scratch, f);
             }
     }
 }
@@ -307,13 +352,13 @@ void walk_cells_by_columns(int first_row, int first_col, int last_row, int last_
     cell scratch;
     for (int c = first_col; c <= last_col; c++)
         for (int band = first_row & ~(TILE_ROWS - 1); band <= last_row; band += TILE_ROWS) {
-            tile *t = table_tile(band, c);
-            if (t == nullptr) continue;
+            tile **entry = tile_entry_if_any(band, c);
+            if (entry == nullptr || *entry == nullptr) continue;
             int from = band > first_row ? band : first_row;
             int to = band + TILE_ROWS - 1 < last_row ? band + TILE_ROWS - 1 : last_row;
             for (int r = from; r <= to; r++) {
-                slot_word *slot = t->slot(r);
-                if (*slot != 0) walk_slot<how>(slot, r, c, scratch, f);
+                slot_word *slot = (*entry)->slot(r);
+                if (slot != nullptr && *slot != 0) walk_slot<how>(slot, r, c, scratch, f);
             }
         }
 }

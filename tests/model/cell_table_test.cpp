@@ -282,6 +282,29 @@ TEST(CellTable, MovesAgreeWithAPlainModel) {
     }
 }
 
+// A tile starts with room for a few cells and is made again whole when more arrive, under a
+// walk too: the walk follows the tile to its new place and meets every cell once.
+TEST(CellTable, ATileThatGrowsUnderAWalkKeepsEveryCell) {
+    fresh_sheet();
+    for (int r = 0; r < 8; r++)
+        cell_at(130 + r * 3, 2)->value = r;
+    std::vector<int> seen;
+    for_each_cell(128, 2, 255, 2, [&seen](cell *p) {
+        seen.push_back(p->row());
+        // The first visit fills the tile past its room.
+        if (seen.size() == 1)
+            for (int r : {140, 141, 150})
+                cell_at(r, 2)->value = r;
+    });
+    EXPECT_EQ(seen, (std::vector<int>{130, 133, 136, 139, 140, 141, 142, 145, 148, 150, 151}));
+    for (int r = 0; r < 8; r++) {
+        ASSERT_NE(cell_if_any(130 + r * 3, 2), nullptr);
+        EXPECT_EQ(cell_if_any(130 + r * 3, 2)->value, r);
+        EXPECT_EQ(cell_if_any(130 + r * 3, 2)->row(), 130 + r * 3);
+    }
+    EXPECT_EQ(cell_if_any(131, 2), nullptr);
+}
+
 TEST(CellTable, EveryRecordHasANumberThatLeadsBackToIt) {
     fresh_sheet();
     std::vector<record_number> seen;
