@@ -224,14 +224,8 @@ inline tile **tile_entry_if_any(int row, int column) {
 
 // The 128-row tile of column c that holds row r, or null when none was made.
 inline tile *table_tile(int row, int column) {
-    if (static_cast<unsigned>(row) >= static_cast<unsigned>(MAX_ROWS) ||
-        static_cast<unsigned>(column) >= static_cast<unsigned>(MAX_COLS))
-        return nullptr;
-    const table_block *b = cell_table.blocks[row >> BLOCK_SHIFT];
-    if (b == nullptr) return nullptr;
-    tile **dir = b->columns[column];
-    if (dir == nullptr) return nullptr;
-    return dir[(row >> TILE_SHIFT) & (TILES_PER_BLOCK - 1)];
+    tile **entry = tile_entry_if_any(row, column);
+    return entry != nullptr ? *entry : nullptr;
 }
 
 // The record at (row, column) if the cell exists, else null; never grows the table. A bare
