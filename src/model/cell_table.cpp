@@ -42,11 +42,13 @@ template <typename T> T *resized(T *array, int old_count, int new_count, T fill)
 }
 
 uint32_t tile_count = 0, tile_capacity = 0;
+// A window is the 128 rows a tile holds: window k is rows k * 128 on.
+constexpr int WINDOWS_PER_BLOCK_SHIFT = BLOCK_SHIFT - TILE_SHIFT;
 
 // The directory entry of the tile holding the 128 rows from window * 128 on in column, with
 // its block and directory made when missing.
 tile *&tile_entry(int window, int column) {
-    table_block *&b = cell_table.blocks[window >> (BLOCK_SHIFT - TILE_SHIFT)];
+    table_block *&b = cell_table.blocks[window >> WINDOWS_PER_BLOCK_SHIFT];
     if (b == nullptr) {
         b = static_cast<table_block *>(velaxmalloc(sizeof(table_block)));
         memset(b, 0, sizeof(table_block));
@@ -442,8 +444,6 @@ void release_table_storage() {
 }
 
 namespace {
-
-constexpr int WINDOWS_PER_BLOCK_SHIFT = BLOCK_SHIFT - TILE_SHIFT;
 
 // Rows first .. last of column move by n slot by slot, from the far end of the move.
 void shift_slots(int first, int last, int n, int column) {
