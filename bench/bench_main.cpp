@@ -334,6 +334,38 @@ void BM_memory(benchmark::State &state) {
     state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(w.cells());
 }
 
+// Peak resident memory of numbers put at random places of the whole table (A to ZZ, every
+// row), each alone in its part of the table: what the table costs a scattered cell.
+long scatter_and_report(int cells) {
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    std::mt19937 rng(5);
+    for (int i = 0; i < cells; i++) {
+        int row = static_cast<int>(rng() % static_cast<unsigned>(MAX_ROWS));
+        int col = static_cast<int>(rng() % static_cast<unsigned>(MAX_COLS));
+        std::string line = "let " + std::string(column_name(col)) + std::to_string(row) + " = " +
+                           std::to_string(i);
+        parse_text(line.c_str());
+    }
+    getrusage(RUSAGE_SELF, &after);
+    return (after.ru_maxrss - before.ru_maxrss) * 1024L;
+}
+
+void BM_memory_scattered(benchmark::State &state) {
+    long bytes = -1;
+    for (auto _ : state) {
+        std::string command = "/proc/" + std::to_string(getpid()) + "/exe --scatter-and-report " +
+                              std::to_string(state.range(0));
+        FILE *child = popen(command.c_str(), "r");
+        if (child == nullptr || fscanf(child, "%ld", &bytes) != 1) bytes = -1;
+        if (child != nullptr) pclose(child);
+    }
+    if (bytes < 0) state.SkipWithError("the measuring process failed");
+    state.counters["cells"] = static_cast<double>(state.range(0));
+    state.counters["bytes_per_cell"] =
+        static_cast<double>(bytes) / static_cast<double>(state.range(0));
+}
+
 // Baselines: merely touching the data.
 void BM_baseline_tokenize(benchmark::State &state) {
     const workload &w = size_of(state);
@@ -397,12 +429,17 @@ BENCHMARK(BM_memory)->Apply(all_sizes)->Iterations(1);
 BENCHMARK(BM_load)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_delete_insert_row)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_memory)->Arg(tall_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_memory_scattered)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv) {
     // Everything runs on the in-memory screen, so messages never reach the terminal.
     vterm_set_size(25, 80);
     start_display();
     reset_all_state();
+    if (argc == 3 && strcmp(argv[1], "--scatter-and-report") == 0) {
+        printf("%ld\n", scatter_and_report(atoi(argv[2])));
+        return 0;
+    }
     if (argc == 4 && strcmp(argv[1], "--load-and-report") == 0) {
         int size = atoi(argv[2]);
         use_workload_file(sizes[size], argv[3]);
