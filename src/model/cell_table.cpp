@@ -604,15 +604,8 @@ void shift_columns(int first, int last, int n) {
             for (int k = 0; k < TILES_PER_BLOCK; k++) {
                 tile *t = dir[k];
                 if (t == nullptr) continue;
-                for (int r = t->first_row; r < t->first_row + TILE_ROWS; r++) {
-                    slot_word *slot = t->slot(r);
-                    if (slot == nullptr || *slot == 0) continue;
-                    slot_word w = *slot;
-                    *slot = 0;
-                    tile *to = nullptr;
-                    *slot_made(r, c + n, &to) = w;
-                    if (!is_bare(w)) seat(record_of(w), to, r);
-                }
+                for (int r = t->first_row; r < t->first_row + TILE_ROWS; r++)
+                    move_slot(t, r, r, c + n);
             }
         }
     }
