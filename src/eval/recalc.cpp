@@ -260,9 +260,21 @@ void set_iterations(int n) {
     set_number_option(*option_named("iterations"), n);
 }
 
+namespace {
+
+// A formula entered is evaluated as the cell it is entered in: @myrow and @mycol give that
+// cell's place, not the place of whatever formula a recalculation visited last.
+void enter_position(const cell *c) {
+    current_row = c->row();
+    current_col = c->column();
+}
+
+} // namespace
+
 double entry_numeric(cell *c, expr_node *tree) {
     illegal_expression = false;
     install_fpe_trap();
+    enter_position(c);
     double v = guarded_numeric(tree, entry_trap, c->row(), c->column());
     note_entry_error(c);
     return v;
@@ -271,6 +283,7 @@ double entry_numeric(cell *c, expr_node *tree) {
 char *entry_string(cell *c, expr_node *tree) {
     illegal_expression = false;
     install_fpe_trap();
+    enter_position(c);
     char *s = guarded_string(tree, entry_trap, c->row(), c->column());
     note_entry_error(c);
     return s;

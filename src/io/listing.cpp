@@ -451,6 +451,11 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
     bool to_program = false;
     FILE *out = open_listing_output(name, ".asc", path, &to_program);
     if (out == nullptr) return;
+    write_listing(out, first_row, first_col, last_row, last_col);
+    finish_output(out, to_program, path);
+}
+
+void write_listing(FILE *out, int first_row, int first_col, int last_row, int last_col) {
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
     // Rows of a stretch of the table that holds no cell in these columns list as empty lines.
@@ -484,7 +489,6 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
         bytes += '\n';
         fwrite(bytes.data(), 1, bytes.size(), out);
     }
-    finish_output(out, to_program, path);
 }
 
 void write_table(const char *name, int first_row, int first_col, int last_row, int last_col) {

@@ -6,6 +6,8 @@
 // The plain listing (the W key and the write command). An empty name means the current
 // file's name with ".asc"; a name beginning with "|" is a command that receives the text.
 void printfile(const char *name, int first_row, int first_col, int last_row, int last_col);
+// The same lines, written to a stream that stays open.
+void write_listing(FILE *out, int first_row, int first_col, int last_row, int last_col);
 
 // Table output (the T key and the tbl command) in the current tblstyle.
 void write_table(const char *name, int first_row, int first_col, int last_row, int last_col);

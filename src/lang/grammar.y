@@ -429,7 +429,11 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range) {
     if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
     {
         set_label(left, n->name, alignment::centred);
-        depend_cell_changed(left->row(), left->column());
+        /* A centred label does not share a cell with a number: it may have gone to the
+         * cell on either side (the named cell among them), which a string formula there
+         * overwrites at its next evaluation. */
+        int col = left->column();
+        depend_area_changed(left->row(), col > 0 ? col - 1 : 0, left->row(), col + 1);
     }
 }
 

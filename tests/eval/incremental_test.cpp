@@ -3,6 +3,7 @@
 // sequences are run once with each kind of recalculation and compared after every step.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -12,45 +13,53 @@
 #include "edit/rowcol.h"
 #include "eval/depend.h"
 #include "eval/recalc.h"
+#include "io/listing.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/journal.h"
+#include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
 
 namespace {
 
-constexpr int rows = 8, cols = 4;
-
+// Most scripts run on a small sheet, where formulas meet often; some on the width of a screen.
 struct script {
     std::mt19937 rng;
+    int rows, cols;
     std::vector<std::string> done; // what ran, for the report of a difference
+    bool manual = false;           // autocalc is off: only the recalculate key recalculates
 
     int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    std::string cell_name() {
-        std::string s(1, static_cast<char>('A' + pick(cols)));
-        return s + std::to_string(pick(rows));
-    }
+    std::string column() { return std::string(1, static_cast<char>('A' + pick(cols))); }
+    std::string cell_name() { return column() + std::to_string(pick(rows)); }
     std::string reference() {
-        std::string s(1, static_cast<char>('A' + pick(cols)));
+        std::string s = column();
         if (pick(5) == 0) s = "$" + s;
         return s + (pick(5) == 0 ? "$" : "") + std::to_string(pick(rows));
     }
     std::string range() { return reference() + ":" + reference(); }
     std::string term() {
-        switch (pick(12)) {
+        switch (pick(20)) {
         case 0: return std::to_string(pick(7) - 2);
         case 1: return "@sum(" + range() + ")";
         case 2: return "@max(" + range() + ")";
         case 3: return "@count(" + range() + ")";
         case 4: return "@sqrt(" + reference() + ")"; // negative: the formula fails
         case 5: return "@numiter";
-        case 6: return "@myrow";
-        case 7:
-            return "@nval(\"" + std::string(1, static_cast<char>('A' + pick(cols))) + "\"," +
-                   std::to_string(pick(rows)) + ")";
+        case 6: return pick(2) ? "@myrow" : "@mycol";
+        case 7: return "@nval(\"" + column() + "\"," + std::to_string(pick(rows)) + ")";
         case 8: return "@sum(block)";
         case 9: return reference() + "/" + reference();
+        case 10: return "@prod(" + range() + ")";
+        case 11: return "@lookup(" + std::to_string(pick(3)) + "," + range() + ")";
+        case 12:
+            return "@vlookup(@round(" + reference() + ",2)," + range() + "," +
+                   std::to_string(pick(3)) + ")";
+        case 13: return "@ston(" + reference() + ")";
+        case 14: return "@eqs(" + reference() + ",\"t1\")";
+        case 15: return "(" + std::string(pick(2) ? "@myrow" : "@mycol") + ")^-1";
+        case 16: return "@if(" + reference() + ">1," + reference() + "," + reference() + ")";
         default: return reference();
         }
     }
@@ -62,19 +71,26 @@ struct script {
         return f;
     }
     std::string string_formula() {
-        switch (pick(3)) {
+        switch (pick(5)) {
         case 0: return reference() + "#\"x\"";
-        case 1:
-            return "@sval(\"" + std::string(1, static_cast<char>('A' + pick(cols))) + "\"," +
-                   std::to_string(pick(rows)) + ")";
+        case 1: return "@sval(\"" + column() + "\"," + std::to_string(pick(rows)) + ")";
+        case 2: return reference();
+        case 3:
+            return "@if(@eqs(" + reference() + "," + reference() + "),\"3.5\",\"t" +
+                   std::to_string(pick(3)) + "\")";
         default: return "\"t" + std::to_string(pick(3)) + "\"";
         }
+    }
+    // A name for one cell labels the cell to its left (or beside it) when that holds nothing.
+    std::string name() {
+        static const char *names[] = {"alpha", "beta", "gamma"};
+        return names[pick(3)];
     }
 
     // One random edit, run as the user would run it.
     void step() {
         std::string line;
-        switch (pick(22)) {
+        switch (pick(28)) {
         case 0: line = "erase " + cell_name(); break;
         case 1: line = "erase " + range(); break;
         case 2: line = "copy " + range() + " " + range(); break;
@@ -83,10 +99,25 @@ struct script {
         case 5: line = "lock " + cell_name(); break;
         case 6: line = "unlock " + range(); break;
         case 7: line = "value " + cell_name(); break;
-        case 8: line = "label " + cell_name() + " = " + string_formula(); break;
+        case 8:
+        case 18: {
+            static const char *commands[] = {"label ", "leftstring ", "rightstring "};
+            line = commands[pick(3)] + cell_name() + " = " + string_formula();
+            break;
+        }
         case 9: line = pick(2) ? "set byrows" : "set bycols"; break;
         case 10: line = "define \"block\" " + range(); break;
-        case 11: line = "let " + cell_name() + " = " + std::to_string(pick(9) - 3); break;
+        // Zero often: an empty-looking number is what a name's label may go beside.
+        case 11:
+            line = "let " + cell_name() + " = " + std::to_string(pick(2) * (pick(9) - 3));
+            break;
+        case 14:
+        case 17: line = "define \"" + name() + "\" " + cell_name(); break;
+        case 15: line = "undefine " + cell_name(); break;
+        case 16:
+            manual = !manual;
+            line = manual ? "set !autocalc" : "set autocalc";
+            break;
         // Steps taken back and given again reach their cells as any change does.
         case 20: line = "undo " + std::to_string(1 + pick(3)); break;
         case 21: line = "redo " + std::to_string(1 + pick(3)); break;
@@ -140,19 +171,16 @@ struct script {
         }
         default: line = "let " + cell_name() + " = " + formula(); break;
         }
-        if (line.compare(0, 4, "let ") == 0 || line.compare(0, 4, "labe") == 0 ||
-            line.compare(0, 4, "eras") == 0 || line.compare(0, 4, "copy") == 0 ||
-            line.compare(0, 4, "fill") == 0 || line.compare(0, 4, "lock") == 0 ||
-            line.compare(0, 4, "unlo") == 0 || line.compare(0, 4, "valu") == 0 ||
-            line.compare(0, 4, "set ") == 0 || line.compare(0, 4, "defi") == 0 ||
-            line.compare(0, 4, "undo") == 0 || line.compare(0, 4, "redo") == 0)
+        if (line.compare(0, 4, "inse") != 0 && line.compare(0, 4, "dele") != 0 &&
+            line.compare(0, 4, "dupl") != 0 && line.compare(0, 4, "pull") != 0)
             run_line(line);
         done.push_back(line);
     }
 };
 
-// Everything a user can see of the sheet and the messages since the last look.
-std::string snapshot(bool recalculated) {
+// Everything a user can see of the sheet, the listing of the whole used area among it, and the
+// messages since the last look.
+std::string snapshot(bool recalculated, bool listing = false) {
     std::string s;
     char buf[160];
     for (int r = 0; r <= max_used_row; r++)
@@ -165,6 +193,9 @@ std::string snapshot(bool recalculated) {
             s += buf;
         }
     if (recalculated) s += "| iteration " + std::to_string(iteration);
+    if (listing)
+        s += "\n" +
+             captured([](FILE *out) { write_listing(out, 0, 0, max_used_row, max_used_col); });
     for (const std::string &m : messages_shown())
         s += " | " + m;
     forget_host_record();
@@ -195,11 +226,13 @@ std::string edits_after_change(bool full, std::initializer_list<const char *> li
     return seen;
 }
 
+// The script of a seed, run with one kind of recalculation; what the user sees after each step.
 std::vector<std::string> run(unsigned seed, bool full, int steps, std::vector<std::string> *lines) {
     full_recalc = full;
     fresh_sheet();
     forget_host_record();
-    script sc{std::mt19937(seed), {}};
+    script sc{std::mt19937(seed), 8, 4, {}};
+    if (seed % 4 == 0) sc.rows = 12, sc.cols = 8;
     run_line("set iterations = " + std::to_string(1 + sc.pick(6)));
     std::vector<std::string> seen;
     for (int i = 0; i < steps; i++) {
@@ -207,10 +240,10 @@ std::vector<std::string> run(unsigned seed, bool full, int steps, std::vector<st
         journal_begin();
         sc.step();
         journal_end();
-        // Some steps run with the recalculation put off, as with autocalc off.
-        bool recalculate = sc.pick(5) != 0;
+        // With autocalc on most steps recalculate; with it off only the recalculate key does.
+        bool recalculate = sc.manual ? sc.pick(8) == 0 : sc.pick(5) != 0;
         if (recalculate) recalc_all();
-        seen.push_back(snapshot(recalculate));
+        seen.push_back(snapshot(recalculate, i % 4 == 3));
     }
     *lines = sc.done;
     return seen;
@@ -224,8 +257,11 @@ class Incremental : public ::testing::Test {
     }
 };
 
+// VELA_INCREMENTAL_SEEDS=n runs the first n seeds instead of the first 2000.
 TEST_F(Incremental, SameResultsAndMessagesAsFullSweeps) {
-    for (unsigned seed = 1; seed <= 1000; seed++) {
+    unsigned seeds = 2000;
+    if (const char *n = getenv("VELA_INCREMENTAL_SEEDS")) seeds = static_cast<unsigned>(atol(n));
+    for (unsigned seed = 1; seed <= seeds; seed++) {
         std::vector<std::string> lines;
         std::vector<std::string> full = run(seed, true, 40, &lines);
         std::vector<std::string> marked = run(seed, false, 40, &lines);
@@ -249,6 +285,43 @@ TEST_F(Incremental, SameResultsAndMessagesAsFullSweeps) {
             return;
         }
     }
+}
+
+// Scripts that once listed otherwise than the sweeps: a name's label landing on a string formula
+// beside it, and formulas entered with autocalc off that read their own place.
+TEST_F(Incremental, FoundScriptsListAsTheSweeps) {
+    const std::vector<std::vector<const char *>> scripts = {
+        {"rightstring B1 = $B7", "let A1 = 0", "define \"alpha\" B1"},
+        {"let G1 = 0", "let F1 = @round(@ston($D8),2)",
+         "rightstring H1 = @if(@eqs(E0,H3),\"3.5\",\"A1\")", "define \"alpha\" H1"},
+        {"let E10 = 1/0", "set bycols", "let H0 = (E6)^0.5-$G6*2", "copy A1:B9 B10",
+         "set !autocalc", "let B8 = (@myrow+@eqs(A4,\"B2\"))^-1"},
+        {"let B11 = H0", "let A10 = @prod(B2:C5)", "set !autocalc", "let D5 = (@mycol)^-1"},
+        {"let A10 = @lookup(0,E7:G7)+@vlookup(@round(E8,2),B8:B11,2)", "let F11 = @ston($A4)",
+         "let H0 = @count(E1:E7)", "let E2 = @prod(D3:D9)/@mycol*H9"},
+    };
+    for (size_t k = 0; k < scripts.size(); k++) {
+        std::string seen[2];
+        for (bool full : {true, false}) {
+            full_recalc = full;
+            fresh_sheet();
+            run_line("format A:H 26 16 1");
+            for (const char *line : scripts[k]) {
+                run_line(line);
+                if (autocalc) recalc_all();
+            }
+            seen[full] = snapshot(false, true);
+        }
+        EXPECT_EQ(seen[0], seen[1]) << "script " << k + 1;
+    }
+    // Entered with autocalc off, a formula reading its own place fails only where that is 0.
+    EXPECT_EQ(cell_named("E2")->error_kind, NO_ERROR);
+    fresh_sheet();
+    run_line("set !autocalc");
+    run_line("let A3 = 1/@mycol");
+    run_line("let B3 = 1/@mycol");
+    EXPECT_NE(cell_named("A3")->error_kind, NO_ERROR);
+    EXPECT_EQ(cell_named("B3")->error_kind, NO_ERROR);
 }
 
 // An edit costs the formulas it reaches: none for a cell nobody reads, one for a cell one
