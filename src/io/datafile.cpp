@@ -98,15 +98,19 @@ bool read_path(const char *name, char *path, size_t size) {
 // too long to be run whole. How far the read has come is where the file stands.
 void parse_lines(FILE *in) {
     std::string line;
+    line_origin enclosing = parse_origin;
+    parse_origin = line_origin{work.permission.file, 0};
     for (;;) {
         line_read got = read_command_line(in, line);
         if (got == LINE_END_OF_INPUT) break;
+        parse_origin.line++;
         if (progress_due()) progress_report(ftell(in));
         if (got == LINE_TOO_LONG)
             show_message("Line too long");
         else if (line[0] != '#')
             parse_text(line.c_str());
     }
+    parse_origin = enclosing;
 }
 
 // The locked cells of the used sheet, in table order.

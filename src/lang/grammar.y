@@ -4,6 +4,7 @@
 
 %{
 #include <cstring>
+#include <vector>
 
 #include "edit/cell_commands.h"
 #include "edit/rowcol.h"
@@ -22,6 +23,7 @@
 #include "lang/set_command.h"
 #include "model/alloc.h"
 #include "model/area.h"
+#include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
@@ -56,6 +58,9 @@ static void drop_lookahead();
 static expr_node *checked(expr_node *tree);
 static void output(int command, char *name, const range_ref *range);
 static void define(char *name, cell_ref first, cell_ref second, bool is_range);
+enum option_action { OPTION_ON, OPTION_OFF, OPTION_CHOICE, OPTION_NUMBER };
+static void want_option(option_action action, long row, long value);
+static void set_wanted_options();
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
  * is examined once a file has been read or written through input_line. */
@@ -84,6 +89,9 @@ struct named_range;
 }
 
 %define parse.error simple
+/* A reduction waits for a token that may follow it: a command is performed only once the end of
+ * its line has been read, so a line with an error anywhere performs none of it. */
+%define lr.default-reduction accepting
 /* The grouping comes from the precedence declarations alone: no conflict is left to chance. */
 %expect 0
 
@@ -212,7 +220,7 @@ command:
                                               define($2, r.from, r.to, true); }
     | S_UNDEFINE var_or_range               { range_ref r = taken_range($2);
                                               undefine_name(r.from.target, r.to.target); }
-    | S_SET option_list
+    | S_SET option_list                     { set_wanted_options(); }
     | S_UNDO                                { undo_steps(1); }
     | S_UNDO INTEGER                        { undo_steps($2); }
     | S_REDO                                { redo_steps(1); }
@@ -230,14 +238,15 @@ option_list:
     | option_list option
     ;
 
+/* The options of a line are set together once the whole line has been read. */
 option:
-      toggle_word                           { set_toggle(option_table[$1], true); }
-    | '!' toggle_word                       { set_toggle(option_table[$2], false); }
-    | '~' K_TOGGLE_TILDE                    { set_toggle(option_table[$2], false); }
-    | K_CHOICE                              { choose_option(option_table[$1]); }
-    | K_NUMBER_OPTION '=' INTEGER           { set_number_option(option_table[$1], $3); }
-    | K_STYLE_OPTION '=' INTEGER            { set_number_option(option_table[$1], $3); }
-    | K_STYLE_OPTION '=' K_TBL              { set_number_option(option_table[$1], $3); }
+      toggle_word                           { want_option(OPTION_ON, $1, 0); }
+    | '!' toggle_word                       { want_option(OPTION_OFF, $2, 0); }
+    | '~' K_TOGGLE_TILDE                    { want_option(OPTION_OFF, $2, 0); }
+    | K_CHOICE                              { want_option(OPTION_CHOICE, $1, 0); }
+    | K_NUMBER_OPTION '=' INTEGER           { want_option(OPTION_NUMBER, $1, $3); }
+    | K_STYLE_OPTION '=' INTEGER            { want_option(OPTION_NUMBER, $1, $3); }
+    | K_STYLE_OPTION '=' K_TBL              { want_option(OPTION_NUMBER, $1, $3); }
     ;
 
 toggle_word:
@@ -245,7 +254,8 @@ toggle_word:
     | K_TOGGLE_TILDE
     ;
 
-/* A cell is created the moment its reference is read, whether or not the command succeeds. */
+/* A cell is created the moment its reference is read; a line that ends in an error takes away
+ * the empty cells it made. */
 var:
       COLUMN INTEGER                        { $$ = new_ref_node(OP_REF, ref_at($2, $1, 0)); }
     | '$' COLUMN INTEGER                    { $$ = new_ref_node(OP_REF, ref_at($3, $2, COL_FIXED)); }
@@ -347,6 +357,9 @@ expr_list:
 %%
 
 bool parse_error_shown;
+bool last_line_failed;
+int parse_failed_at;
+line_origin parse_origin;
 
 static void yyerror(const char *message) {
     /* The only other message the generated parser gives is for its stacks running out. */
@@ -366,11 +379,50 @@ static void drop_lookahead() {
     yychar = YYEMPTY;
 }
 
+/* What the line being parsed has asked for so far: the options to set at its end and the
+ * places where naming a cell made a record. Lines of a file read by a line nest, so each parse
+ * keeps to the entries after the ones its enclosing parse made. */
+struct pending_option {
+    option_action action;
+    long row, value;
+};
+static std::vector<pending_option> wanted_options;
+static std::vector<cell *> made_records;
+static size_t options_from, records_from;
+/* Set when a token of the line being parsed was in error. */
+static bool line_in_error;
+
+static void want_option(option_action action, long row, long value) {
+    wanted_options.push_back(pending_option{action, row, value});
+}
+
+static void set_wanted_options() {
+    for (size_t i = options_from; i < wanted_options.size(); i++) {
+        const pending_option &o = wanted_options[i];
+        const option_def &def = option_table[o.row];
+        switch (o.action) {
+        case OPTION_ON: set_toggle(def, true); break;
+        case OPTION_OFF: set_toggle(def, false); break;
+        case OPTION_CHOICE: choose_option(def); break;
+        case OPTION_NUMBER: set_number_option(def, static_cast<int>(o.value)); break;
+        }
+    }
+}
+
 static cell_ref ref_at(int row, int column, int fixed) {
     cell_ref r;
     r.fixed = fixed;
+    cell scratch;
+    bool empty = cell_view(row, column, scratch) == nullptr;
     r.target = cell_at(row, column);
+    if (empty) made_records.push_back(r.target);
     return r;
+}
+
+/* A line in error leaves no trace: the records it made by naming empty cells go again. */
+static void unmake_line_records() {
+    for (size_t i = made_records.size(); i-- > records_from;)
+        unmake_record(made_records[i]);
 }
 
 /* A range node with the corners of two reference nodes. */
@@ -471,16 +523,36 @@ bool parse_line() {
 bool parse_text(const char *text) {
     // A line may read a file whose lines are parsed in turn: each parse reads its own text.
     const char *enclosing = lexer_text;
+    size_t enclosing_options = options_from, enclosing_records = records_from;
+    bool enclosing_error = line_in_error;
     lexer_text = text;
     edit_pos = 0;
     line_ended = false;
+    line_in_error = false;
     // Refused whole, before any of it runs.
     if (too_many_operators(text)) {
         show_message("Too many operators in one line");
         lexer_text = enclosing;
+        line_in_error = true;
+        parse_failed_at = 0;
         return false;
     }
+    options_from = wanted_options.size();
+    records_from = made_records.size();
+    int used_rows = max_used_row, used_cols = max_used_col;
     int result = yyparse();
+    if (line_in_error) {
+        unmake_line_records();
+        max_used_row = used_rows;
+        max_used_col = used_cols;
+    }
+    wanted_options.resize(options_from);
+    made_records.resize(records_from);
+    options_from = enclosing_options;
+    records_from = enclosing_records;
+    bool failed = line_in_error || result != 0;
+    line_in_error = enclosing_error;
+    last_line_failed = failed;
     line_ended = false;
     lexer_text = enclosing;
     return result == 2;
@@ -495,14 +567,23 @@ void perform_line(const char *line) {
 
 void reset_parser() {
     parse_error_shown = false;
+    last_line_failed = false;
+    parse_failed_at = 0;
+    parse_origin = line_origin{};
     line_ended = false;
     lexer_text = input_line;
 }
 
 void report_parse_error(const char *message) {
+    if (!line_in_error) parse_failed_at = edit_pos < 0 ? 0 : edit_pos;
+    line_in_error = true;
     if (parse_error_shown) return;
     parse_error_shown = true;
     int len = static_cast<int>(strlen(lexer_text));
     int split = edit_pos < 0 ? 0 : edit_pos > len ? len : edit_pos;
-    show_message("%s: %.*s<=%s", message, split, lexer_text, lexer_text + split);
+    if (parse_origin.file != nullptr)
+        show_message("Line %ld of \"%s\": %s: %.*s<=%s", parse_origin.line, parse_origin.file,
+                     message, split, lexer_text, lexer_text + split);
+    else
+        show_message("%s: %.*s<=%s", message, split, lexer_text, lexer_text + split);
 }

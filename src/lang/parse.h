@@ -5,6 +5,19 @@
 // the message line, so each command (or each whole file read) shows at most one parse error.
 extern bool parse_error_shown;
 
+// Where the line being parsed comes from when it is a line of a file being read (file is null
+// otherwise): its parse error names the line.
+struct line_origin {
+    const char *file;
+    long line;
+};
+extern line_origin parse_origin;
+
+// Whether the line parsed last had a token in error (then none of it was performed), and the
+// place in it where the error was found.
+extern bool last_line_failed;
+extern int parse_failed_at;
+
 // Parses and performs the command in input_line from its start; true when the parser's stack
 // overflowed.
 bool parse_line();

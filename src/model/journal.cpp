@@ -524,6 +524,32 @@ void unmake_records(step &s) {
     }
 }
 
+} // namespace
+
+void unmake_record(cell *made) {
+    if (made == nullptr || !in_its_slot(made) || !record_is_empty(made)) return;
+    if ((made->flags & IN_HISTORY) || (made->flags & ON_DELETE_LIST)) return;
+    if (j.recording) {
+        // Only a record the open step made can go without a trace: the step forgets making it.
+        auto &changes = j.open.changes;
+        size_t i = changes.size();
+        while (i-- > 0)
+            if (changes[i].kind == change_kind::slot && changes[i].slot.after == made) break;
+        if (i == static_cast<size_t>(-1) || changes[i].slot.before != nullptr) return;
+        changes.erase(changes.begin() + static_cast<long>(i));
+        j.recording = false;
+        unlink_cell(made->row(), made->column());
+        j.recording = true;
+    } else {
+        unlink_cell(made->row(), made->column());
+    }
+    made->flags = 0;
+    made->next_free = free_cells;
+    free_cells = made;
+}
+
+namespace {
+
 long position() {
     return j.undo.empty() ? j.base_id : j.undo.back().id;
 }

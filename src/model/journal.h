@@ -53,6 +53,10 @@ void journal_shift(bool rows, int first, int last, int n);
 void journal_lines(bool rows, int first, int last);
 // The named ranges are about to change.
 void journal_names();
+// An empty record made by naming a cell, in a line that then failed, goes again without a trace:
+// out of its slot and back to the free records, and out of the open step that made it. A record
+// that holds anything, or that the step found there, stays.
+void unmake_record(cell *made);
 // The sheet is about to be replaced by another (get): the history is forgotten and nothing
 // more of the open step is written down.
 void journal_forget();

@@ -25,13 +25,18 @@ class CommandsTest : public ::testing::Test {
     void write_file(const char *name, const std::string &text) { spit(path(name), text); }
 };
 
-TEST_F(CommandsTest, NothingAfterAReadIsExamined) {
+// A read is performed once its whole line has been read: words after the name make the line an
+// error, and nothing is read.
+TEST_F(CommandsTest, ReadsRunOnlyFromLinesWithoutErrors) {
     write_file("part.dat", "let A1 = 10\nlet A2 = A1*2\n");
     run_line("merge \"" + path("part.dat") + "\" let A9 = 1 junk ( (");
+    EXPECT_EQ(cell_if_any(1, 0), nullptr);
+    EXPECT_EQ(cell_if_any(9, 0), nullptr);
+    EXPECT_EQ(std::string(last_message()).rfind("Unintelligible word: merge", 0), 0u);
+    parse_error_shown = false;
+    run_line("merge \"" + path("part.dat") + "\"");
     EXPECT_EQ(value_of("A1"), 10);
     EXPECT_EQ(value_of("A2"), 20);
-    EXPECT_EQ(cell_named("A9")->flags & HAS_VALUE, 0);
-    EXPECT_STREQ(last_message(), "");
     EXPECT_EQ(edit_pos, -1);
 }
 
@@ -44,7 +49,8 @@ TEST_F(CommandsTest, ReadsNestAndAnErrorInAFileDoesNotStopIt) {
     EXPECT_EQ(value_of("B0"), 1);
     EXPECT_EQ(value_of("B1"), 2);
     EXPECT_EQ(value_of("B2"), 3);
-    EXPECT_EQ(std::string(last_message()).rfind("Syntax error: let B0 = =<=", 0), 0u);
+    EXPECT_EQ(last_message(),
+              "Line 2 of \"" + path("outer.dat") + "\": Syntax error: let B0 = =<= 5");
 }
 
 TEST_F(CommandsTest, PutNamesTheFileByALabel) {
@@ -84,7 +90,7 @@ TEST_F(CommandsTest, AbandonedCommandsReleaseWhatTheyHeld) {
         EXPECT_FALSE(run_line(line)) << line;
         EXPECT_EQ(std::string(last_message()).rfind("Syntax error: ", 0), 0u) << line;
     }
-    EXPECT_STREQ(label_of("A0"), "abcdef");
+    EXPECT_EQ(cell_if_any(0, 0), nullptr);
     std::string deep = "label A0 = " + std::string(200, '(') + "\"s\"" + std::string(200, ')');
     parse_error_shown = false;
     EXPECT_TRUE(run_line(deep));

@@ -17,6 +17,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "support/files.h"
 #include "support/sheet.h"
 
 namespace {
@@ -275,14 +276,16 @@ TEST_F(GrammarTest, RowPastTheLastIsRefused) {
     }
 }
 
-// A command that fails part-way is not performed, but every cell it named has a record.
-TEST_F(GrammarTest, FailedCommandStillCreatesItsCells) {
-    ASSERT_EQ(cell_if_any(40, 25), nullptr);
-    run_line("let Z40 = D41 + (");
-    EXPECT_NE(cell_if_any(40, 25), nullptr);
-    EXPECT_NE(cell_if_any(41, 3), nullptr);
-    EXPECT_EQ(cell_if_any(40, 25)->expression, nullptr);
-    EXPECT_GE(max_used_row, 41);
+// A command that fails part-way leaves no record for the cells it named, and the used area as
+// it was; cells that were there stay.
+TEST_F(GrammarTest, FailedCommandMakesNoCells) {
+    run_line("let D2 = 4");
+    run_line("let Z40 = D41 + D2 + (");
+    EXPECT_EQ(cell_if_any(40, 25), nullptr);
+    EXPECT_EQ(cell_if_any(41, 3), nullptr);
+    EXPECT_EQ(value_of("D2"), 4);
+    EXPECT_EQ(max_used_row, 2);
+    EXPECT_EQ(max_used_col, 3);
 }
 
 // A range name stands only where a cell or range is expected, never as an operand.
@@ -312,10 +315,47 @@ TEST_F(GrammarTest, SignsOfANumberArgumentRepeat) {
     EXPECT_EQ(cursor_col, 2);
 }
 
-TEST_F(GrammarTest, CompletedCommandIsPerformedBeforeTheError) {
-    EXPECT_FALSE(run_line("let A0 = 1 2"));
-    EXPECT_EQ(value_of("A0"), 1);
-    EXPECT_STREQ(last_message(), "Syntax error: let A0 = 1 2<=");
+// A line with an error anywhere performs none of it: no cell, name, option, format or output,
+// and no record for the cells it named.
+TEST_F(GrammarTest, ALineInErrorPerformsNothing) {
+    scratch_dir dir;
+    std::string out = dir / "out.asc";
+    const struct {
+        std::string line, message;
+    } cases[] = {
+        {"let A0 = 1 2", "Syntax error: let A0 = 1 2<="},
+        {"let A0 = 1,000", "Syntax error: let A0 = 1,<=000"},
+        {"let B1 = 2 )", "Syntax error: let B1 = 2 )<="},
+        {"label C2 = \"x\" \"y\"", "Syntax error: label C2 = \"x\" \"y\"<="},
+        {"set !autocalc iterations = 3 junk",
+         "Unintelligible word: set !autocalc iterations = 3 junk<="},
+        {"define \"total\" D4 5", "Syntax error: define \"total\" D4 5<="},
+        {"format A 12 4 1 2", "Syntax error: format A 12 4 1 2<="},
+        {"goto E5 E6", "Syntax error: goto E5 E<=6"},
+        {"write \"" + out + "\" A0:B1 7", "Syntax error: write \"" + out + "\" A0:B1 7<="},
+        {"copy F0:F1 A3 +", "Syntax error: copy F0:F1 A3 +<="},
+    };
+    for (const auto &c : cases) {
+        fresh_sheet();
+        EXPECT_FALSE(run_line(c.line));
+        EXPECT_TRUE(last_line_failed) << c.line;
+        EXPECT_EQ(last_message(), c.message);
+        for (int r = 0; r < 8; r++)
+            for (int col = 0; col < 8; col++)
+                EXPECT_EQ(cell_if_any(r, col), nullptr) << c.line << " made a cell";
+        EXPECT_EQ(autocalc, 1) << c.line;
+        EXPECT_EQ(iteration_limit, 10) << c.line;
+        EXPECT_FALSE(any_names()) << c.line;
+        EXPECT_EQ(column_width[0], DEFAULT_COLUMN_WIDTH) << c.line;
+        EXPECT_EQ(cursor_row, 0) << c.line;
+        EXPECT_FALSE(exists(out)) << c.line;
+    }
+    // The same lines without the slip are performed, options and all.
+    fresh_sheet();
+    EXPECT_FALSE(run_line("set !autocalc iterations = 3"));
+    EXPECT_FALSE(last_line_failed);
+    EXPECT_EQ(autocalc, 0);
+    EXPECT_EQ(iteration_limit, 3);
 }
 
 TEST_F(GrammarTest, OneMessagePerCommand) {
