@@ -291,8 +291,11 @@ int insert_columns(int c, int n) {
     describe_lines(columns_axis, "insert", c, n);
     if (c < 0) c = 0;
     if (n < 1) return 1;
-    int old_last = max_used_col;
-    int new_last = (old_last > c ? old_last : c) + n;
+    // Opened past the used area, the columns still widen it: the shift of the empty column at c
+    // is what makes the insert a step of its own, as the rows do, instead of a change of nothing
+    // that the end of the step would narrow back.
+    int old_last = max_used_col > c ? max_used_col : c;
+    int new_last = old_last + n;
     if (new_last >= table_cols - 1 && table_cols < MAX_COLS &&
         !grow_table(growth::columns, 0, new_last))
         return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +90,7 @@ char csv_delimiter(input &in) {
                 quoted = false;
             continue;
         }
-        if (ch == '\n') break;
+        if (ch == '\n' || ch == '\r') break;
         if (ch == '"' && field_start) {
             quoted = true;
             field_start = false;
@@ -102,10 +103,11 @@ char csv_delimiter(input &in) {
     return semicolons && !commas ? ';' : ',';
 }
 
-// One field into text; returns what ended it: the delimiter, '\n' (for LF or CRLF) or EOF.
-// Inside quotes a doubled quote is one quote, and a line break (LF, or CRLF as one) becomes
-// one space and is counted. Text after a closing quote belongs to the field as it stands. NUL
-// bytes are dropped: a label cannot hold them.
+// One field into text; returns what ended it: the delimiter, '\n' (for LF, CRLF or a lone CR,
+// as old Mac programs end lines) or EOF. Inside quotes a doubled quote is one quote, a line
+// break (LF, or CRLF as one) becomes one space and is counted, and a lone CR is kept. Text
+// after a closing quote belongs to the field as it stands. NUL bytes are dropped: a label
+// cannot hold them.
 int read_field(input &in, int delimiter, std::string &text, long &breaks) {
     int ch = in.get();
     if (ch == '"') {
@@ -126,8 +128,8 @@ int read_field(input &in, int delimiter, std::string &text, long &breaks) {
     }
     for (;; ch = in.get()) {
         if (ch == EOF || ch == delimiter || ch == '\n') return ch;
-        if (ch == '\r' && in.peek() == '\n') {
-            in.get();
+        if (ch == '\r') {
+            if (in.peek() == '\n') in.get();
             return '\n';
         }
         if (ch != '\0') text += static_cast<char>(ch);
@@ -152,10 +154,32 @@ locale_t c_locale() {
     return c;
 }
 
+// The words a save writes for the numbers that have no digits; only these, as written, read
+// back as numbers ("Inf" or "infinity" in a file stay text).
+const struct {
+    const char *word;
+    double value;
+} digitless_numbers[] = {
+    {"inf", HUGE_VAL},
+    {"-inf", -HUGE_VAL},
+    {"nan", NAN},
+};
+
+bool digitless_number(const char *start, const char *end, double *value) {
+    for (const auto &d : digitless_numbers)
+        if (static_cast<size_t>(end - start) == strlen(d.word) &&
+            memcmp(start, d.word, end - start) == 0) {
+            *value = d.value;
+            return true;
+        }
+    return false;
+}
+
 // The number a field stands for: without the blanks around it, an optional sign, digits with
-// an optional point, and an optional exponent. Integers with a leading zero before a digit
-// and integers of more than 15 digits are not numbers (codes and account numbers would lose
-// their digits), nor is a number too large or too small for a double.
+// an optional point, and an optional exponent, or one of the words above. Integers with a
+// leading zero before a digit and integers of more than 15 digits are not numbers (codes and
+// account numbers would lose their digits), nor is a number too large or too small for a
+// double.
 bool field_number(const std::string &text, double *value) {
     const char *p = text.c_str(), *end = p + text.size();
     while (p < end && is_blank(*p))
@@ -172,7 +196,7 @@ bool field_number(const std::string &text, double *value) {
     if (point)
         for (p++; p < end && is_digit(*p); p++)
             fraction_digits++;
-    if (integer_digits + fraction_digits == 0) return false;
+    if (integer_digits + fraction_digits == 0) return digitless_number(start, end, value);
     if (p < end && (*p == 'e' || *p == 'E')) {
         p++;
         if (p < end && (*p == '+' || *p == '-')) p++;
@@ -298,6 +322,30 @@ void append_field(std::string &line, const char *text, char delimiter, bool quot
     line += '"';
 }
 
+// The field of a number, one that a reader takes for that number. A formula's result is
+// written to 15 significant digits, as the screen and office programs show it, without the
+// noise of binary fractions (-2312.59, not -2312.5899999999997); a number that was given (read
+// from a file, typed) keeps the shortest text that reads back as it. An integer of more than 15
+// digits would read back as text (card numbers keep their digits): it takes an exponent. The
+// numbers without digits are the words the reader knows.
+void number_field_text(char *buf, size_t size, double value, bool result) {
+    if (std::isinf(value) || std::isnan(value)) {
+        snprintf(buf, size, "%s", std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+        return;
+    }
+    char *end;
+    if (result) {
+        end = std::to_chars(buf, buf + size - 1, value, std::chars_format::general, 15).ptr;
+    } else {
+        exact_number_text(buf, size, value);
+        end = buf + strlen(buf);
+    }
+    const char *digits = buf + (buf[0] == '-');
+    if (end - digits > 15 && std::all_of(digits, static_cast<const char *>(end), is_digit))
+        end = std::to_chars(buf, buf + size - 1, value, std::chars_format::scientific).ptr;
+    *end = '\0';
+}
+
 // A cell's field: its number (or error state) when it has one, else its text.
 void append_cell(std::string &line, const cell *p, char delimiter, bool quote_semicolons) {
     if (p == nullptr) return;
@@ -306,7 +354,7 @@ void append_cell(std::string &line, const cell *p, char delimiter, bool quote_se
         if (p->error_kind != NO_ERROR)
             snprintf(number, sizeof number, "%s", p->error_kind == ERROR ? "ERROR" : "INVALID");
         else
-            exact_number_text(number, sizeof number, p->value);
+            number_field_text(number, sizeof number, p->value, p->expression != nullptr);
         append_field(line, number, delimiter, quote_semicolons);
     } else if (p->label != nullptr) {
         append_field(line, p->label, delimiter, quote_semicolons);

@@ -267,6 +267,49 @@ TEST(Undo, OneStepPerLineAndNoneForLinesThatChangeNothing) {
     EXPECT_EQ(journal_undo_count(), steps + 1);
 }
 
+// Lines opened past the used area widen it, so that a delete after them reaches as far: the
+// insert is a step of its own, and undo narrows the area again.
+TEST(Undo, InsertsPastTheUsedAreaWidenItAsAStep) {
+    const struct {
+        bool rows;
+        int at, inserted, deleted_at, deleted;
+        int used_after; // the last used row or column after the insert
+    } cases[] = {
+        {false, 6, 1, 4, 3, 7},       // ic at G, then 3dc at E
+        {false, 6, 128, 0, 127, 134}, // 128ic at G, then 127dc at A
+        {true, 6, 1, 4, 3, 7},
+        {true, 6, 128, 0, 127, 134},
+    };
+    for (const auto &c : cases) {
+        fresh_sheet();
+        for (const char *name : {"A0", "B0", "C0", "D0", "E0"})
+            line(std::string("let ") + name + " = 1");
+        for (int r = 1; r <= 4; r++)
+            line("let A" + std::to_string(r) + " = 1");
+        int &used = c.rows ? max_used_row : max_used_col;
+        long steps = journal_undo_count();
+        std::string before;
+        state_before_step = &before;
+        key_action(c.rows ? c.at : 0, c.rows ? 0 : c.at, [&] {
+            c.rows ? insert_rows(c.inserted) : void(insert_columns(cursor_col, c.inserted));
+        });
+        state_before_step = nullptr;
+        EXPECT_EQ(used, c.used_after) << c.rows << " " << c.inserted;
+        EXPECT_EQ(journal_undo_count(), steps + 1);
+        line("undo");
+        EXPECT_EQ(used, 4);
+        EXPECT_EQ(saved_text(), before);
+        line("redo");
+        EXPECT_EQ(used, c.used_after);
+        forget_host_record();
+        key_action(c.rows ? c.deleted_at : 0, c.rows ? 0 : c.deleted_at, [&] {
+            c.rows ? delete_rows(c.deleted) : delete_columns(cursor_col, c.deleted);
+        });
+        EXPECT_TRUE(messages_shown().empty()) << c.rows << " " << c.inserted;
+        EXPECT_EQ(used, c.used_after - c.deleted);
+    }
+}
+
 TEST(Undo, ReferencesThatADeletionRepointedComeBack) {
     fresh_sheet();
     line("let A0 = 1");

@@ -230,6 +230,16 @@ TEST(WriteData, LongLinesAreWrittenWhole) {
     set_label(cell_named("C0"), std::string(100000, '"').c_str(), alignment::left);
     EXPECT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
     EXPECT_STREQ(last_message(), "Written, but the line of cell C0 is too long to be read back");
+    // The warning is about that save alone: a later save of another kind, or of the sheet
+    // without the cell, has nothing to say.
+    for (const char *name : {"long.csv", "long.tsv"}) {
+        std::string other = dir / name;
+        run_line("put \"" + other + "\"");
+        EXPECT_EQ(last_message(), "File \"" + other + "\" written.");
+    }
+    run_line("erase C0");
+    EXPECT_EQ(write_data_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_EQ(last_message(), "File \"" + file + "\" written.");
 }
 
 TEST(WriteData, NamesAreWritten) {

@@ -1,6 +1,7 @@
 // CSV and TSV files: the fields read into cells (get, merge, the file kinds by suffix), the
 // values written back, table output in the csv and tsv styles, and saving a sheet back to the
 // CSV file it came from.
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -62,6 +63,11 @@ TEST(ReadDelimited, CornerCasesReadAndWrittenBack) {
         {"line-break-in-quotes.csv", "\"two\nlines\",\"x\r\ny\"\n", "A0<two lines B0<x y",
          "two lines,x y\n"},
         {"crlf.csv", "a,b\r\n1,2\r\n", "A0<a B0<b A1=1 B1=2", "a,b\n1,2\n"},
+        {"cr.csv", "a,b\r1,2\r", "A0<a B0<b A1=1 B1=2", "a,b\n1,2\n"},
+        {"mixed-line-ends.csv", "a\rb\r\nc\n\rd", "A0<a A1<b A2<c A4<d", "a\nb\nc\n\nd\n"},
+        {"cr-in-quotes.csv", "\"x\ry\"\rz\r", "A0<x\ry A1<z", "\"x\ry\"\nz\n"},
+        {"cr-ends-the-first-record.csv", "a;b\r1;2\r3,4\r", "A0<a B0<b A1=1 B1=2 A2<3,4",
+         "a,b\n1,2\n\"3,4\",\n"},
         {"no-last-line-end.csv", "a,b\n1,2", "A0<a B0<b A1=1 B1=2", "a,b\n1,2\n"},
         {"byte-order-mark.csv",
          "\xEF\xBB\xBF"
@@ -79,10 +85,18 @@ TEST(ReadDelimited, CornerCasesReadAndWrittenBack) {
          "A0=1 B0=-2.5 C0=0.5 D0=5 E0=1000 F0=7 G0=8 H0=9 I0=-0 J0=0.02",
          "1,-2.5,0.5,5,1000,7,8,9,-0,0.02\n"},
         {"exact.csv", "0.1,123456789012345,9007199254740993.0\n",
-         "A0=0.1 B0=123456789012345 C0=9007199254740992", "0.1,123456789012345,9007199254740992\n"},
-        {"number-like-labels.csv", "01234,-01,1234567890123456,inf,nan,1e999,0x10,1e,.,1.2.3\n",
-         "A0<01234 B0<-01 C0<1234567890123456 D0<inf E0<nan F0<1e999 G0<0x10 H0<1e I0<. J0<1.2.3",
+         "A0=0.1 B0=123456789012345 C0=9007199254740992",
+         "0.1,123456789012345,9.007199254740992e+15\n"},
+        {"number-like-labels.csv", "01234,-01,1234567890123456,Inf,NAN,1e999,0x10,1e,.,1.2.3\n",
+         "A0<01234 B0<-01 C0<1234567890123456 D0<Inf E0<NAN F0<1e999 G0<0x10 H0<1e I0<. J0<1.2.3",
          ""},
+        {"digitless-words.csv", "inf,-inf,nan, inf ,+inf,infinity,-nan\n",
+         "A0=(1e308*10) B0=-(1e308*10) C0=(1e308*10-1e308*10) D0=(1e308*10) E0<+inf "
+         "F0<infinity G0<-nan",
+         "inf,-inf,nan,inf,+inf,infinity,-nan\n"},
+        {"long-integers.csv", "1.234567890123456e15,-9007199254740993.0,12345678901234567e0\n",
+         "A0=1234567890123456 B0=-9007199254740992 C0=12345678901234568",
+         "1.234567890123456e+15,-9.007199254740992e+15,1.2345678901234568e+16\n"},
         {"blanks-kept-in-labels.csv", "\" x \",\"\ty\"\n", "A0< x  B0<\ty", ""},
         {"not-utf-8.csv", "\xFF\xFE,caf\xC3\xA9\n", "A0<\xFF\xFE B0<caf\xC3\xA9", ""},
         {"text-after-quotes.csv", "\"a\"b,c\n", "A0<ab B0<c", "ab,c\n"},
@@ -217,10 +231,50 @@ TEST(WriteDelimited, FieldsAndQuoting) {
     run_line("leftstring C1 = \"semi;colon\"");
     recalc_all();
     EXPECT_EQ(captured([](FILE *out) { write_csv(out, 0, 0, 1, 8); }),
-              "1.5,\"a,b\",\"say \"\"hi\"\"\",\" lead\",\"trail \",ERROR,INVALID,xy,(1e308*10)\n"
+              "1.5,\"a,b\",\"say \"\"hi\"\"\",\" lead\",\"trail \",ERROR,INVALID,xy,inf\n"
               "tab\there,,semi;colon,,,,,,\n");
     EXPECT_EQ(captured([](FILE *out) { write_tsv(out, 0, 0, 1, 2); }),
               "1.5\ta,b\t\"say \"\"hi\"\"\"\n\"tab\there\"\t\tsemi;colon\n");
+}
+
+// A number that was given comes back as it was; a formula's result is written as it is shown,
+// to 15 digits. Either reads back as a number: long integers take an exponent, the numbers
+// without digits are words.
+TEST(WriteDelimited, NumbersReadBackAsTheyWereWrittenWithoutNoise) {
+    fresh_sheet();
+    scratch_dir dir;
+    // A formula of constants is kept as the number it gives: the formulas read cells of row 1.
+    for (const char *line :
+         {"let A1 = -2312.6", "let C1 = 0.1", "let A0 = A1+0.01", "let B0 = -2312.5899999999997",
+          "let C0 = C1+0.2", "let D0 = 0.1+0.2", "let E0 = 1234567890123456", "let F0 = E0*1",
+          "let G0 = -E0-1", "let H0 = 123456789012345", "let I0 = 1e300*1e10", "let J0 = -I0"})
+        run_line(line);
+    store_value("K0", NAN);
+    recalc_all();
+    EXPECT_EQ(written(dir / "out.csv"),
+              "-2312.59,-2312.5899999999997,0.3,0.30000000000000004,1.234567890123456e+15,"
+              "1.23456789012346e+15,-1.23456789012346e+15,123456789012345,inf,-inf,nan\n"
+              "-2312.6,,0.1,,,,,,,,\n");
+    run_line("get \"" + dir / "out.csv" + "\"");
+    const struct {
+        const char *cell;
+        double value;
+    } back[] = {
+        {"A0", -2312.59},
+        {"B0", -2312.5899999999997},
+        {"C0", 0.3},
+        {"D0", 0.1 + 0.2},
+        {"E0", 1234567890123456},
+        {"F0", 1.23456789012346e15},
+        {"G0", -1.23456789012346e15},
+        {"H0", 123456789012345},
+        {"I0", HUGE_VAL},
+        {"J0", -HUGE_VAL},
+    };
+    for (const auto &b : back)
+        EXPECT_EQ(value_of(b.cell), b.value) << b.cell;
+    EXPECT_TRUE(std::isnan(value_of("K0")));
+    EXPECT_EQ(label_of("K0"), nullptr);
 }
 
 TEST(WriteDelimited, HiddenRowsAndColumnsAndTableStyles) {
