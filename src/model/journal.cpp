@@ -747,9 +747,17 @@ void journal_describe_line(const char *line) {
     const char *end = line;
     while (*end != '\0' && *end != ' ' && *end != '\t')
         end++;
+    // A prompt's hint ("merge [\"source\"] ...", "fill [range start inc] ...") is no part of
+    // what was typed: the step is named by what follows it.
     const char *arg = end;
-    while (*arg == ' ' || *arg == '\t')
-        arg++;
+    for (;;) {
+        while (*arg == ' ' || *arg == '\t')
+            arg++;
+        if (*arg != '[') break;
+        const char *close = strchr(arg, ']');
+        if (close == nullptr) break;
+        arg = close + 1;
+    }
     const char *arg_end = arg;
     bool quoted = false;
     while (*arg_end != '\0' &&

@@ -162,8 +162,13 @@ void relink_names() {
     }
 }
 
+// Oldest first: reading the lines defines the names again in that order, so the list comes back
+// as it was and a sheet read and saved again is the same bytes.
 void write_names(FILE *stream) {
-    for (named_range *n = name_list; n; n = n->next) {
+    named_range *oldest = name_list;
+    while (oldest != nullptr && oldest->next != nullptr)
+        oldest = oldest->next;
+    for (named_range *n = oldest; n; n = n->prev) {
         fprintf(stream, "define \"%s\" ", n->name);
         write_definition(stream, n);
     }

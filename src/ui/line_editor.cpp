@@ -299,6 +299,13 @@ void enter_line() {
     edit_pos = 0;
     journal_describe_line(input_line);
     parse_line();
+    if (last_line_failed) {
+        // Nothing of the line was performed: it stays open for correcting, the cursor where the
+        // error was found.
+        int length = line_length();
+        edit_pos = parse_failed_at > length ? length : parse_failed_at;
+        return;
+    }
     edit_pos = -1;
 }
 

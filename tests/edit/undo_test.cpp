@@ -245,6 +245,29 @@ TEST(Undo, MessagesNameTheStepOrCountThem) {
     EXPECT_EQ(value_of("B3"), 4);
 }
 
+// Lines opened by a key carry the prompt's hint in brackets: the step is named by what was typed.
+TEST(Undo, StepsAreNamedAsTyped) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string m = dir / "m.dat";
+    spit(m, "let C0 = 1\n");
+    const struct {
+        std::string line, message;
+    } cases[] = {
+        {"merge [\"source\"] \"" + m + "\"", "Undone: merge \"" + m + "\""},
+        {"fill [range start inc] A0:A9 1 1", "Undone: fill A0:A9"},
+        {"erase [range] A0:B9", "Undone: erase A0:B9"},
+        {"copy [dest_range src_range] D0:D9 A0:A9", "Undone: copy D0:D9"},
+    };
+    for (const auto &c : cases) {
+        line("let A0 = 5");
+        line(c.line);
+        forget_host_record();
+        line("undo");
+        EXPECT_EQ(std::string(last_message()), c.message) << c.line;
+    }
+}
+
 TEST(Undo, OneStepPerLineAndNoneForLinesThatChangeNothing) {
     fresh_sheet();
     line("let A0 = 5");

@@ -626,7 +626,7 @@ TEST(RoundTrip, SavedSheetReadsBackTheSame) {
 }
 
 // A sheet with every kind of content comes back from its file as it was, and writes the same
-// file again, except that the names, written newest first, come out in the opposite order.
+// file again, byte for byte.
 TEST(RoundTrip, RichFileWritesItselfAgain) {
     fresh_sheet();
     const std::string fixture = VELA_TEST_DATA "/rich.dat";
@@ -642,12 +642,7 @@ TEST(RoundTrip, RichFileWritesItselfAgain) {
     EXPECT_EQ(cursor_row, 4);
     EXPECT_EQ(cursor_col, 1);
 
-    std::string expected = slurp(fixture);
-    const std::string block = "define \"block\" D0:E1\n", rate = "define \"rate\" B4\n";
-    size_t names = expected.find(block + rate);
-    ASSERT_NE(names, std::string::npos);
-    expected.replace(names, block.size() + rate.size(), rate + block);
-    EXPECT_EQ(whole_sheet_text(), expected);
+    EXPECT_EQ(whole_sheet_text(), slurp(fixture));
     set_macro_dir(nullptr);
     set_iterations(10);
 }
@@ -715,8 +710,7 @@ TEST(ReadDataFile, DamagedFileLoadsWhatItCan) {
 }
 
 // Random sheets of numbers, labels, formulas, errors, names, formats and locks: get of what put
-// wrote, put again, gives the same bytes (but for the define lines, whose order every cycle
-// reverses), the same values and the same error states.
+// wrote, put again, gives the same bytes, the same values and the same error states.
 namespace {
 
 struct cell_state {
@@ -782,27 +776,6 @@ std::map<std::string, cell_state> sheet_state() {
     return state;
 }
 
-// The same text with its run of define lines in the opposite order.
-std::string names_reversed(const std::string &text) {
-    std::istringstream in(text);
-    std::vector<std::string> lines, names;
-    std::string line;
-    size_t first = std::string::npos;
-    while (std::getline(in, line)) {
-        if (line.rfind("define ", 0) == 0) {
-            if (first == std::string::npos) first = lines.size();
-            names.insert(names.begin(), line);
-        } else {
-            lines.push_back(line);
-        }
-    }
-    if (first != std::string::npos) lines.insert(lines.begin() + first, names.begin(), names.end());
-    std::string out;
-    for (const std::string &l : lines)
-        out += l + "\n";
-    return out;
-}
-
 } // namespace
 
 TEST(RoundTrip, RandomSheetsComeBackTheSame) {
@@ -827,6 +800,6 @@ TEST(RoundTrip, RandomSheetsComeBackTheSame) {
             EXPECT_EQ(now.label, before[at].label) << seed << " " << at;
         }
         ASSERT_EQ(write_data_file(second.c_str(), 0, 0, max_used_row, max_used_col), 0);
-        EXPECT_EQ(slurp(second), names_reversed(slurp(first))) << seed;
+        EXPECT_EQ(slurp(second), slurp(first)) << seed;
     }
 }

@@ -64,17 +64,17 @@ TEST_F(NamesTest, RefusalsInOrder) {
         command(std::string("define \"") + c.name + "\" C1");
         EXPECT_STREQ(last_message(), c.message) << c.name;
     }
-    EXPECT_EQ(written(write_names), "define \"sum\" C1\ndefine \"Abc\" C1\ndefine \"abc_d\" C1\n"
-                                    "define \"abc1\" C1\ndefine \"abc\" C1\n");
+    EXPECT_EQ(written(write_names), "define \"abc\" C1\ndefine \"abc1\" C1\ndefine \"abc_d\" C1\n"
+                                    "define \"Abc\" C1\ndefine \"sum\" C1\n");
 }
 
 TEST_F(NamesTest, CornersAreOrderedWithTheirMarks) {
     command("define \"abc\" B5:A1");
     command("define \"marks\" $B5:A$1");
     command("define \"mixed\" A$5:$B1");
-    EXPECT_EQ(written(write_names), "define \"mixed\" A1:$B$5\n"
+    EXPECT_EQ(written(write_names), "define \"abc\" A1:B5\n"
                                     "define \"marks\" A$1:$B5\n"
-                                    "define \"abc\" A1:B5\n");
+                                    "define \"mixed\" A1:$B$5\n");
     named_range *n = find_name("abc", 3);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->from.target, cell_named("A1"));
@@ -140,12 +140,17 @@ TEST_F(NamesTest, NewestNameShowsForTheCells) {
     EXPECT_STREQ(cell_name(4, 2), "spot");
 }
 
-TEST_F(NamesTest, SaveAndReloadReversesTheOrder) {
+// Names are written oldest first, so a saved sheet read again has them in the order they were
+// defined: the newest still shows for its cells, and the file is the same bytes every time.
+TEST_F(NamesTest, SaveAndReloadKeepsTheOrder) {
     command("define \"aaa\" A1");
     command("define \"bbb\" A1");
-    ASSERT_NO_FATAL_FAILURE(save_and_get());
-    EXPECT_STREQ(cell_name(1, 0), "aaa");
     EXPECT_EQ(written(write_names), "define \"aaa\" A1\ndefine \"bbb\" A1\n");
+    for (int cycle = 0; cycle < 2; cycle++) {
+        ASSERT_NO_FATAL_FAILURE(save_and_get());
+        EXPECT_STREQ(cell_name(1, 0), "bbb");
+        EXPECT_EQ(written(write_names), "define \"aaa\" A1\ndefine \"bbb\" A1\n");
+    }
 }
 
 // A name that is also a keyword is kept, but the lexer would read it back as the keyword, so
@@ -183,10 +188,11 @@ TEST_F(NamesTest, UndefineRemovesOnlyAnExactRectangle) {
     EXPECT_STREQ(last_message(), "");
 }
 
-TEST_F(NamesTest, WriteAndListRunNewestFirst) {
+// A file keeps the names in the order they were defined; the list shows the newest first.
+TEST_F(NamesTest, WriteRunsOldestFirstAndListNewestFirst) {
     command("define \"first\" $A$1");
     command("define \"second\" B2:$C3");
-    EXPECT_EQ(written(write_names), "define \"second\" B2:$C3\ndefine \"first\" $A$1\n");
+    EXPECT_EQ(written(write_names), "define \"first\" $A$1\ndefine \"second\" B2:$C3\n");
     char line[80];
     snprintf(line, sizeof line, "%-30s %s\n", "second", "B2:$C3");
     std::string expected = std::string("Name") + std::string(26, ' ') + " Definition\n\n" + line;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "model/cell_table.h"
 #include "model/globals.h"
+#include "support/recording_host.h"
 #include "support/screen.h"
 #include "support/sheet.h"
 #include "ui/keyloop.h"
@@ -455,6 +457,26 @@ TEST_F(LineEditor, EnteringStoresTheLineAndRunsIt) {
     keys(ESC + "k");
     EXPECT_EQ(line(), "let A0 = 1+2");
     EXPECT_EQ(edit_pos, 0);
+}
+
+// A slip leaves the line open with the cursor at the error, nothing done; mended, it runs, and
+// Escape leaves it as it stands.
+TEST_F(LineEditor, ALineInErrorStaysOpenAtTheError) {
+    open_line("let A0 = ");
+    keys("1,000" + RET);
+    EXPECT_EQ(line(), "let A0 = 1,000");
+    EXPECT_EQ(edit_pos, 11);
+    EXPECT_EQ(cell_if_any(0, 0), nullptr);
+    EXPECT_STREQ(last_message(), "Syntax error: let A0 = 1,<=000");
+    keys(BS + RET);
+    EXPECT_EQ(edit_pos, -1);
+    EXPECT_DOUBLE_EQ(value_of("A0"), 1000.0);
+    open_line("let B1 = 2 )");
+    keys(RET);
+    EXPECT_EQ(edit_pos, 12);
+    keys(ESC + ESC);
+    EXPECT_EQ(edit_pos, -1);
+    EXPECT_EQ(cell_if_any(1, 1), nullptr);
 }
 
 class History : public LineEditor {
