@@ -13,6 +13,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
+#include "model/names.h"
 
 namespace {
 
@@ -254,6 +255,20 @@ void offer_show(const axis &a) {
     edit_pos = static_cast<int>(strlen(input_line));
 }
 
+// References to deleted cells that now name the cells at their places change what formulas
+// read without a word from the user: the first, or one that became circular, is named.
+void report_relinked() {
+    relink_report r = relinking_seen();
+    if (r.self_row >= 0)
+        show_message("%s now refers to itself", cell_name(r.self_row, r.self_col));
+    else if (r.references == 1)
+        show_message("1 reference to a deleted cell now names another cell (in %s)",
+                     cell_name(r.first_row, r.first_col));
+    else if (r.references > 1)
+        show_message("%ld references to deleted cells now name other cells (first in %s)",
+                     r.references, cell_name(r.first_row, r.first_col));
+}
+
 } // namespace
 
 int insert_row(int r) {
@@ -284,7 +299,9 @@ void delete_rows(int count) {
     int used_last = last < max_used_row ? last : max_used_row;
     if (first <= used_last) erase_area(first, 0, used_last, last_record_col());
     close_rows(first, last - first + 1);
+    watch_relinking(true, first, last - first + 1);
     depend_sync_references();
+    report_relinked();
 }
 
 int insert_columns(int c, int n) {
@@ -336,7 +353,9 @@ void delete_columns(int c, int n) {
     erase_area(0, c, max_used_row, c + n - 1);
     // References to the deleted cells are re-pointed now, before the columns close up: they
     // get fresh empty records at the old positions, which are released below.
+    watch_relinking(false, c, n);
     depend_sync_references();
+    report_relinked();
     for_each_cell(0, c, max_used_row, c + n - 1, [](cell *p) {
         unlink_cell(p->row(), p->column());
         release_cell(p);

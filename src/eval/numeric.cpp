@@ -387,6 +387,80 @@ double reference_value(const expr_node *e) {
     return c->value;
 }
 
+// ---- comparisons ----
+
+// What one side of a comparison gives. A reference gives what its cell holds: a number, a label
+// (a label beside a number is no text), or nothing, which takes the kind of the other side. A
+// conditional gives what its chosen branch gives.
+struct operand {
+    enum { NUMBER, TEXT, NOTHING } kind;
+    double number;
+    char *text;     // owned; set for TEXT only
+    bool from_cell; // its kind is what a cell held, not what the formula says
+};
+
+bool stands_for_text(const expr_node *e) {
+    if (e->op == OP_STRING || e->op == OP_CONCAT) return true;
+    const function_info *f = function_by_op(e->op);
+    return f != nullptr && f->gives_text;
+}
+
+operand comparison_operand(expr_node *e) {
+    if (e != nullptr && e->op == OP_REF && e->target() != nullptr) {
+        const cell *c = e->target();
+        if (c->error_kind != NO_ERROR) eval_error = INVALID;
+        if (c->flags & HAS_VALUE) return {operand::NUMBER, c->value, nullptr, true};
+        if (c->label != nullptr) return {operand::TEXT, 0, velaxstrdup(c->label), true};
+        return {operand::NOTHING, c->value, nullptr, true};
+    }
+    if (e != nullptr && e->op == OP_FIXED) return comparison_operand(e->right());
+    if (e != nullptr && (e->op == OP_COND || e->op == OP_IF)) {
+        double c = eval_numeric(e->left());
+        return comparison_operand(c == 0 ? second_of(e->right()) : first_of(e->right()));
+    }
+    if (e != nullptr && stands_for_text(e)) {
+        char *s = eval_string(e);
+        return {operand::TEXT, 0, s != nullptr ? s : velaxstrdup(""), false};
+    }
+    return {operand::NUMBER, eval_numeric(e), nullptr, false};
+}
+
+// Two texts compare by their characters (byte order is code point order in UTF-8), anything
+// else as numbers. A text against a number has no order: when the formula alone says so, it
+// cannot be a numeric expression; when a cell's contents made it so, the result is INVALID.
+double compare(const expr_node *e) {
+    operand a = comparison_operand(e->left());
+    operand b = comparison_operand(e->right());
+    int order = 0;
+    bool ordered = true;
+    if (a.kind == operand::TEXT || b.kind == operand::TEXT) {
+        if (a.kind == operand::NUMBER || b.kind == operand::NUMBER) {
+            ordered = false;
+            if (a.from_cell || b.from_cell)
+                eval_error = INVALID;
+            else
+                illegal();
+        } else {
+            order = strcmp(a.kind == operand::TEXT ? a.text : "",
+                           b.kind == operand::TEXT ? b.text : "");
+        }
+    } else if (a.number < b.number) {
+        order = -1;
+    } else if (a.number > b.number) {
+        order = 1;
+    } else if (a.number != b.number) {
+        ordered = false; // not-a-number
+    }
+    if (a.text != nullptr) velaxfree(a.text);
+    if (b.text != nullptr) velaxfree(b.text);
+    if (!ordered) return 0;
+    switch (e->op) {
+    case OP_LT: return order < 0 ? 1 : 0;
+    case OP_EQ: return order == 0 ? 1 : 0;
+    default: return order > 0 ? 1 : 0;
+    }
+}
+
 // Every operator but the few that make up most formulas; kept apart so that the walk through
 // those few stays a small function.
 [[gnu::noinline]] double eval_other(expr_node *e) {
@@ -408,18 +482,9 @@ double reference_value(const expr_node *e) {
         double b = eval_numeric(e->right());
         return call_math2(hypot, eval_numeric(e->left()), b);
     }
-    case OP_LT: {
-        double a = eval_numeric(e->left());
-        return a < eval_numeric(e->right()) ? 1 : 0;
-    }
-    case OP_EQ: {
-        double a = eval_numeric(e->left());
-        return a == eval_numeric(e->right()) ? 1 : 0;
-    }
-    case OP_GT: {
-        double a = eval_numeric(e->left());
-        return a > eval_numeric(e->right()) ? 1 : 0;
-    }
+    case OP_LT:
+    case OP_EQ:
+    case OP_GT: return compare(e);
     // Not-a-number counts as non-zero in the boolean operators.
     case OP_AND:
         if (eval_numeric(e->left()) == 0) return 0;

@@ -22,11 +22,32 @@
 int iteration = 1;
 long cells_evaluated = 0;
 
+namespace {
+
+// Where the last sweep found its first result still changing, in sweep order, for the message
+// of a recalculation that stops at the iteration limit.
+struct sweep_state {
+    int first_changed_row = 0, first_changed_col = 0;
+};
+sweep_state sweep;
+
+} // namespace
+
 void reset_recalc() {
     iteration = 1;
+    sweep = sweep_state();
 }
 
 namespace {
+
+// A result changed without error: the first of a sweep is remembered.
+void count_change(int *changes, int row, int column) {
+    if (*changes == 0) {
+        sweep.first_changed_row = row;
+        sweep.first_changed_col = column;
+    }
+    ++*changes;
+}
 
 // The trap leaves through the handler with the signal still blocked: the guard point saves no
 // signal mask (saving it is a system call per evaluated cell), so it is unblocked here, on
@@ -89,7 +110,7 @@ void recalc_number(cell *c, int row, int column, int *changes) {
     if (eval_error == NO_ERROR && same_number(v, c->value)) return;
     c->value = v;
     // A failed cell is redrawn on every sweep but never keeps the recalculation going.
-    if (eval_error == NO_ERROR) ++*changes;
+    if (eval_error == NO_ERROR) count_change(changes, row, column);
     c->flags |= HAS_VALUE | CHANGED;
     recalc_pending++;
 }
@@ -107,7 +128,7 @@ void recalc_text(cell *c, int row, int column, int *changes) {
         readers_see_change = true;
         c->flags |= CHANGED;
         recalc_pending++;
-        if (eval_error == NO_ERROR) ++*changes;
+        if (eval_error == NO_ERROR) count_change(changes, row, column);
     }
     if (c->label != nullptr) velaxfree(c->label);
     c->label = s;
@@ -251,8 +272,14 @@ void recalc_all() {
     } else {
         changes = sweep_marked();
     }
-    if (iteration_limit > 1 && changes != 0)
-        show_message("Still changing after %d iterations", iteration_limit - 1);
+    if (iteration_limit > 1 && changes != 0) {
+        const char *where = cell_name(sweep.first_changed_row, sweep.first_changed_col);
+        if (changes == 1)
+            show_message("Still changing after %d iterations (%s)", iteration_limit - 1, where);
+        else
+            show_message("Still changing after %d iterations (%s and %d more)", iteration_limit - 1,
+                         where, changes - 1);
+    }
     progress_end();
 }
 

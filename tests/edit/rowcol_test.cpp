@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
 #include "edit/rowcol.h"
+#include "eval/depend.h"
 #include "eval/eval.h"
 #include "eval/recalc.h"
 #include "model/cell_table.h"
@@ -45,6 +47,73 @@ TEST(Rows, DeletedRowIsReplacedByTheRowBelow) {
     recalc_all();
     EXPECT_EQ(value_of("B8"), 60 + 70);
     EXPECT_EQ(cursor_row, 5);
+}
+
+// A reference to a deleted cell that now names the cell at its place is told, whether the
+// recalculation sweeps everything or follows the readers index.
+TEST(Rows, ReferencesToDeletedCellsAreTold) {
+    const struct {
+        std::vector<const char *> lines;
+        bool rows;
+        int at, count;
+        const char *message;
+    } cases[] = {
+        {{"let B9 = B5+B7"},
+         true,
+         5,
+         1,
+         "1 reference to a deleted cell now names another cell (in B8)"},
+        {{"let A0 = B3", "let A1 = B3+B4", "let A2 = B5"},
+         true,
+         3,
+         2,
+         "3 references to deleted cells now name other cells (first in A0)"},
+        {{"let C5 = C4+1", "let C9 = C4*2"}, true, 4, 1, "C4 now refers to itself"},
+        {{"let A0 = @sum(B1:B5)"}, true, 1, 1, ""},
+        {{"let A0 = @sum(B9:B0)"}, true, 3, 2, ""},
+        {{"let A0 = @sum(B1:B5)"},
+         true,
+         5,
+         1,
+         "1 reference to a deleted cell now names another cell (in A0)"},
+        {{"let C0 = @sum(A4:A6)"},
+         true,
+         3,
+         3,
+         "1 reference to a deleted cell now names another cell (in C0)"},
+        {{"let B9 = @sum(B1:B8)"}, true, 8, 1, "B8 now refers to itself"},
+        {{"let E0 = C0+D0"},
+         false,
+         2,
+         1,
+         "1 reference to a deleted cell now names another cell (in D0)"},
+        {{"let D4 = C4+1"}, false, 2, 1, "C4 now refers to itself"},
+        {{"let A0 = @sum(B0:C0)"},
+         false,
+         2,
+         1,
+         "1 reference to a deleted cell now names another cell (in A0)"},
+        {{"let A0 = @sum(C0:D0)", "let A1 = @sum(B1:E1)"}, false, 2, 1, ""},
+    };
+    for (bool full : {false, true}) {
+        for (const auto &k : cases) {
+            full_recalc = full;
+            fresh_sheet();
+            run_line("let E9 = 1");
+            for (const char *line : k.lines)
+                run_line(line);
+            recalc_all();
+            clear_message();
+            at(k.at, k.at);
+            if (k.rows)
+                delete_rows(k.count);
+            else
+                delete_columns(k.at, k.count);
+            EXPECT_STREQ(last_message(), k.message) << k.lines[0] << (full ? " full" : "");
+        }
+    }
+    full_recalc = false;
+    fresh_sheet();
 }
 
 TEST(Rows, InsertedRowsMoveReferencedCellsAndTakeTheHiddenFlag) {

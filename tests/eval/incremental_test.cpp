@@ -60,6 +60,9 @@ struct script {
         case 14: return "@eqs(" + reference() + ",\"t1\")";
         case 15: return "(" + std::string(pick(2) ? "@myrow" : "@mycol") + ")^-1";
         case 16: return "@if(" + reference() + ">1," + reference() + "," + reference() + ")";
+        // Labels compared: a comparison reads a cell's text and whether it holds a number.
+        case 17: return "(" + reference() + "=" + reference() + ")";
+        case 18: return "(" + reference() + (pick(2) ? "<" : ">=") + "\"t1\")";
         default: return reference();
         }
     }
@@ -76,8 +79,10 @@ struct script {
         case 1: return "@sval(\"" + column() + "\"," + std::to_string(pick(rows)) + ")";
         case 2: return reference();
         case 3:
-            return "@if(@eqs(" + reference() + "," + reference() + "),\"3.5\",\"t" +
-                   std::to_string(pick(3)) + "\")";
+            return "@if(" +
+                   (pick(2) ? "@eqs(" + reference() + "," + reference() + ")"
+                            : reference() + "<>" + reference()) +
+                   ",\"3.5\",\"t" + std::to_string(pick(3)) + "\")";
         default: return "\"t" + std::to_string(pick(3)) + "\"";
         }
     }

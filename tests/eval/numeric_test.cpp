@@ -345,6 +345,78 @@ TEST_F(NumericTest, StringArguments) {
     EXPECT_EQ(evaluate(fn(OP_STON, ref("C9"))).value, 0);
 }
 
+// Texts compare as texts: labels by their characters, an empty cell as the empty text beside a
+// text and as 0 beside a number. A label beside a number is no text.
+TEST_F(NumericTest, TextsCompareAsTexts) {
+    for (const char *line :
+         {"label A0 = \"Utilities\"", "label A1 = \"Groceries\"", "let A2 = 5",
+          "label A4 = \"apple\"", "label A5 = \"Apple\"", "label A6 = \"\xc3\xa9t\xc3\xa9\"",
+          "let A7 = 3", "label A7 = \"three\"", "label A8 = A4#\"s\""})
+        run_line(line);
+    struct {
+        const char *formula;
+        double value;
+        int error;
+    } cases[] = {
+        {"A0=A1", 0, NO_ERROR},
+        {"A1=A1", 1, NO_ERROR},
+        {"A1=\"Groceries\"", 1, NO_ERROR},
+        {"A1=\"groceries\"", 0, NO_ERROR},
+        {"A0!=A1", 1, NO_ERROR},
+        {"A0<>A0", 0, NO_ERROR},
+        {"A5<A4", 1, NO_ERROR},
+        {"A4<A5", 0, NO_ERROR},
+        {"A4<=A4", 1, NO_ERROR},
+        {"A1>=A0", 0, NO_ERROR},
+        {"A6>\"z\"", 1, NO_ERROR},
+        {"A3=\"\"", 1, NO_ERROR},
+        {"A3<\"a\"", 1, NO_ERROR},
+        {"A3=0", 1, NO_ERROR},
+        {"A3=A4", 0, NO_ERROR},
+        {"A7=3", 1, NO_ERROR},
+        {"A8=\"apples\"", 1, NO_ERROR},
+        {"@upper(A4)=\"APPLE\"", 1, NO_ERROR},
+        {"A4#\"s\"=A8", 1, NO_ERROR},
+        {"@if(A2>1,A4,A2)=\"apple\"", 1, NO_ERROR},
+        {"@if(A2>9,A4,A2)=5", 1, NO_ERROR},
+        {"A0=5", 0, INVALID},
+        {"A2=\"5\"", 0, INVALID},
+        {"A7<\"x\"", 0, INVALID},
+    };
+    for (const auto &k : cases) {
+        clear_message();
+        run_line(std::string("let B0 = ") + k.formula);
+        recalc_all();
+        EXPECT_STREQ(last_message(), "") << k.formula;
+        EXPECT_EQ(value_of("B0"), k.value) << k.formula;
+        EXPECT_EQ(cell_named("B0")->error_kind, k.error) << k.formula;
+    }
+    // Where the formula alone puts a text against a number, the line is refused.
+    for (const char *formula : {"\"x\"=1", "@upper(A4)<3", "A4#\"\">2"}) {
+        clear_message();
+        run_line(std::string("let B1 = ") + formula);
+        EXPECT_STREQ(last_message(), "Illegal numeric expression") << formula;
+        EXPECT_EQ(cell_named("B1")->expression, nullptr) << formula;
+    }
+}
+
+// The sum of a category: a label that differs must not count as the one asked for.
+TEST_F(NumericTest, ConditionOnLabelsFollowsTheirChanges) {
+    for (const char *line :
+         {"label G0 = \"Groceries\"", "label D1 = \"Utilities\"", "let C1 = 40",
+          "label D2 = \"Groceries\"", "let C2 = 2", "let G1 = @if($D1=G$0,$C1,0)",
+          "let G2 = @if($D2=G$0,$C2,0)", "let G3 = G1+G2"})
+        run_line(line);
+    recalc_all();
+    EXPECT_EQ(value_of("G3"), 2);
+    run_line("label D1 = \"Groceries\"");
+    recalc_all();
+    EXPECT_EQ(value_of("G3"), 42);
+    run_line("let D2 = 1");
+    recalc_all();
+    EXPECT_EQ(cell_named("G2")->error_kind, INVALID);
+}
+
 TEST_F(NumericTest, StringInANumberIsIllegal) {
     outcome got = evaluate(op(OP_ADD, num(1), text("abc")));
     EXPECT_EQ(got.value, 1);

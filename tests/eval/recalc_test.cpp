@@ -98,13 +98,33 @@ TEST_F(RecalcTest, CircularFormulaStopsAtTheLimit) {
     recalc_all();
     EXPECT_EQ(value_of("A0"), 10);
     EXPECT_EQ(iteration, 11);
-    EXPECT_STREQ(last_message(), "Still changing after 9 iterations");
+    EXPECT_STREQ(last_message(), "Still changing after 9 iterations (A0)");
 
     set_iterations(1);
     clear_message();
     recalc_all();
     EXPECT_EQ(value_of("A0"), 11);
     EXPECT_STREQ(last_message(), "");
+}
+
+// The message names the first cell still changing in sweep order, the same whichever way the
+// recalculation finds the formulas to evaluate; a cell that settled or failed is not counted.
+TEST_F(RecalcTest, StillChangingNamesTheFirstCellInSweepOrder) {
+    for (bool full : {false, true})
+        for (int order : {BY_ROWS, BY_COLUMNS}) {
+            full_recalc = full;
+            fresh_sheet();
+            calc_order = order;
+            for (const char *line : {"let B0 = B0+1", "let A5 = A5+1", "let C1 = C1+1",
+                                     "let A0 = @min(A0+1,3)", "let A1 = 1/(A1-A1)"})
+                run_line(line);
+            recalc_all();
+            EXPECT_STREQ(last_message(), order == BY_ROWS
+                                             ? "Still changing after 9 iterations (B0 and 2 more)"
+                                             : "Still changing after 9 iterations (A5 and 2 more)")
+                << full;
+        }
+    full_recalc = false;
 }
 
 TEST_F(RecalcTest, NumiterCountsTheSweeps) {

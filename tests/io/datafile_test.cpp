@@ -728,7 +728,7 @@ std::string random_line(std::mt19937 &rng, int row, int col) {
     std::string other =
         std::string(1, static_cast<char>('A' + (earlier % 4))) + std::to_string(earlier / 4);
     const char *texts[] = {"plain", "with \\\"quotes\\\"", "", "back\\\\", "x y z"};
-    switch (earlier < 0 ? 0 : pick(10)) {
+    switch (earlier < 0 ? 0 : pick(11)) {
     case 0:
         return "let " + at + " = " + std::to_string(pick(20000) - 10000) + "." +
                std::to_string(pick(1000));
@@ -740,6 +740,8 @@ std::string random_line(std::mt19937 &rng, int row, int col) {
     case 6: return "rightstring " + at + " = " + other + "#\"s\"";
     case 7: return "let " + at + " = @sum(A0:" + other + ")";
     case 8: return "let " + at + " = @sqrt(-" + std::to_string(pick(9) + 1) + ")";
+    case 9:
+        return "let " + at + " = " + other + (pick(2) ? "=" : ">") + "\"" + texts[pick(5)] + "\"";
     default: return "let " + at + " = @ln(0)+" + std::to_string(pick(9));
     }
 }
