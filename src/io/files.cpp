@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -470,6 +471,34 @@ bool make_backup(const char *path) {
     close(from);
     if (close(temp.fd) != 0) ok = false;
     return ok;
+}
+
+namespace {
+
+// A name that need not exist, as its directory's canonical path and its last component; false
+// when the directory cannot be resolved.
+bool canonical_name(const char *path, char *out, size_t size) {
+    char dir[PATH_SIZE], real[PATH_MAX];
+    directory_of(path, dir, sizeof dir);
+    if (realpath(dir, real) == nullptr) return false;
+    return snprintf(out, size, "%s/%s", real, last_component(path)) < static_cast<int>(size);
+}
+
+} // namespace
+
+bool same_file(const char *a, const char *b) {
+    char first[PATH_SIZE], second[PATH_SIZE];
+    snprintf(first, sizeof first, "%s", expand_home(a));
+    snprintf(second, sizeof second, "%s", expand_home(b));
+    struct stat sa, sb;
+    bool a_exists = stat(first, &sa) == 0, b_exists = stat(second, &sb) == 0;
+    if (a_exists || b_exists)
+        return a_exists && b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    char canonical_a[PATH_SIZE], canonical_b[PATH_SIZE];
+    if (!canonical_name(first, canonical_a, sizeof canonical_a) ||
+        !canonical_name(second, canonical_b, sizeof canonical_b))
+        return strcmp(first, second) == 0;
+    return strcmp(canonical_a, canonical_b) == 0;
 }
 
 const char *expand_home(const char *name) {

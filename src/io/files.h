@@ -35,6 +35,9 @@ bool make_backup(const char *path);
 // For tests: when set to n > 0, the n-th write of a backup copy from now on fails as on a
 // full disk (and the setting goes back to 0). 0, the start-up value, leaves writes alone.
 extern int io_failing_write;
+// Whether two names (after "~" expansion) name the same file: the same device and inode where
+// both exist, the same name in the same directory where neither does.
+bool same_file(const char *a, const char *b);
 // The name with a leading "~" or "~user" replaced by the home directory. The text lives until
 // the next call.
 const char *expand_home(const char *name);
