@@ -84,9 +84,7 @@ void vela_main(int argc, char **argv) {
         if (keyboard_gone()) {
             // The terminal went away: nobody can answer, so unsaved work goes to the
             // emergency file rather than being lost.
-            emergency_save();
-            stop_display();
-            exit(1);
+            rescue_and_end();
         }
         if (!check_modified(" before exiting")) break;
     }

@@ -273,6 +273,28 @@ TEST(EmergencySave, WritesVelaBakOnlyWhenModified) {
     EXPECT_FALSE(exists("VELA.bak"));
 }
 
+TEST(EmergencySave, NeverReplacesAnEarlierRescue) {
+    // Three sessions die in one directory, each with its own sheet; a stray link named like the
+    // next rescue is passed by, not followed.
+    scratch_cwd dir;
+    ASSERT_EQ(symlink("elsewhere", "VELA.bak.2"), 0);
+    const char *expected[] = {"VELA.bak", "VELA.bak.1", "VELA.bak.3"};
+    for (int i = 0; i < 3; i++) {
+        fresh_sheet();
+        run_line("let A0 = " + std::to_string(40 + i));
+        sheet_modified = 1;
+        vterm_clear_keys();
+        EXPECT_EXIT(hangup_quit(SIGHUP), testing::ExitedWithCode(1),
+                    std::string("saved in \"") + expected[i] + "\"");
+    }
+    for (int i = 0; i < 3; i++)
+        EXPECT_NE(slurp(expected[i]).find("let A0 = " + std::to_string(40 + i) + "\n"),
+                  std::string::npos)
+            << expected[i];
+    EXPECT_FALSE(exists("elsewhere"));
+    EXPECT_EQ(dir.entries(), 4);
+}
+
 TEST(EmergencySave, FallsBackToHomeThenANewTemporaryFile) {
     scratch_cwd dir;
     ASSERT_EQ(mkdir("home", 0700), 0);
