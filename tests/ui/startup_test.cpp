@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/datafile.h"
+#include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -358,6 +359,25 @@ TEST(EmergencySaveDeathTest, SignalAndFatalErrorOfferTheSave) {
     modified_sheet();
     vterm_clear_keys();
     EXPECT_EXIT(hangup_quit(SIGHUP), testing::ExitedWithCode(1), "");
+    EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos);
+}
+
+TEST(EmergencySaveDeathTest, OutOfMemoryInAContainerOffersTheRescue) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports a failed allocation itself";
+#endif
+    scratch_cwd dir;
+    fresh_sheet();
+    modified_sheet();
+    vterm_clear_keys();
+    vterm_push_keys("y");
+    auto run_out_of_memory = [] {
+        install_memory_rescue();
+        std::vector<char> buffer;
+        buffer.reserve(static_cast<size_t>(1) << 50);
+        exit(0);
+    };
+    EXPECT_EXIT(run_out_of_memory(), testing::ExitedWithCode(1), "no memory\n");
     EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos);
 }
 
