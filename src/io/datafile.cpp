@@ -314,6 +314,12 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
         journal_saved();
     }
     recalc_after_read(locked_before);
+    // A file whose last save was cut short may be cut itself: the user learns where its old
+    // text is before saving over it.
+    char backup[PATH_SIZE];
+    if (S_ISREG(st.st_mode) && interrupted_save(expanded, backup, sizeof backup))
+        show_message("The last save of \"%s\" was interrupted: its old contents are in \"%s\"",
+                     expanded, backup);
 }
 
 } // namespace

@@ -102,7 +102,8 @@ void read_file(const char *name, read_mode mode) {
 int write_file(const char *name, int first_row, int first_col, int last_row, int last_col) {
     const file_kind &kind = file_kind_of(name);
     const char *path = name[0] == '\0' ? current_file : name;
-    if (kind.values_only && current_file[0] != '\0' && strcmp(path, current_file) == 0 &&
+    // The current file may be named in any spelling ("./data.csv", a full path, "~/...").
+    if (kind.values_only && current_file[0] != '\0' && same_file(path, current_file) &&
         !confirm_values_only(path))
         return -1;
     return write_sheet_file(name, first_row, first_col, last_row, last_col, kind.write);

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,13 @@ struct output_record {
     temp_file temp;         // OUT_REPLACE: the new text, renamed over the target when complete
     char target[PATH_SIZE]; // the file written
     char backup[PATH_SIZE]; // OUT_IN_PLACE: the complete copy of the old text, when one was made
+    // The marker that says the file may be cut and the backup holds its old text; removed once
+    // this output has completed (or the old text is back), when clear_marker.
+    char marker[PATH_SIZE];
+    bool clear_marker;
+    // OUT_IN_PLACE without a backup: the old text, kept in memory to be put back on failure.
+    char *old_text;
+    size_t old_size;
 };
 
 const int max_streams = 16;
@@ -154,6 +162,48 @@ bool backup_name(const char *path, char *backup, size_t size) {
         return false;
     make_short_name(backup, size);
     return true;
+}
+
+// The marker "#name~.saving" beside path: while it stands, a write in place of the file was
+// begun and has not completed, and the backup holds the text the file had before.
+bool marker_name(const char *path, char *marker, size_t size) {
+    char backup[PATH_SIZE];
+    return backup_name(path, backup, sizeof backup) &&
+           snprintf(marker, size, "%s.saving", backup) < static_cast<int>(size);
+}
+
+// The whole of a file, in memory (malloc'd) for as long as it is written in place; false when
+// it cannot be read or held.
+bool read_whole(const char *path, char *&text, size_t &size) {
+    text = nullptr;
+    size = 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    size_t capacity = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
+    text = ok ? static_cast<char *>(malloc(capacity)) : nullptr;
+    ok = text != nullptr;
+    while (ok) {
+        if (size == capacity) {
+            char *bigger = static_cast<char *>(realloc(text, capacity *= 2));
+            if (bigger == nullptr) break;
+            text = bigger;
+        }
+        ssize_t n = read(fd, text + size, capacity - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        size += n;
+    }
+    close(fd);
+    if (!ok) {
+        free(text);
+        text = nullptr;
+    }
+    return ok;
 }
 
 // What follows the path's last slash (all of it when there is none); the text before it is
@@ -284,7 +334,7 @@ FILE *open_output_file(const char *path, bool backed_up) {
         // A device or a FIFO cannot be replaced: it is written as it is.
         FILE *out = fopen(target, "we");
         if (out == nullptr) return nullptr;
-        *record = output_record{out, OUT_DIRECT, {-1, false, ""}, "", ""};
+        *record = output_record{out, OUT_DIRECT, {-1, false, ""}, "", "", "", false, nullptr, 0};
         return out;
     }
     // A file made read-only is refused, as writing it in place would be: replacing it through
@@ -306,7 +356,7 @@ FILE *open_output_file(const char *path, bool backed_up) {
             FILE *out = nullptr;
             if (same_owner && fchmod(temp.fd, mode) == 0) out = fdopen(temp.fd, "w");
             if (out != nullptr) {
-                *record = output_record{out, OUT_REPLACE, temp, "", ""};
+                *record = output_record{out, OUT_REPLACE, temp, "", "", "", false, nullptr, 0};
                 snprintf(record->target, sizeof record->target, "%s", target);
                 return out;
             }
@@ -319,34 +369,77 @@ FILE *open_output_file(const char *path, bool backed_up) {
             return nullptr;
         }
     }
+    // Written in place, the file is cut from the moment it is opened until it is complete.
+    // With a backup, a marker beside it says so until then, so that a process killed on the
+    // way leaves the backup standing and the next read tells where the old text is; without
+    // one, the old text is kept in memory to be put back should the write fail.
+    output_record in_place{nullptr, OUT_IN_PLACE, {-1, false, ""}, "", "", "", false, nullptr, 0};
+    if (backed_up) {
+        if (!backup_name(path, in_place.backup, sizeof in_place.backup) ||
+            !marker_name(path, in_place.marker, sizeof in_place.marker)) {
+            errno = ENAMETOOLONG;
+            return nullptr;
+        }
+        int mark = open(in_place.marker, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (mark < 0) return nullptr;
+        close(mark);
+        in_place.clear_marker = true;
+    } else if (!read_whole(target, in_place.old_text, in_place.old_size)) {
+        return nullptr;
+    }
     int fd = open(target, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (out == nullptr) {
         int saved = errno;
         if (fd >= 0) close(fd);
+        free(in_place.old_text);
         errno = saved;
         return nullptr;
     }
-    *record = output_record{out, OUT_IN_PLACE, {-1, false, ""}, "", ""};
-    snprintf(record->target, sizeof record->target, "%s", target);
-    if (backed_up && !backup_name(path, record->backup, sizeof record->backup))
-        record->backup[0] = '\0';
+    in_place.stream = out;
+    snprintf(in_place.target, sizeof in_place.target, "%s", target);
+    *record = in_place;
     return out;
 }
 
 // Where the old text of the last failed write in place is, when it could not be put back.
 char lost_text_note[PATH_SIZE + 40];
 
-// After a failed write in place the old text is copied back from the backup; when even that
-// fails the failure's message says where the old text is.
-void restore_from_backup(const output_record &record) {
-    if (record.backup[0] == '\0') return;
-    int from = open(record.backup, O_RDONLY | O_CLOEXEC);
+// Writes the old text held in memory back over the file; true when all of it is there.
+bool write_back(const output_record &record) {
     int to = open(record.target, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    bool restored = from >= 0 && to >= 0 && copy_contents(from, to) && fsync(to) == 0;
-    if (to >= 0 && close(to) != 0) restored = false;
-    if (from >= 0) close(from);
-    if (!restored)
+    if (to < 0) return false;
+    bool restored = true;
+    for (size_t done = 0; restored && done < record.old_size;) {
+        ssize_t w = counted_write(to, record.old_text + done, record.old_size - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0)
+            restored = false;
+        else
+            done += w;
+    }
+    restored = restored && fsync(to) == 0;
+    if (close(to) != 0) restored = false;
+    return restored;
+}
+
+// After a failed write in place the old text is put back, from the backup or from memory; when
+// even that fails the failure's message says where the old text is, and the marker stays.
+void restore_old_text(const output_record &record) {
+    bool restored;
+    if (record.old_text != nullptr) {
+        restored = write_back(record);
+    } else if (record.backup[0] != '\0') {
+        int from = open(record.backup, O_RDONLY | O_CLOEXEC);
+        int to = open(record.target, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        restored = from >= 0 && to >= 0 && copy_contents(from, to) && fsync(to) == 0;
+        if (to >= 0 && close(to) != 0) restored = false;
+        if (from >= 0) close(from);
+    } else {
+        return;
+    }
+    if (restored && record.clear_marker) unlink(record.marker);
+    if (!restored && record.backup[0] != '\0')
         snprintf(lost_text_note, sizeof lost_text_note, "; the old text is in \"%s\"",
                  record.backup);
 }
@@ -375,8 +468,14 @@ int close_output_file(FILE *out) {
         failed = true;
         saved = errno;
     }
-    if (kind == OUT_IN_PLACE && failed) restore_from_backup(*record);
-    if (record != nullptr) record->kind = OUT_NONE;
+    if (kind == OUT_IN_PLACE && failed) restore_old_text(*record);
+    // The file is complete under its name: the next save may make a new backup.
+    if (!failed && record != nullptr && record->clear_marker) unlink(record->marker);
+    if (record != nullptr) {
+        free(record->old_text);
+        record->old_text = nullptr;
+        record->kind = OUT_NONE;
+    }
     errno = saved;
     return failed ? -1 : 0;
 }
@@ -425,13 +524,31 @@ FILE *open_output(const char *name, bool *to_program) {
         return nullptr;
     }
     if (planted_by_another_user(path)) return nullptr;
-    bool backed_up = make_backup(path);
+    // After a save that was cut short the file may be cut too: the backup holds its last whole
+    // text and stays until a save of the file has completed.
+    char backup[PATH_SIZE];
+    bool interrupted = interrupted_save(path, backup, sizeof backup);
+    struct stat st;
+    bool backed_up = interrupted && stat(backup, &st) == 0 && S_ISREG(st.st_mode);
+    if (!backed_up) backed_up = make_backup(path);
     if (!backed_up &&
         ask_yes_no("Could not create backup copy, Save anyhow?: (y,n)") != reply::yes) {
         errno = EIO;
         return nullptr;
     }
-    return open_output_file(path, backed_up);
+    FILE *out = open_output_file(path, backed_up);
+    output_record *record = out != nullptr ? output_record_of(out) : nullptr;
+    if (record != nullptr && interrupted && !record->clear_marker &&
+        marker_name(path, record->marker, sizeof record->marker))
+        record->clear_marker = true;
+    return out;
+}
+
+bool interrupted_save(const char *path, char *backup, size_t size) {
+    char marker[PATH_SIZE];
+    struct stat st;
+    return marker_name(path, marker, sizeof marker) && lstat(marker, &st) == 0 &&
+           backup_name(path, backup, size);
 }
 
 int close_output(FILE *out, bool to_program) {
@@ -470,6 +587,34 @@ bool make_backup(const char *path) {
     close(from);
     if (close(temp.fd) != 0) ok = false;
     return ok;
+}
+
+namespace {
+
+// A name that need not exist, as its directory's canonical path and its last component; false
+// when the directory cannot be resolved.
+bool canonical_name(const char *path, char *out, size_t size) {
+    char dir[PATH_SIZE], real[PATH_MAX];
+    directory_of(path, dir, sizeof dir);
+    if (realpath(dir, real) == nullptr) return false;
+    return snprintf(out, size, "%s/%s", real, last_component(path)) < static_cast<int>(size);
+}
+
+} // namespace
+
+bool same_file(const char *a, const char *b) {
+    char first[PATH_SIZE], second[PATH_SIZE];
+    snprintf(first, sizeof first, "%s", expand_home(a));
+    snprintf(second, sizeof second, "%s", expand_home(b));
+    struct stat sa, sb;
+    bool a_exists = stat(first, &sa) == 0, b_exists = stat(second, &sb) == 0;
+    if (a_exists || b_exists)
+        return a_exists && b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    char canonical_a[PATH_SIZE], canonical_b[PATH_SIZE];
+    if (!canonical_name(first, canonical_a, sizeof canonical_a) ||
+        !canonical_name(second, canonical_b, sizeof canonical_b))
+        return strcmp(first, second) == 0;
+    return strcmp(canonical_a, canonical_b) == 0;
 }
 
 const char *expand_home(const char *name) {

@@ -14,7 +14,10 @@ void reset_files();
 // writes a temporary file beside the target which close_output puts in its place when that
 // keeps the file the same to the user (its only name, owner, group and mode); otherwise, as
 // for a file with other links, another owner, or in a directory we may not write, it writes
-// the file in place. While a data file is being read, allowed_while_reading decides first.
+// the file in place: then a marker "#name~.saving" stands beside the backup until the write
+// has completed (see interrupted_save), and without a backup (the user saved anyhow) the old
+// text is kept in memory to be put back on failure. While a data file is being read,
+// allowed_while_reading decides first.
 // Null on failure, with errno telling why.
 FILE *open_output(const char *name, bool *to_program);
 // Finishes an output. For a file: checks every write and renames the temporary file over the
@@ -23,6 +26,11 @@ FILE *open_output(const char *name, bool *to_program);
 // the screen) asks for RETURN and restores the screen. 0 when everything was written, -1
 // otherwise (errno tells why; the target file is left as it was).
 int close_output(FILE *out, bool to_program);
+// Whether the last write in place of the file at path began and never completed (the process
+// was killed, or the old text could not be put back): the file may be cut, and backup gets
+// the name of the backup that holds its old text. Until a save of the file completes, saving
+// it again keeps that backup.
+bool interrupted_save(const char *path, char *backup, size_t size);
 // After close_output failed on a file written in place whose old text could not be put back:
 // "; the old text is in "#name~"", for the failure's message. Empty otherwise.
 const char *close_failure_note();
@@ -35,6 +43,9 @@ bool make_backup(const char *path);
 // For tests: when set to n > 0, the n-th write of a backup copy from now on fails as on a
 // full disk (and the setting goes back to 0). 0, the start-up value, leaves writes alone.
 extern int io_failing_write;
+// Whether two names (after "~" expansion) name the same file: the same device and inode where
+// both exist, the same name in the same directory where neither does.
+bool same_file(const char *a, const char *b);
 // The name with a leading "~" or "~user" replaced by the home directory. The text lives until
 // the next call.
 const char *expand_home(const char *name);

@@ -1,9 +1,12 @@
 // The guarded allocator. Exhausted memory and foreign blocks are fatal: the sheet cannot go on
-// safely, so fatal_error offers the emergency save and ends the program.
+// safely, so fatal_error offers the emergency save and ends the program. A failed `new` ends
+// the same way.
 #include "model/alloc.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unistd.h>
 
 #include "model/host.h"
 
@@ -23,11 +26,40 @@ void *with_guard(void *raw) {
     return static_cast<char *>(raw) + guard_size;
 }
 
+// Enough for the rescue's question, its stdio buffers and the lines of the data file it writes.
+const size_t reserve_size = 4 << 20;
+void *reserve = nullptr;
+bool rescuing = false;
+
+void new_failed() {
+    memory_exhausted("no memory");
+}
+
 } // namespace
+
+void install_memory_rescue() {
+    if (reserve == nullptr) reserve = malloc(reserve_size);
+    std::set_new_handler(new_failed);
+}
+
+void memory_exhausted(const char *message) {
+    if (rescuing) {
+        // The rescue itself ran out: nothing more can be done safely, and nothing more is
+        // allocated to say so.
+        static const char text[] = "no memory for the rescue\n";
+        ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
+        (void)ignored;
+        _exit(1);
+    }
+    rescuing = true;
+    free(reserve);
+    reserve = nullptr;
+    fatal_error(message);
+}
 
 void *velaxmalloc(size_t size) {
     void *raw = malloc(size + guard_size);
-    if (raw == nullptr) fatal_error("velaxmalloc: no memory");
+    if (raw == nullptr) memory_exhausted("velaxmalloc: no memory");
     return with_guard(raw);
 }
 
@@ -35,7 +67,7 @@ void *velaxrealloc(void *block, size_t size) {
     if (block == nullptr) return velaxmalloc(size);
     if (!guard_holds(block)) fatal_error("velaxrealloc: storage not velaxmalloc'ed");
     void *raw = realloc(static_cast<char *>(block) - guard_size, size + guard_size);
-    if (raw == nullptr) fatal_error("velaxmalloc: no memory");
+    if (raw == nullptr) memory_exhausted("velaxmalloc: no memory");
     return with_guard(raw);
 }
 

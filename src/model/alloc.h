@@ -17,3 +17,11 @@ void *velaxcarve(size_t size);
 
 // A heap copy of text, taken from the guarded allocator.
 char *velaxstrdup(const char *text);
+
+// Out of memory anywhere (here, or a failed `new` in a container of the standard library) ends
+// the same way: a reserve held since start-up is given back, so that the rescue has memory to
+// ask its question and write the sheet, and fatal_error offers the emergency save. Installs the
+// handler of `new` and takes the reserve; the program calls it once at start.
+void install_memory_rescue();
+// The rescue itself, with the message to report.
+[[noreturn]] void memory_exhausted(const char *message);

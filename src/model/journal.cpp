@@ -101,6 +101,13 @@ struct journal_state {
     long base_id = 0;  // the state below the oldest step kept
     long saved_id = 0; // the state last saved, or -1 when none kept
     bool told_full = false;
+    // The memory the open step holds, and whether it outgrew the history's bound: it is then
+    // no longer written down, and what it took out of the table waits in orphans until it
+    // ends, to be let go (the command may still hold those records while it runs).
+    size_t open_bytes = 0;
+    bool too_big = false;
+    std::vector<cell *> orphans;
+    bool taking_back = false;    // an undo or redo records the step that gives it again
     bool relist_deleted = false; // a record put back may still be on the deleted-cell list
     bool names_taken = false;    // the open step holds the names as they were
     std::string last_description;
@@ -446,14 +453,62 @@ const kind_row &row_of(const change &ch) {
 
 // ---- steps ----
 
-void add(const change &ch) {
-    j.open.changes.push_back(ch);
-}
-
 void release_step(step &s, bool for_good) {
     for (change &ch : s.changes)
         row_of(ch).release(ch, for_good);
     s.changes.clear();
+}
+
+void drop_redo();
+void unmark(step &s);
+
+// Every step kept goes; the sheet as it is has no saved state in the history.
+void drop_history() {
+    for (step &s : j.undo)
+        release_step(s, true);
+    j.undo.clear();
+    drop_redo();
+    j.bytes = 0;
+    j.base_id = j.next_id++;
+    j.saved_id = -1;
+}
+
+// The open step outgrew the bound of the whole history: it stops being written down, and what
+// it holds is freed at once. It can never be taken back, and the steps before it would lead
+// back from the sheet as it will be to states it never passed through: they go with it.
+void give_up_open_step() {
+    j.recording = false;
+    j.too_big = true;
+    unmark(j.open);
+    for (change &ch : j.open.changes)
+        if (ch.kind == change_kind::slot && ch.slot.before != nullptr)
+            j.orphans.push_back(ch.slot.before);
+        else
+            row_of(ch).release(ch, true);
+    std::vector<change>().swap(j.open.changes);
+    j.open_bytes = 0;
+    drop_history();
+}
+
+// Ends a step given up: the records only it kept are let go, and the user learns that this
+// step, and with it every earlier one, cannot be undone.
+void end_given_up_step() {
+    for (cell *c : j.orphans)
+        let_go(c);
+    std::vector<cell *>().swap(j.orphans);
+    j.too_big = false;
+    std::string what = j.open.description.empty() ? "change" : j.open.description;
+    j.open = step{};
+    // Every change marks the sheet, as for a step kept.
+    if (reading_file == 0) sheet_modified++;
+    show_message("Too big to undo: %s", what.c_str());
+}
+
+void add(const change &ch) {
+    j.open.changes.push_back(ch);
+    j.open_bytes += sizeof(change) + row_of(ch).bytes(ch);
+    // An undo or redo records no more than the step it takes, which was kept.
+    if (!j.taking_back && j.open_bytes > limit()) give_up_open_step();
 }
 
 // The marks of the open step come off its records.
@@ -474,6 +529,7 @@ size_t step_bytes(const step &s) {
 
 void start_step() {
     j.open = step{};
+    j.open_bytes = 0;
     j.names_taken = false;
     j.open.cursor_before[0] = cursor_row;
     j.open.cursor_before[1] = cursor_col;
@@ -639,6 +695,9 @@ void note_moves(const step &s) {
 step take_back(step &s) {
     j.reach = journal_state::reach_lists{};
     step outer = std::move(j.open);
+    size_t outer_bytes = j.open_bytes;
+    bool outer_taking_back = j.taking_back;
+    j.taking_back = true;
     bool outer_recording = j.recording;
     bool outer_names = j.names_taken;
     settings_image *outer_settings = j.settings_at_start;
@@ -664,6 +723,8 @@ step take_back(step &s) {
     back.bytes = step_bytes(back);
     release_step(s, false);
     j.open = std::move(outer);
+    j.open_bytes = outer_bytes;
+    j.taking_back = outer_taking_back;
     j.recording = outer_recording;
     j.names_taken = outer_names;
     j.open.cursor_before[0] = cursor_row;
@@ -706,6 +767,12 @@ void journal_begin() {
 
 void journal_end() {
     if (j.depth == 0 || --j.depth > 0) return;
+    if (j.too_big) {
+        free_settings(j.settings_at_start);
+        j.settings_at_start = nullptr;
+        end_given_up_step();
+        return;
+    }
     bool recorded = j.recording;
     bool changed = finish_step();
     if (!recorded || !changed) {
@@ -842,13 +909,12 @@ void journal_forget() {
         release_step(j.open, true);
         j.open.changes.clear();
     }
-    for (step &s : j.undo)
-        release_step(s, true);
-    j.undo.clear();
-    drop_redo();
-    j.bytes = 0;
-    j.base_id = j.next_id++;
-    j.saved_id = -1;
+    for (cell *c : j.orphans)
+        let_go(c);
+    std::vector<cell *>().swap(j.orphans);
+    j.too_big = false;
+    j.open_bytes = 0;
+    drop_history();
     j.told_full = false;
 }
 
@@ -909,6 +975,12 @@ void reset_journal() {
     j.base_id = 0;
     j.saved_id = 0;
     j.told_full = false;
+    for (cell *c : j.orphans)
+        let_go(c);
+    std::vector<cell *>().swap(j.orphans);
+    j.too_big = false;
+    j.open_bytes = 0;
+    j.taking_back = false;
     j.relist_deleted = false;
     j.last_description.clear();
     j.reach = journal_state::reach_lists{};

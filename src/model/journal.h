@@ -100,7 +100,9 @@ struct journal_reach {
 journal_reach journal_last_reach();
 
 // The history holds at most undomemory megabytes (an option); the oldest steps are dropped
-// past it.
+// past it. A single step that grows past that bound stops being written down at once (its
+// memory freed); it cannot be undone, the history before it is dropped with it (it would lead
+// back to states the sheet never passed through), and its end says "Too big to undo: <step>".
 // Memory the history holds now, and the number of steps to undo and to redo.
 size_t journal_bytes();
 long journal_undo_count();

@@ -2,11 +2,13 @@
 // key loop, and the exits. The emergency exits offer to save before the process ends.
 #include "ui/startup.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "io/datafile.h"
@@ -45,31 +47,50 @@ int write_whole_sheet(const char *name) {
     return write_file(name, 0, 0, max_used_row, max_used_col);
 }
 
-// The whole sheet in a new file of its own in the temporary directory; 0 when written.
-int write_unique_emergency_file() {
-    const char *dir = getenv("TMPDIR");
-    if (dir == nullptr || dir[0] == '\0') dir = "/tmp";
-    char path[PATH_SIZE];
-    if (snprintf(path, sizeof path, "%s/%s.XXXXXX", dir, emergency_file) >=
-        static_cast<int>(sizeof path))
-        return -1;
-    int fd = mkostemp(path, O_CLOEXEC);
-    if (fd < 0) return -1;
-    FILE *out = fdopen(fd, "w");
-    if (out == nullptr) {
-        close(fd);
-        unlink(path);
-        return -1;
+// Where the last rescue went, to be told again once the screen is gone.
+char rescued_in[PATH_SIZE];
+
+// The whole sheet in a new file in dir: "VELA.bak", or the first of "VELA.bak.1", "VELA.bak.2",
+// ... that does not exist. A rescue never replaces another: sessions that die together in one
+// directory each keep their own. 0 when written.
+int write_rescue_in(const char *dir) {
+    const int most_rescues = 10000;
+    for (int n = 0; n < most_rescues; n++) {
+        char path[PATH_SIZE];
+        int length = n == 0 ? snprintf(path, sizeof path, "%s/%s", dir, emergency_file)
+                            : snprintf(path, sizeof path, "%s/%s.%d", dir, emergency_file, n);
+        if (length >= static_cast<int>(sizeof path)) return -1;
+        const char *name = strcmp(dir, ".") == 0 ? path + 2 : path;
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        FILE *out = fdopen(fd, "w");
+        if (out == nullptr) {
+            close(fd);
+            unlink(name);
+            return -1;
+        }
+        write_data(out, 0, 0, max_used_row, max_used_col);
+        bool written = fflush(out) == 0 && !ferror(out) && fsync(fd) == 0;
+        if (fclose(out) != 0) written = false;
+        if (!written) {
+            unlink(name);
+            return -1;
+        }
+        snprintf(rescued_in, sizeof rescued_in, "%s", name);
+        show_message("Spreadsheet saved in \"%s\"", name);
+        return 0;
     }
-    write_data(out, 0, 0, max_used_row, max_used_col);
-    bool written = fflush(out) == 0 && !ferror(out) && fsync(fd) == 0;
-    if (fclose(out) != 0) written = false;
-    if (!written) {
-        unlink(path);
-        return -1;
-    }
-    show_message("Spreadsheet saved in \"%s\"", path);
-    return 0;
+    return -1;
+}
+
+// The screen ends; a rescue shown on it is told again on standard error, where it stays.
+[[noreturn]] void end_program(int status) {
+    bool on_screen = term_active();
+    stop_display();
+    if (on_screen && rescued_in[0] != '\0')
+        fprintf(stderr, "%s: spreadsheet saved in \"%s\"\n", program_name, rescued_in);
+    exit(status);
 }
 
 } // namespace
@@ -200,17 +221,15 @@ void enter_screen_mode() {
     full_redraw++;
 }
 
-// Writes the whole sheet to the emergency file: here, else in the home directory, else in a
-// new file of its own in the temporary directory. 0 when one was written.
+// Writes the whole sheet to a new emergency file: here, else in the home directory, else in the
+// temporary directory. 0 when one was written.
 static int write_emergency_file() {
-    if (write_whole_sheet(emergency_file) == 0) return 0;
     const char *home = getenv("HOME");
-    char path[PATH_SIZE];
-    if (home != nullptr && home[0] != '\0' &&
-        snprintf(path, sizeof path, "%s/%s", home, emergency_file) < PATH_SIZE - 1 &&
-        write_whole_sheet(path) == 0)
-        return 0;
-    return write_unique_emergency_file();
+    const char *tmp = getenv("TMPDIR");
+    if (tmp == nullptr || tmp[0] == '\0') tmp = "/tmp";
+    for (const char *dir : {".", home, tmp})
+        if (dir != nullptr && dir[0] != '\0' && write_rescue_in(dir) == 0) return 0;
+    return -1;
 }
 
 void emergency_save() {
@@ -234,20 +253,23 @@ void emergency_quit(int) {
     signal(SIGALRM, hangup_quit);
     alarm(emergency_answer_seconds);
     emergency_save();
-    stop_display();
-    exit(1);
+    end_program(1);
 }
 
 void hangup_quit(int) {
     reading_file = 0;
     if (sheet_modified != 0) write_emergency_file();
-    stop_display();
-    exit(1);
+    end_program(1);
 }
 
 void fatal_error(const char *message) {
     leave_screen_mode();
     fprintf(stderr, "%s\n", message);
     emergency_save();
-    exit(1);
+    end_program(1);
+}
+
+void rescue_and_end() {
+    emergency_save();
+    end_program(1);
 }

@@ -49,10 +49,13 @@ void leave_screen_mode();
 void enter_screen_mode();
 
 // Offers to save a modified sheet before the program ends; unless the answer is no, the sheet
-// goes to its file or, failing that (or without a file), to the emergency file "VELA.bak" in
-// the current directory, else in $HOME, else a new "VELA.bak.XXXXXX" in the temporary
-// directory ($TMPDIR or /tmp).
+// goes to its file or, failing that (or without a file), to a new emergency file in the current
+// directory, else in $HOME, else in the temporary directory ($TMPDIR or /tmp): "VELA.bak", or
+// the first free of "VELA.bak.1", "VELA.bak.2", ... An existing one is never replaced, and the
+// name is shown (and, once the screen has gone, printed on standard error).
 void emergency_save();
+// The keyboard has gone: emergency_save, then the program ends with status 1.
+[[noreturn]] void rescue_and_end();
 // How long the question of emergency_quit waits for an answer: 10 seconds (tests shorten it).
 extern unsigned emergency_answer_seconds;
 // The handler for terminating signals: emergency_save, then exit. When the question gets no

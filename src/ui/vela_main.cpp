@@ -12,6 +12,7 @@
 #include "io/filekind.h"
 #include "io/lines.h"
 #include "lang/parse.h"
+#include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -64,6 +65,7 @@ void vela_main(int argc, char **argv) {
     // Text is measured by the locale's character tables when it has them, in batch mode too,
     // so a listing lays out the same with or without a screen.
     setlocale(LC_CTYPE, "");
+    install_memory_rescue();
     start_options remembered;
     int first_file = read_options(argc, argv, remembered);
     current_file[0] = '\0';
@@ -84,9 +86,7 @@ void vela_main(int argc, char **argv) {
         if (keyboard_gone()) {
             // The terminal went away: nobody can answer, so unsaved work goes to the
             // emergency file rather than being lost.
-            emergency_save();
-            stop_display();
-            exit(1);
+            rescue_and_end();
         }
         if (!check_modified(" before exiting")) break;
     }

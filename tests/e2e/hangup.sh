@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A closed terminal: the window running vela goes away (SIGHUP). A modified sheet is written to
-# the emergency file without a question; an unmodified one writes nothing.
+# the emergency file without a question, never over an earlier one; an unmodified one writes
+# nothing.
 # Usage: bash tests/e2e/hangup.sh <path-to-vela>
 . "$(dirname "$0")/lib.sh" "$@"
 
@@ -27,5 +28,12 @@ run_and_hang_up "Type '?' for help."
 
 run_and_hang_up "42.00" '=' '4' '2' Enter
 grep -q '^let A0 = 42$' VELA.bak 2>/dev/null || fail "the modified sheet is not in VELA.bak: $(ls -la)"
+
+# Two more sessions lose their terminals in the same directory: no rescue replaces another.
+run_and_hang_up "43.00" '=' '4' '3' Enter
+run_and_hang_up "44.00" '=' '4' '4' Enter
+grep -q '^let A0 = 42$' VELA.bak 2>/dev/null || fail "the first rescue was replaced"
+grep -q '^let A0 = 43$' VELA.bak.1 2>/dev/null || fail "the second rescue is not in VELA.bak.1"
+grep -q '^let A0 = 44$' VELA.bak.2 2>/dev/null || fail "the third rescue is not in VELA.bak.2"
 
 finish hangup

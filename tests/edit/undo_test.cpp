@@ -452,6 +452,42 @@ TEST(Undo, OldestStepsGoWhenTheHistoryIsFull) {
     EXPECT_EQ(std::string(last_message()), "Nothing to undo");
 }
 
+TEST(Undo, AStepTooBigToKeepSaysSoAndEndsTheHistory) {
+    // A merge of more than the bound, over cells that earlier steps changed and beside them,
+    // with and without a step waiting to be redone.
+    for (bool redo_waiting : {false, true}) {
+        fresh_sheet();
+        forget_host_record();
+        scratch_dir dir;
+        std::string csv = dir / "x.csv";
+        std::string text;
+        for (int r = 0; r < 30000; r++)
+            text += std::to_string(r) + ",label " + std::to_string(r) + ",3\n";
+        spit(csv, text);
+        line("set undomemory = 1");
+        line("let A0 = 1");
+        line("let B5 = 7");
+        if (redo_waiting) line("undo");
+        sheet_modified = 0;
+        line("merge \"" + csv + "\"");
+        EXPECT_EQ(std::string(last_message()), "Too big to undo: merge \"" + csv + "\"");
+        EXPECT_EQ(journal_undo_count(), 0);
+        EXPECT_EQ(journal_redo_count(), 0);
+        EXPECT_LT(journal_bytes(), 1000u);
+        EXPECT_GT(sheet_modified, 0);
+        std::string merged = saved_text();
+        EXPECT_NE(merged.find("let A29999 = 29999\n"), std::string::npos);
+        line("undo");
+        EXPECT_EQ(std::string(last_message()), "Nothing to undo");
+        EXPECT_EQ(saved_text(), merged);
+        // The history starts again after it.
+        line("let C0 = 9");
+        line("undo");
+        EXPECT_EQ(saved_text(), merged);
+        EXPECT_EQ(std::string(last_message()), "Undone: let C0");
+    }
+}
+
 TEST(Undo, AStepCostsWhatItChanged) {
     fresh_sheet();
     for (int r = 0; r < 20000; r++)

@@ -2,8 +2,11 @@
 // values written back, table output in the csv and tsv styles, and saving a sheet back to the
 // CSV file it came from.
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
@@ -16,6 +19,7 @@
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "support/env.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
@@ -356,6 +360,41 @@ TEST(SaveBack, CurrentCsvFileAsksBeforeDroppingWhatOnlyDataFilesKeep) {
         EXPECT_EQ(sheet_modified, 0) << c.change;
         EXPECT_TRUE(exists(dir / "#data.csv~")) << c.change;
     }
+}
+
+TEST(SaveBack, CurrentCsvFileIsKnownByAnyName) {
+    scratch_dir dir;
+    char saved_cwd[PATH_SIZE];
+    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    ASSERT_EQ(mkdir("sub", 0700), 0);
+    ASSERT_EQ(symlink("data.csv", "alias.csv"), 0);
+    env_var home("HOME", dir.path.c_str());
+    for (const char *name :
+         {"data.csv", "./data.csv", "sub/../data.csv", "~/data.csv", "alias.csv", "FULL"}) {
+        std::string spelling = strcmp(name, "FULL") == 0 ? dir / "data.csv" : name;
+        fresh_sheet();
+        forget_host_record();
+        spit("data.csv", "1,2\n");
+        run_line("get \"data.csv\"");
+        run_line("let C0 = A0+B0");
+        recalc_all();
+        queue_answer(reply::no);
+        run_line("put \"" + spelling + "\"");
+        EXPECT_EQ(questions_asked().size(), 1u) << spelling;
+        EXPECT_EQ(slurp("data.csv"), "1,2\n") << spelling;
+        // Nothing was saved, so quitting asks.
+        EXPECT_GT(sheet_modified, 0) << spelling;
+    }
+    // Another file of values is an export: it asks nothing, existing or not.
+    for (const char *other : {"sub/data.csv", "other.csv"}) {
+        forget_host_record();
+        spit("sub/data.csv", "9\n");
+        run_line(std::string("put \"") + other + "\"");
+        EXPECT_TRUE(questions_asked().empty()) << other;
+        EXPECT_EQ(slurp(other), "1,2,3\n") << other;
+    }
+    EXPECT_EQ(chdir(saved_cwd), 0);
 }
 
 TEST(SaveBack, NamedCsvOutputAsksNothing) {

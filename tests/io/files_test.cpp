@@ -9,13 +9,16 @@
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "io/datafile.h"
 #include "io/files.h"
 #include "model/alloc.h"
 #include "model/globals.h"
@@ -436,6 +439,92 @@ TEST(Output, FileWithOtherNamesIsWrittenInPlace) {
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(slurp(b), "new\n");
     EXPECT_EQ(dir.entries(), 3); // both names and the backup; no temporary
+}
+
+TEST(Output, FullDiskAfterSavingAnyhowPutsTheOldTextBack) {
+    // Written in place with no backup (the user said to save anyhow): the old text comes back
+    // from memory when the disk is full.
+    fresh_sheet();
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    scratch_dir dir;
+    std::string a = dir / "a.dat", b = dir / "b.dat";
+    spit(a, "precious\n");
+    ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "#a.dat~").c_str(), 0700), 0); // no backup can be made
+    forget_host_record();
+    queue_answer(reply::yes);
+    EXPECT_EQ(write_on_full_disk(a), -1);
+    EXPECT_EQ(answers_left(), 0);
+    EXPECT_EQ(slurp(b), "precious\n");
+    EXPECT_EQ(dir.entries(), 3); // no marker without a backup to name
+}
+
+namespace {
+
+// A data file of many lines, each holding the number n.
+std::string sheet_text(int n) {
+    std::string text;
+    for (int row = 0; row < 60000; row++)
+        text += "let A" + std::to_string(row) + " = " + std::to_string(n) + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(OutputDeathTest, KilledWhileWritingInPlaceLosesNothing) {
+    // A file with a second name is written in place. A child saves it and is killed at a random
+    // moment; whatever the moment, the file is whole (old or new), or the backup holds the old
+    // text and a read of the file says so. Saving again then keeps that backup.
+    scratch_dir dir;
+    std::string a = dir / "a.dat", b = dir / "b.dat", backup = dir / "#a.dat~";
+    std::string whole = sheet_text(0);
+    spit(a, whole);
+    ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
+    std::mt19937 random(std::random_device{}());
+    int cut = 0;
+    for (int kill_number = 1; kill_number <= 24; kill_number++) {
+        std::string fresh = sheet_text(kill_number);
+        fresh_sheet();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool flag;
+            FILE *out = open_output(a.c_str(), &flag);
+            if (out != nullptr) fputs(fresh.c_str(), out);
+            _exit(out != nullptr && close_output(out, flag) == 0 ? 0 : 1);
+        }
+        usleep(std::uniform_int_distribution<int>(0, 8000)(random));
+        kill(child, SIGKILL);
+        int status;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        std::string now = slurp(a);
+        EXPECT_EQ(slurp(b), now) << kill_number;
+        char named[PATH_SIZE];
+        bool interrupted = interrupted_save(a.c_str(), named, sizeof named);
+        if (now != whole && now != fresh) {
+            cut++;
+            ASSERT_TRUE(interrupted) << kill_number;
+            EXPECT_EQ(named, backup);
+        }
+        if (interrupted) {
+            EXPECT_EQ(slurp(backup), whole) << kill_number;
+            forget_host_record();
+            read_data_file(a.c_str(), read_mode::replace);
+            EXPECT_EQ(last_message(), "The last save of \"" + a +
+                                          "\" was interrupted: its old contents are in \"" +
+                                          backup + "\"")
+                << kill_number;
+            // The next save completes and keeps the old text in the backup.
+            std::string again = sheet_text(1000 + kill_number);
+            ASSERT_EQ(save_text(a.c_str(), again.c_str()), 0) << kill_number;
+            EXPECT_EQ(slurp(backup), whole) << kill_number;
+            EXPECT_FALSE(interrupted_save(a.c_str(), named, sizeof named)) << kill_number;
+            now = again;
+        }
+        whole = now;
+    }
+    // Not a condition of the test (the moments are random), but worth seeing in its output.
+    std::cout << "saves cut by the kill: " << cut << " of 24\n";
 }
 
 TEST(Pipes, ReadAndWriteThroughTheShell) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/datafile.h"
+#include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -273,6 +274,28 @@ TEST(EmergencySave, WritesVelaBakOnlyWhenModified) {
     EXPECT_FALSE(exists("VELA.bak"));
 }
 
+TEST(EmergencySave, NeverReplacesAnEarlierRescue) {
+    // Three sessions die in one directory, each with its own sheet; a stray link named like the
+    // next rescue is passed by, not followed.
+    scratch_cwd dir;
+    ASSERT_EQ(symlink("elsewhere", "VELA.bak.2"), 0);
+    const char *expected[] = {"VELA.bak", "VELA.bak.1", "VELA.bak.3"};
+    for (int i = 0; i < 3; i++) {
+        fresh_sheet();
+        run_line("let A0 = " + std::to_string(40 + i));
+        sheet_modified = 1;
+        vterm_clear_keys();
+        EXPECT_EXIT(hangup_quit(SIGHUP), testing::ExitedWithCode(1),
+                    std::string("saved in \"") + expected[i] + "\"");
+    }
+    for (int i = 0; i < 3; i++)
+        EXPECT_NE(slurp(expected[i]).find("let A0 = " + std::to_string(40 + i) + "\n"),
+                  std::string::npos)
+            << expected[i];
+    EXPECT_FALSE(exists("elsewhere"));
+    EXPECT_EQ(dir.entries(), 4);
+}
+
 TEST(EmergencySave, FallsBackToHomeThenANewTemporaryFile) {
     scratch_cwd dir;
     ASSERT_EQ(mkdir("home", 0700), 0);
@@ -336,6 +359,25 @@ TEST(EmergencySaveDeathTest, SignalAndFatalErrorOfferTheSave) {
     modified_sheet();
     vterm_clear_keys();
     EXPECT_EXIT(hangup_quit(SIGHUP), testing::ExitedWithCode(1), "");
+    EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos);
+}
+
+TEST(EmergencySaveDeathTest, OutOfMemoryInAContainerOffersTheRescue) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports a failed allocation itself";
+#endif
+    scratch_cwd dir;
+    fresh_sheet();
+    modified_sheet();
+    vterm_clear_keys();
+    vterm_push_keys("y");
+    auto run_out_of_memory = [] {
+        install_memory_rescue();
+        std::vector<char> buffer;
+        buffer.reserve(static_cast<size_t>(1) << 50);
+        exit(0);
+    };
+    EXPECT_EXIT(run_out_of_memory(), testing::ExitedWithCode(1), "no memory\n");
     EXPECT_NE(slurp("VELA.bak").find("let A0 = 42\n"), std::string::npos);
 }
 
