@@ -39,6 +39,13 @@ printf 'let A0 = \n' > bad.dat
 "$vela" -b bad.dat </dev/null >/dev/null 2>"$work/err"
 expect_same "one line per message" 1 "$(wc -l <"$work/err" | tr -d ' ')"
 
+# Text from the input reaches standard error with its control characters shown: an escape
+# sequence in a file name or a data file cannot retitle or clear the terminal.
+printf 'get "\033]0;pwned\007\033[2J\302\233x"\n' | "$vela" -b >/dev/null 2>"$work/err"
+expect_same "escape sequences in messages are shown" \
+    "$(printf 'vela: line 1: Can'"'"'t read file "^[]0;pwned^G^[[2J\357\277\275x"')" \
+    "$(cat "$work/err")"
+
 # A CSV file as the file argument, converted by put; saving it back over formulas is refused.
 printf '\357\273\277name;amount\r\n"Smith; J";12.50\r\n' > in.csv
 echo 'put "out.tsv"' | "$vela" -b in.csv 2>/dev/null
