@@ -97,7 +97,8 @@ bool read_path(const char *name, char *path, size_t size) {
 }
 
 // Feeds every line of the file to the parser; comment lines are skipped, and so is a line
-// too long to be run whole. How far the read has come is where the file stands.
+// too long to be run whole or holding a NUL byte. How far the read has come is where the file
+// stands.
 void parse_lines(FILE *in) {
     std::string line;
     for (;;) {
@@ -107,7 +108,11 @@ void parse_lines(FILE *in) {
         work.permission.line_decided = false;
         if (got == LINE_TOO_LONG)
             show_message("Line too long");
-        else if (line[0] != '#')
+        else if (line[0] == '#')
+            continue;
+        else if (got == LINE_WITH_NUL)
+            show_message("%s", NUL_LINE_MESSAGE);
+        else
             parse_text(line.c_str());
     }
 }

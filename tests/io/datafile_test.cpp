@@ -428,6 +428,21 @@ TEST(ReadDataFile, LongLinesRunWholeOrNotAtAll) {
     }
 }
 
+// A NUL byte would end the line's text early and run its beginning as the whole line (here
+// A0 = 7 instead of 8): the line is refused, the lines after it are run. A comment with one is
+// still only a comment.
+TEST(ReadDataFile, LineWithANulIsRefused) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "nul.dat";
+    spit(file, std::string("# a\0b\nlet A0 = 7\0+1\nlet A1 = 2\n", 31));
+    forget_host_record();
+    read_data_file(file.c_str(), read_mode::merge);
+    EXPECT_EQ(value_of("A0"), 0);
+    EXPECT_EQ(value_of("A1"), 2);
+    EXPECT_EQ(messages_shown(), std::vector<std::string>{"Line holds a NUL byte: not run"});
+}
+
 TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     fresh_sheet();
     scratch_dir dir;
