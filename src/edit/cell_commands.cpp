@@ -1,15 +1,16 @@
 // Commands on cells and ranges as the grammar calls them, and the cell-level primitives that
 // the row and column operations and the key commands share. Locked cells are skipped by the
 // range commands; typed edits of them are refused before they get here.
-#define _REGEX_RE_COMP
 #include "edit/cell_commands.h"
 
-#include <regex.h>
+#include <re2/re2.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "edit/decompile.h"
@@ -402,6 +403,141 @@ void format_range(cell *a, cell *b, const char *format) {
         }
 }
 
+namespace {
+
+// The memory a search pattern may take compiled; past it the pattern is refused. Matching is
+// linear in the label, so the time a search takes is bounded too.
+constexpr int64_t PATTERN_MEMORY = 8 << 20;
+
+bool punctuation(char ch) {
+    return strchr("\\.+*?()|[]{}^$", ch) != nullptr;
+}
+
+// Appends one character of the pattern that stands for itself.
+void append_literal(std::string &out, char ch) {
+    if (punctuation(ch)) out += '\\';
+    out += ch;
+}
+
+// Translates the pattern syntax goto has always taken (GNU regex in its default syntax: "+" and
+// "?" repeat, "\\(" "\\)" group, "\\|" separates alternatives, "(" "|" "{" stand for
+// themselves, no character classes in brackets, a backslash in brackets is itself) into RE2's.
+// "*", "+" and "?" where nothing precedes them stand for themselves, and a run of them repeats
+// once. False with a message when the pattern has no RE2 equivalent.
+bool translate_pattern(const char *pattern, std::string &out, std::string &error) {
+    bool at_start = true; // where a repetition stands for itself and "^" anchors
+    for (const char *p = pattern; *p != '\0'; p++) {
+        char ch = *p;
+        if (ch == '\\') {
+            char next = *++p;
+            if (next == '\0') {
+                error = "Trailing backslash";
+                return false;
+            }
+            switch (next) {
+            case '(':
+                out += '(';
+                at_start = true;
+                continue;
+            case ')': out += ')'; break;
+            case '|':
+                out += '|';
+                at_start = true;
+                continue;
+            case 'w':
+            case 'W':
+            case 's':
+            case 'S':
+            case 'b':
+            case 'B':
+                out += '\\';
+                out += next;
+                break;
+            case '<':
+            case '>': out += "\\b"; continue;
+            case '`':
+            case '\'':
+                // RE2's POSIX syntax has no anchor at the ends of the whole text: those of its
+                // lines are the nearest, and a label is one line but for rare exceptions.
+                out += next == '`' ? '^' : '$';
+                continue;
+            default:
+                if (next >= '1' && next <= '9') {
+                    error = "Back references are not supported";
+                    return false;
+                }
+                append_literal(out, next);
+                break;
+            }
+            at_start = false;
+        } else if (ch == '[') {
+            const char *q = p + 1;
+            out += '[';
+            if (*q == '^') out += *q++;
+            if (*q == ']') out += "\\]", q++;
+            for (; *q != '\0' && *q != ']'; q++) {
+                if (*q == '\\' || *q == '[') out += '\\';
+                out += *q;
+            }
+            if (*q == '\0') {
+                error = "Unmatched [ or [^";
+                return false;
+            }
+            out += ']';
+            p = q;
+            at_start = false;
+        } else if (ch == '*' || ch == '+' || ch == '?') {
+            if (at_start) {
+                append_literal(out, ch);
+                at_start = false;
+                continue;
+            }
+            bool all_plus = true, all_optional = true;
+            for (; *p == '*' || *p == '+' || *p == '?'; p++) {
+                all_plus = all_plus && *p == '+';
+                all_optional = all_optional && *p == '?';
+            }
+            p--;
+            out += all_plus ? '+' : all_optional ? '?' : '*';
+        } else if (ch == '^') {
+            if (at_start)
+                out += '^';
+            else
+                out += "\\^";
+        } else if (ch == '$') {
+            bool ends = p[1] == '\0' || (p[1] == '\\' && (p[2] == ')' || p[2] == '|'));
+            out += ends ? "$" : "\\$";
+            at_start = false;
+        } else if (ch == '.') {
+            out += '.';
+            at_start = false;
+        } else {
+            append_literal(out, ch);
+            at_start = false;
+        }
+    }
+    return true;
+}
+
+// The pattern compiled, or null with the message that refuses it.
+std::unique_ptr<RE2> compile_search_pattern(const char *pattern, std::string &error) {
+    std::string translated;
+    if (!translate_pattern(pattern, translated, error)) return nullptr;
+    RE2::Options options;
+    options.set_posix_syntax(true);
+    options.set_perl_classes(true);
+    options.set_word_boundary(true);
+    options.set_log_errors(false);
+    options.set_max_mem(PATTERN_MEMORY);
+    auto compiled = std::make_unique<RE2>(translated, options);
+    if (compiled->ok()) return compiled;
+    error = compiled->error_code() == RE2::ErrorPatternTooLarge ? "Pattern too complex"
+                                                                : compiled->error();
+    return nullptr;
+}
+
+} // namespace
+
 void forget_search() {
     if (last_search.kind == search_kind::text && last_search.pattern != nullptr)
         velaxfree(last_search.pattern);
@@ -436,17 +572,20 @@ void search_number(double value, error_code error_kind) {
 }
 
 void search_text(char *pattern) {
-    const char *error = re_comp(pattern != nullptr ? pattern : "");
-    if (error != nullptr) {
+    std::string error;
+    std::unique_ptr<RE2> compiled =
+        compile_search_pattern(pattern != nullptr ? pattern : "", error);
+    if (compiled == nullptr) {
         if (pattern != nullptr) velaxfree(pattern);
-        show_message("%s", error);
+        show_message("%s", error.c_str());
         return;
     }
     forget_search();
     last_search.kind = search_kind::text;
     last_search.pattern = pattern;
-    bool found = scan_from_cursor(
-        [](const cell *c) { return c->label != nullptr && re_exec(c->label) == 1; });
+    bool found = scan_from_cursor([&compiled](const cell *c) {
+        return c->label != nullptr && RE2::PartialMatch(c->label, *compiled);
+    });
     if (!found) show_message("String not found");
 }
 

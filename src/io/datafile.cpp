@@ -28,23 +28,25 @@
 #include "model/options.h"
 #include "model/progress.h"
 #include "model/table_style.h"
+#include "model/text_width.h"
 
 namespace {
 
 // Files that read files that read files...: a file that reads itself must end somewhere.
 const int max_nested_reads = 16;
 
-// The answer given for the data file being read to commands that write files, run programs
-// or enable external functions. Each read starts afresh, except that a refusal or permission
-// given for an enclosing read holds for the files it reads in turn.
+// What the user allowed the data file being read: the command of the line being run (it may
+// ask several times, as a put does for the command and for its output), or every such command
+// of this file. Each read starts afresh; a file it reads in turn asks for its own commands.
 struct read_permission {
-    bool decided; // the question has been asked during this read
-    bool allowed;
+    bool line_decided; // the line being run has been asked about
+    bool line_allowed;
+    bool all_allowed;
     char file[PATH_SIZE];
 };
 // What the reader and the writer keep while they work.
 struct datafile_state {
-    read_permission permission = {false, false, ""};
+    read_permission permission = {false, false, false, ""};
     // The first cell of the last write whose line is longer than a read takes; -1 when none.
     int overlong_row = -1, overlong_col = -1;
 };
@@ -95,7 +97,8 @@ bool read_path(const char *name, char *path, size_t size) {
 }
 
 // Feeds every line of the file to the parser; comment lines are skipped, and so is a line
-// too long to be run whole. How far the read has come is where the file stands.
+// too long to be run whole or holding a NUL byte. How far the read has come is where the file
+// stands.
 void parse_lines(FILE *in) {
     std::string line;
     line_origin enclosing = parse_origin;
@@ -105,9 +108,14 @@ void parse_lines(FILE *in) {
         if (got == LINE_END_OF_INPUT) break;
         parse_origin.line++;
         if (progress_due()) progress_report(ftell(in));
+        work.permission.line_decided = false;
         if (got == LINE_TOO_LONG)
             show_message("Line too long");
-        else if (line[0] != '#')
+        else if (line[0] == '#')
+            continue;
+        else if (got == LINE_WITH_NUL)
+            show_message("%s", NUL_LINE_MESSAGE);
+        else
             parse_text(line.c_str());
     }
     parse_origin = enclosing;
@@ -294,7 +302,7 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     std::vector<cell *> locked_before = locked_cells();
     std::sort(locked_before.begin(), locked_before.end());
     read_permission enclosing = work.permission;
-    if (!work.permission.decided) work.permission.allowed = false;
+    work.permission = read_permission{false, false, false, ""};
     snprintf(work.permission.file, sizeof work.permission.file, "%s", expanded);
     depend_mark_all();
     reading_file++;
@@ -320,6 +328,44 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     if (S_ISREG(st.st_mode) && interrupted_save(expanded, backup, sizeof backup))
         show_message("The last save of \"%s\" was interrupted: its old contents are in \"%s\"",
                      expanded, backup);
+}
+
+// Text as the question shows it, cut to `columns` columns in its middle, where "…" stands for
+// what is left out: the end of a command says what it does to whom.
+std::string cut_in_middle(const std::string &text, int columns) {
+    std::string shown;
+    append_terminal_text(shown, text.data(), text.size());
+    int total = text_columns(shown.data(), shown.size());
+    if (total <= columns) return shown;
+    int head_room = (columns - 1) / 2, tail_room = columns - 1 - head_room;
+    size_t head = bytes_in_columns(shown.data(), shown.size(), head_room, nullptr);
+    size_t tail = head;
+    int left = text_columns(shown.data() + tail, shown.size() - tail);
+    while (left > tail_room) {
+        text_char c = next_char(shown.data() + tail, shown.size() - tail);
+        left -= char_width(c);
+        tail += static_cast<size_t>(c.bytes);
+    }
+    return shown.substr(0, head) + "\xe2\x80\xa6" + shown.substr(tail);
+}
+
+// The question before a command of a file being read writes a file, runs a program or turns on
+// external functions. It shows the whole line, its runs of blanks as one (blanks could push the
+// real command out of sight), and fits the top line and the message line below it: a long line
+// is cut in its middle.
+std::string permission_question() {
+    std::string command;
+    for (const char *p = lexer_text; *p != '\0' && *p != '\n' && *p != '\r'; p++) {
+        bool blank = *p == ' ' || *p == '\t';
+        if (blank && (command.empty() || command.back() == ' ')) continue;
+        command += blank ? ' ' : *p;
+    }
+    if (!command.empty() && command.back() == ' ') command.pop_back();
+    std::string file = cut_in_middle(work.permission.file, 40);
+    const std::string before = "File \"" + file + "\" wants to run: ";
+    const std::string after = "  Allow? (y = this one, a = all of this file, n = no)";
+    int room = 2 * (screen_cols() - 1) - text_columns(before.c_str()) - text_columns(after.c_str());
+    return before + cut_in_middle(command, room < 20 ? 20 : room) + after;
 }
 
 } // namespace
@@ -367,23 +413,16 @@ void reset_datafile() {
 }
 
 bool allowed_while_reading() {
-    if (reading_file == 0) return true;
-    if (!work.permission.decided) {
-        // The question names the line that asked, cut short: it must fit the top line.
-        const int shown = 60;
-        int length = static_cast<int>(strcspn(lexer_text, "\r\n"));
-        char question[PATH_SIZE + 256];
-        snprintf(question, sizeof question,
-                 "File \"%s\" wants to write files, run programs or enable external functions "
-                 "(%.*s%s). Allow? (y,n)",
-                 work.permission.file, length > shown ? shown : length, lexer_text,
-                 length > shown ? "..." : "");
-        work.permission.allowed = ask_yes_no(question) == reply::yes;
-        work.permission.decided = true;
+    if (reading_file == 0 || work.permission.all_allowed) return true;
+    if (!work.permission.line_decided) {
+        reply answer = ask_this_or_all(permission_question().c_str());
+        work.permission.all_allowed = answer == reply::all;
+        work.permission.line_allowed = answer == reply::yes || answer == reply::all;
+        work.permission.line_decided = true;
     }
-    if (!work.permission.allowed)
+    if (!work.permission.line_allowed)
         show_message("Refused while reading \"%s\"", work.permission.file);
-    return work.permission.allowed;
+    return work.permission.line_allowed;
 }
 
 reply ask_to_save(const char *suffix) {

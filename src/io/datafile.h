@@ -32,13 +32,13 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
 // Empties the sheet: cells, names, column formats, hidden rows and columns. The options and
 // the macro directory stay.
 void erase_sheet();
-// The reader and writer as at start-up: no permission asked of any file.
+// The reader and writer as at start-up: no permission given to any file.
 void reset_datafile();
 
 // While a data file is being read, commands that write files, run programs or turn on
-// external functions must call this first: the first such command of a read asks the user
-// once; true means go on, false means refused (the message line says so). Always true for
-// typed commands (reading_file is 0).
+// external functions must call this first: each such line of the file asks the user, showing
+// the whole line, unless the user allowed all of that file; true means go on, false means
+// refused (the message line says so). Always true for typed commands (reading_file is 0).
 bool allowed_while_reading();
 
 // Before the sheet is dropped: when it holds unsaved changes, asks whether to save it (the

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "edit/decompile.h"
@@ -87,6 +88,10 @@ struct column_slot {
     bool right_half;
 };
 std::vector<column_slot> line_slots;
+// Set for a listing written to a terminal, which is given text as the screen shows it (control
+// characters as "^M", bytes that are not UTF-8 as "?"); a file keeps the bytes. Decided anew by
+// each listing.
+bool to_terminal = false;
 std::string line_bytes;
 size_t line_end = 0; // the columns in use; the slots past it keep their room for later rows
 
@@ -172,15 +177,25 @@ void put_blanks(size_t from, size_t to) {
     if (to > from) put_ascii(from, nullptr, to - from);
 }
 
+// The columns text takes in this listing.
+size_t listed_columns(const char *text, size_t length) {
+    return static_cast<size_t>(to_terminal ? shown_columns(text, length)
+                                           : text_columns(text, length));
+}
+
+bool plain_ascii(char byte) {
+    unsigned char b = static_cast<unsigned char>(byte);
+    return b < 0x80 && !(to_terminal && (b < 0x20 || b == 0x7f));
+}
+
 // Writes text from column `at`, at most `room` columns of it: a wide character that would
-// cross that edge becomes a blank. Bytes that are not UTF-8 are kept, one column each.
-// Returns the columns written.
+// cross that edge becomes a blank. Bytes that are not UTF-8 are kept, one column each, unless
+// the listing goes to a terminal. Returns the columns written.
 size_t put_text(size_t at, const char *text, size_t length, size_t room) {
     size_t used = 0;
     for (size_t i = 0; i < length;) {
         size_t run = 0;
-        while (i + run < length && static_cast<unsigned char>(text[i + run]) < 0x80 &&
-               used + run < room)
+        while (i + run < length && plain_ascii(text[i + run]) && used + run < room)
             run++;
         if (run > 0) {
             put_ascii(at + used, text + i, run);
@@ -189,12 +204,15 @@ size_t put_text(size_t at, const char *text, size_t length, size_t room) {
             continue;
         }
         text_char c = next_char(text + i, length - i);
-        size_t width = static_cast<size_t>(char_width(c));
+        shown_char shown = shown_form(text + i, c);
+        const char *bytes = to_terminal ? shown.bytes : text + i;
+        size_t width = static_cast<size_t>(to_terminal ? shown.width : char_width(c));
+        size_t count = static_cast<size_t>(to_terminal ? shown.length : c.bytes);
         if (used + width > room) {
             put_blanks(at + used, at + room);
             return room;
         }
-        put_char(at + used, text + i, static_cast<size_t>(c.bytes), static_cast<int>(width));
+        put_char(at + used, bytes, count, static_cast<int>(width));
         used += width;
         i += static_cast<size_t>(c.bytes);
     }
@@ -204,7 +222,7 @@ size_t put_text(size_t at, const char *text, size_t length, size_t room) {
 // Repeats a pattern character by character until `columns` columns are full.
 void put_repeated(size_t at, const char *pattern, size_t columns) {
     size_t length = strlen(pattern);
-    if (text_columns(pattern, length) == 0) {
+    if (listed_columns(pattern, length) == 0) {
         put_blanks(at, at + columns);
         return;
     }
@@ -221,7 +239,7 @@ size_t put_label(const cell *p, int r, int c, int last_col, size_t field, size_t
                  int *next) {
     const char *label = p->label;
     size_t own_width = static_cast<size_t>(width_of(c));
-    size_t label_length = static_cast<size_t>(text_columns(label));
+    size_t label_length = listed_columns(label, strlen(label));
     bool repeat = label[0] == '\\' && label[1] != '\0';
     if (repeat) label_length = own_width;
 
@@ -284,10 +302,11 @@ size_t list_row(int r, int first_col, int last_col) {
                     snprintf(number, sizeof number, "%s",
                              p->error_kind == ERROR ? "ERROR" : "INVALID");
                 if (number[0] != '\0') {
-                    size_t n = strlen(number);
+                    size_t n =
+                        to_terminal ? listed_columns(number, strlen(number)) : strlen(number);
                     size_t shown = n < w ? w : n;
                     put_blanks(field, field + shown - n);
-                    put_text(field + shown - n, number, n, n);
+                    put_text(field + shown - n, number, strlen(number), n);
                     length = field + shown;
                 }
             }
@@ -458,6 +477,7 @@ void printfile(const char *name, int first_row, int first_col, int last_row, int
 void write_listing(FILE *out, int first_row, int first_col, int last_row, int last_col) {
     if (first_row < 0) first_row = 0;
     if (first_col < 0) first_col = 0;
+    to_terminal = isatty(fileno(out)) != 0;
     // Rows of a stretch of the table that holds no cell in these columns list as empty lines.
     int band = -1;
     bool band_empty = false;

@@ -24,11 +24,16 @@ const char *last_message();
 void show_progress(const char *what, int percent);
 void end_progress();
 
-// The answer to a yes/no question; cancelled when it was not answered with y or n.
-enum class reply { no, yes, cancelled };
+// The answer to a question; cancelled when it was not answered with one of its keys. all
+// answers only ask_this_or_all.
+enum class reply { no, yes, cancelled, all };
 // Asks once and waits for the answer. Where nobody can answer (a script) the question is
 // reported and taken as no.
 reply ask_yes_no(const char *question);
+// The same for one of a series of things asked about in turn (the commands of a file being
+// read): y allows this one, a this one and the rest of the series, n refuses it. The question
+// says so itself; the keys are the same everywhere.
+reply ask_this_or_all(const char *question);
 
 // The sheet cannot go on safely: reports the message, offers to save unsaved work and ends the
 // program.

@@ -152,6 +152,53 @@ size_t bytes_in_columns(const char *text, size_t bytes, int columns, int *used) 
     return i;
 }
 
+shown_char shown_form(const char *text, text_char c) {
+    shown_char shown{};
+    if (!c.valid) {
+        shown.bytes[0] = '?';
+        shown.length = shown.width = 1;
+    } else if (c.code < 0x20 || c.code == 0x7f) {
+        shown.bytes[0] = '^';
+        shown.bytes[1] = static_cast<char>(c.code ^ 0x40);
+        shown.length = shown.width = 2;
+    } else if (is_control_char(c)) {
+        shown.length = encode_char(0xfffd, shown.bytes);
+        shown.width = 1;
+    } else {
+        for (int i = 0; i < c.bytes; i++)
+            shown.bytes[i] = text[i];
+        shown.length = c.bytes;
+        shown.width = char_width(c);
+    }
+    return shown;
+}
+
+int shown_columns(const char *text, size_t bytes) {
+    int columns = 0;
+    for (size_t i = 0; i < bytes;) {
+        text_char c = next_char(text + i, bytes - i);
+        columns += is_control_char(c) ? shown_form(text + i, c).width : char_width(c);
+        i += static_cast<size_t>(c.bytes);
+    }
+    return columns;
+}
+
+int shown_columns(const char *text) {
+    size_t bytes = 0;
+    while (text[bytes] != '\0')
+        bytes++;
+    return shown_columns(text, bytes);
+}
+
+void append_terminal_text(std::string &out, const char *text, size_t bytes) {
+    for (size_t i = 0; i < bytes;) {
+        text_char c = next_char(text + i, bytes - i);
+        shown_char shown = shown_form(text + i, c);
+        out.append(shown.bytes, static_cast<size_t>(shown.length));
+        i += static_cast<size_t>(c.bytes);
+    }
+}
+
 int encode_char(uint32_t code, char *out) {
     if (code < 0x80) {
         out[0] = static_cast<char>(code);

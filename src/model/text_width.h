@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One character at the start of some text: its code point and how many bytes it takes. A byte
 // that does not begin a well-formed UTF-8 sequence is a character of its own, one byte long,
@@ -52,6 +53,26 @@ int text_columns(const char *text);
 // characters: a zero-width mark goes with the character before it. *used, when given, is set
 // to the columns those bytes take.
 size_t bytes_in_columns(const char *text, size_t bytes, int columns, int *used);
+
+// Control characters (C0, DEL and C1) move a terminal's cursor or start escape sequences, so
+// text given to a terminal never holds them: C0 and DEL show as "^M" and "^?", two columns,
+// and C1 as U+FFFD, one. A byte that is not UTF-8 shows as "?". The sheet keeps the bytes;
+// only what a terminal is given changes, and it is measured as it shows.
+inline bool is_control_char(text_char c) {
+    return c.valid && (c.code < 0x20 || (c.code >= 0x7f && c.code < 0xa0));
+}
+// One character as a terminal is given it: its bytes (or its stand-in's) and its columns.
+struct shown_char {
+    char bytes[4];
+    int length;
+    int width;
+};
+shown_char shown_form(const char *text, text_char c);
+// The columns the first `bytes` bytes of text take as a terminal shows them.
+int shown_columns(const char *text, size_t bytes);
+int shown_columns(const char *text);
+// Appends the first `bytes` bytes of text as a terminal shows them.
+void append_terminal_text(std::string &out, const char *text, size_t bytes);
 
 // Writes a character's code point as UTF-8 into out (room for 4 bytes); returns the bytes.
 int encode_char(uint32_t code, char *out);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/globals.h"
+#include "model/text_width.h"
 #include "ui/screen.h"
 #include "ui/startup.h"
 #include "ui/term.h"
@@ -21,11 +22,16 @@ void show_last() {
     if (term_active()) {
         draw_message_line(last);
     } else {
-        // One message is one line, whatever line ends its text holds.
-        if (batch_mode) fprintf(stderr, "%s: line %d: ", program_name, batch_line);
+        // One message is one line, whatever line ends its text holds. Text from a file (a
+        // label, a file name) reaches the terminal with its control characters shown, so an
+        // escape sequence in it cannot retitle or clear the terminal.
+        std::string text;
         for (const char *p = last; *p != '\0'; p++)
-            if (*p != '\n') fputc(*p, stderr);
-        fputc('\n', stderr);
+            if (*p != '\n') text += *p;
+        std::string shown;
+        append_terminal_text(shown, text.data(), text.size());
+        if (batch_mode) fprintf(stderr, "%s: line %d: ", program_name, batch_line);
+        fprintf(stderr, "%s\n", shown.c_str());
     }
 }
 

@@ -54,7 +54,7 @@ screen_state drawn;
 std::string shown_text(const char *text) {
     std::string out;
     size_t bytes = strlen(text);
-    append_shown(out, text, bytes, text_columns(text, bytes));
+    append_shown(out, text, bytes, shown_columns(text, bytes));
     return out;
 }
 
@@ -62,7 +62,7 @@ std::string shown_text(const char *text) {
 // pattern of marks alone takes no room: the columns stay blank.
 void append_repeated(std::string &out, const char *pattern, int columns) {
     size_t bytes = strlen(pattern);
-    if (text_columns(pattern, bytes) == 0) {
+    if (shown_columns(pattern, bytes) == 0) {
         out.append(static_cast<size_t>(columns), ' ');
         return;
     }
@@ -236,7 +236,7 @@ void draw_label(const char *text, int flags, bool has_value, int row, int column
                 int last_shown_col, int &field_width, int line, int screen_column) {
     int own_width = column_width[column];
     bool fill = text[0] == '\\' && text[1] != '\0';
-    int length = fill ? own_width : text_columns(text);
+    int length = fill ? own_width : shown_columns(text);
     field_width = own_width;
     next_column = column + 1;
     while (length > field_width) {
@@ -289,7 +289,7 @@ void draw_cell(cell *p, int row, int col, int last_col, int line, int x, bool st
     if (p->flags & HAS_VALUE) {
         char buf[1024];
         const char *text = formatted_value(p, col, buf, sizeof buf);
-        int length = text ? text_columns(text) : width + 1;
+        int length = text ? shown_columns(text) : width + 1;
         std::string shown =
             length > width ? std::string(width, '*') : std::string(width - length, ' ') + text;
         put_clipped(line, x, shown);
@@ -452,8 +452,8 @@ void draw_top_line(int marker_line, int marker_col) {
         char mode[4] = {editor_mode_char(), '>', ' ', '\0'};
         term_addstr(mode);
         term_addstr(shown_text(input_line).c_str());
-        if (text_columns(input_line) + 3 >= cols) drawn.top_line_overflowed = true;
-        int at = 3 + text_columns(input_line, static_cast<size_t>(edit_pos));
+        if (shown_columns(input_line) + 3 >= cols) drawn.top_line_overflowed = true;
+        int at = 3 + shown_columns(input_line, static_cast<size_t>(edit_pos));
         term_move(at / cols, at % cols);
     } else if (toprow) {
         put_clipped(0, 0, cell_summary());
@@ -462,7 +462,7 @@ void draw_top_line(int marker_line, int marker_col) {
     if (welcome_message[0] != '\0') {
         term_move(0, 0);
         term_clrtoeol();
-        term_addstr(welcome_message);
+        term_addstr(shown_text(welcome_message).c_str());
         welcome_message[0] = '\0';
         term_move(marker_line, marker_col);
     }
@@ -524,16 +524,13 @@ int append_shown(std::string &out, const char *text, size_t bytes, int columns) 
     int used = 0;
     for (size_t i = 0; i < bytes;) {
         text_char c = next_char(text + i, bytes - i);
-        int width = char_width(c);
-        if (used + width > columns) {
+        shown_char shown = shown_form(text + i, c);
+        if (used + shown.width > columns) {
             out.append(static_cast<size_t>(columns - used), ' ');
             return columns;
         }
-        if (c.valid)
-            out.append(text + i, static_cast<size_t>(c.bytes));
-        else
-            out += '?';
-        used += width;
+        out.append(shown.bytes, static_cast<size_t>(shown.length));
+        used += shown.width;
         i += static_cast<size_t>(c.bytes);
     }
     return used;

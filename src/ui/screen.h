@@ -16,9 +16,9 @@ std::string formula_text(int row, int col);
 void remove_cursor_highlight();
 
 // Appends to out at most `columns` columns of text as the screen shows it: a byte that is not
-// UTF-8 as "?", and a wide character that would cross the edge as a blank, so the text never
-// takes more than its room. A mark stays with the character before it. Returns the columns
-// appended.
+// UTF-8 as "?", a control character as its stand-in ("^M"), and a wide character that would cross
+// the edge as a blank, so the text never takes more than its room. A mark stays with the character
+// before it. Returns the columns appended.
 int append_shown(std::string &out, const char *text, size_t bytes, int columns);
 
 // Table columns and rows in the screen window (hidden ones included) at the last update.

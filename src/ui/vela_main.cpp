@@ -33,6 +33,8 @@ namespace {
         parse_error_shown = false;
         if (got == LINE_TOO_LONG)
             show_message("Line too long");
+        else if (got == LINE_WITH_NUL)
+            show_message("%s", NUL_LINE_MESSAGE);
         else
             perform_line(line.c_str());
         edit_pos = -1;

@@ -39,6 +39,13 @@ printf 'let A0 = \n' > bad.dat
 "$vela" -b bad.dat </dev/null >/dev/null 2>"$work/err"
 expect_same "one line per message" 1 "$(wc -l <"$work/err" | tr -d ' ')"
 
+# Text from the input reaches standard error with its control characters shown: an escape
+# sequence in a file name or a data file cannot retitle or clear the terminal.
+printf 'get "\033]0;pwned\007\033[2J\302\233x"\n' | "$vela" -b >/dev/null 2>"$work/err"
+expect_same "escape sequences in messages are shown" \
+    "$(printf 'vela: line 1: Can'"'"'t read file "^[]0;pwned^G^[[2J\357\277\275x"')" \
+    "$(cat "$work/err")"
+
 # A CSV file as the file argument, converted by put; saving it back over formulas is refused.
 printf '\357\273\277name;amount\r\n"Smith; J";12.50\r\n' > in.csv
 echo 'put "out.tsv"' | "$vela" -b in.csv 2>/dev/null
@@ -84,7 +91,14 @@ a put that cannot write;let A0 = 1\nput "no/such/dir/x.dat"\n;;1
 a get of a missing file;get "nosuch.dat"\n;;1
 a file argument that cannot be read;let A0 = 1\n;nosuch.dat;1
 a file argument with a bad line;let A0 = 1\n;broken.dat;1
+a line with a NUL byte;let A0 = 7\0+1\n;;1
 CASES
+
+# A NUL byte would cut the line short and run its beginning: the line is refused whole.
+out=$(printf 'let A0 = 7\0+1\nlet A1 = 2\nwrite "|cat"\n' | "$vela" -b 2>"$work/err")
+expect_same "NUL line refused" "vela: line 1: Line holds a NUL byte: not run" "$(cat "$work/err")"
+expect_same "nothing of the NUL line run" "
+      2.00" "$(printf '%s' "$out" | sed 's/ *$//')"
 
 # A long line is run whole, up to a megabyte; a longer one is refused, never run in part, and
 # the lines after it are still run.

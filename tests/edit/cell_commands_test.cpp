@@ -11,6 +11,7 @@
 #include "edit/rowcol.h"
 #include "eval/eval.h"
 #include "eval/recalc.h"
+#include "model/alloc.h"
 #include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -420,6 +421,95 @@ TEST(Goto, TextSearchByPattern) {
     cursor_row = 2;
     run_line("goto");
     EXPECT_EQ(cursor(), "B0");
+}
+
+// The pattern syntax goto has always taken keeps its meaning: "+" and "?" repeat, "\(" "\)"
+// group and "\|" separates, while "(", "|" and "{" stand for themselves, brackets hold no
+// character classes and take a backslash as itself, and a repetition with nothing before it
+// is itself. Each case is a pattern, a label, and whether the label matches.
+TEST(Goto, PatternSyntaxKeepsItsMeaning) {
+    struct {
+        const char *pattern, *label;
+        bool found;
+    } cases[] = {
+        {"an+a", "banana", true},
+        {"a?b", "b", true},
+        {"a|b", "a|b", true},
+        {"a|b", "a", false},
+        {"a\\|b", "b", true},
+        {"\\(ab\\)*c", "ababc", true},
+        {"(a)", "(a)", true},
+        {"(a)", "a", false},
+        {"a{2}", "aa", false},
+        {"a{2}", "a{2}", true},
+        {"x\\{2\\}", "x{2}", true},
+        {"[[:alpha:]]", "x", false},
+        {"x[[:alpha:]]", "x:]", true},
+        {"*a", "*a", true},
+        {"*a", "a", false},
+        {"^*a", "*a", true},
+        {"\\(*a\\)", "*a", true},
+        {"a\\|*b", "*b", true},
+        {"a^b", "a^b", true},
+        {"a$b", "a$b", true},
+        {"^ap", "apple", true},
+        {"^ap", "map", false},
+        {"le$", "apple", true},
+        {"le$", "lemon", false},
+        {"\\w+", "!x", true},
+        {"\\bfoo", "a foo", true},
+        {"\\bfoo", "afoo", false},
+        {"[\\]", "\\", true},
+        {"[a\\]x", "\\x", true},
+        {"[]a]", "]", true},
+        {"[^]a]", "b", true},
+        {"[a-c]", "b", true},
+        {"\\.", "a", false},
+        {"a.c", "abc", true},
+        {"a++", "aa", true},
+        {"a+?", "b", true},
+        {"\\n", "n", true},
+        {"\\d", "1", false},
+        {"\\`a", "a", true},
+        {"a\\'", "a", true},
+        {"caf.$", "caf\xc3\xa9", true},
+        {"", "anything", true},
+    };
+    for (const auto &k : cases) {
+        fresh_sheet();
+        store_label("B3", k.label);
+        search_text(velaxstrdup(k.pattern));
+        EXPECT_EQ(cursor() == "B3", k.found) << k.pattern << " in " << k.label;
+        EXPECT_STREQ(last_message(), k.found ? "" : "String not found") << k.pattern;
+    }
+    forget_search();
+}
+
+// Patterns that could take unbounded memory or time are refused, and so is what the syntax
+// cannot say any more; the last search is kept.
+TEST(Goto, PatternsPastTheBudgetAreRefused) {
+    fresh_sheet();
+    store_label("B3", "aaaa");
+    run_line("goto \"a+\"");
+    std::string signs = "a" + std::string(24, '+');
+    struct {
+        std::string pattern;
+        const char *message;
+    } cases[] = {
+        {signs, ""}, // as many repetitions as one
+        {std::string(1 << 20, 'a'), "Pattern too complex"},
+        {"\\(a\\)\\1", "Back references are not supported"},
+        {"[a", "Unmatched [ or [^"},
+        {"a\\", "Trailing backslash"},
+    };
+    for (const auto &k : cases) {
+        cursor_row = cursor_col = 0;
+        clear_message();
+        search_text(velaxstrdup(k.pattern.c_str()));
+        EXPECT_STREQ(last_message(), k.message) << k.pattern.substr(0, 20);
+    }
+    EXPECT_STREQ(last_search.pattern, signs.c_str());
+    forget_search();
 }
 
 TEST(Goto, HiddenRowsAndColumnsAreSkipped) {

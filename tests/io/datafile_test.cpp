@@ -31,6 +31,7 @@
 #include "model/names.h"
 #include "model/options.h"
 #include "model/table_style.h"
+#include "model/text_width.h"
 #include "support/env.h"
 #include "support/files.h"
 #include "support/recording_host.h"
@@ -437,6 +438,21 @@ TEST(ReadDataFile, LongLinesRunWholeOrNotAtAll) {
     }
 }
 
+// A NUL byte would end the line's text early and run its beginning as the whole line (here
+// A0 = 7 instead of 8): the line is refused, the lines after it are run. A comment with one is
+// still only a comment.
+TEST(ReadDataFile, LineWithANulIsRefused) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "nul.dat";
+    spit(file, std::string("# a\0b\nlet A0 = 7\0+1\nlet A1 = 2\n", 31));
+    forget_host_record();
+    read_data_file(file.c_str(), read_mode::merge);
+    EXPECT_EQ(value_of("A0"), 0);
+    EXPECT_EQ(value_of("A1"), 2);
+    EXPECT_EQ(messages_shown(), std::vector<std::string>{"Line holds a NUL byte: not run"});
+}
+
 TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     fresh_sheet();
     scratch_dir dir;
@@ -502,39 +518,90 @@ TEST(ReadDataFile, NestedReadsAndSelfReference) {
     EXPECT_GT(value_of("B0"), 1);
 }
 
+// Each line of a file that writes a file or runs a program asks, showing the whole line; y
+// allows that line, a the rest of the file, n refuses it and the read goes on.
 TEST(ReadDataFile, FileMayNotActWithoutLeave) {
     fresh_sheet();
     scratch_dir dir;
-    std::string file = dir / "evil.dat";
-    std::string victim = dir / "victim";
-    spit(file, "let A0 = 1\nput \"| echo ran > '" + victim + "'\"\nput \"" + dir / "copy.dat" +
-                   "\"\nlet A1 = 2\n");
+    std::string file = dir / "evil.dat", victim = dir / "victim", copy = dir / "copy.dat";
+    std::string run = "put \"| echo ran > '" + victim + "'\"", save = "put \"" + copy + "\"";
+    spit(file, "let A0 = 1\n" + run + "\n" + save + "\nlet A1 = 2\n");
+    const std::string legend = "  Allow? (y = this one, a = all of this file, n = no)";
+    auto question = [&](const std::string &line) {
+        return "File \"" + file + "\" wants to run: " + line + legend;
+    };
+    struct {
+        std::vector<reply> answers;
+        bool ran, copied;
+        size_t questions;
+    } cases[] = {
+        {{reply::no, reply::no}, false, false, 2},
+        {{reply::no, reply::yes}, false, true, 2},
+        {{reply::yes, reply::cancelled}, true, false, 2},
+        {{reply::all}, true, true, 1},
+    };
+    for (const auto &k : cases) {
+        unlink(victim.c_str());
+        unlink(copy.c_str());
+        forget_host_record();
+        for (reply r : k.answers)
+            queue_answer(r);
+        read_data_file(file.c_str(), read_mode::merge);
+        EXPECT_EQ(exists(victim), k.ran) << k.questions;
+        EXPECT_EQ(exists(copy), k.copied) << k.questions;
+        EXPECT_EQ(value_of("A1"), 2); // the rest loaded
+        ASSERT_EQ(questions_asked().size(), k.questions);
+        EXPECT_EQ(questions_asked()[0], question(run));
+        if (k.questions > 1) {
+            EXPECT_EQ(questions_asked()[1], question(save));
+        }
+        EXPECT_EQ(answers_left(), 0);
+    }
+    // All of one file is not all of the files it reads: the inner one asks for its own lines.
+    std::string outer = dir / "outer.dat";
+    spit(outer, save + "\nmerge \"" + file + "\"\n");
     forget_host_record();
-    queue_answer(reply::no);
-    read_data_file(file.c_str(), read_mode::merge);
-    EXPECT_EQ(access(victim.c_str(), F_OK), -1);
-    EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), -1);
-    EXPECT_EQ(value_of("A1"), 2); // the rest loaded
+    queue_answer(reply::all);
+    read_data_file(outer.c_str(), read_mode::merge);
+    ASSERT_EQ(questions_asked().size(), 3u);
+    EXPECT_EQ(questions_asked()[1], question(run));
     EXPECT_EQ(last_message(), "Refused while reading \"" + file + "\"");
-    EXPECT_EQ(questions_asked().size(), 1u); // asked once for the whole read
-
-    queue_answer(reply::yes);
-    read_data_file(file.c_str(), read_mode::merge);
-    EXPECT_EQ(slurp(victim), "ran\n");
-    EXPECT_EQ(access((dir / "copy.dat").c_str(), F_OK), 0);
-    EXPECT_EQ(answers_left(), 0);
     // Typed commands are not asked about.
     EXPECT_TRUE(allowed_while_reading());
 }
 
+// The question shows a line's runs of blanks as one, so blanks cannot push the command out of
+// sight, and cuts a line too long for the top line and the message line in its middle, never
+// at its end.
+TEST(ReadDataFile, PermissionQuestionShowsTheWholeCommand) {
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "f.dat";
+    std::string padded = "put   \"" + std::string(300, ' ') + "|rm -r x\"\t ";
+    std::string long_line = "put \"|" + std::string(200, 'a') + "; rm -r x\"";
+    spit(file, padded + "\n" + long_line + "\n");
+    forget_host_record();
+    read_data_file(file.c_str(), read_mode::merge);
+    ASSERT_EQ(questions_asked().size(), 2u);
+    const std::string &blanks = questions_asked()[0], &cut = questions_asked()[1];
+    EXPECT_NE(blanks.find(": put \" |rm -r x\"  Allow?"), std::string::npos) << blanks;
+    EXPECT_NE(cut.find(": put \"|aaa"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("a\xe2\x80\xa6"
+                       "a"),
+              std::string::npos)
+        << cut;
+    EXPECT_NE(cut.find("aaa; rm -r x\"  Allow?"), std::string::npos) << cut;
+    // Both lines of an 80-column screen hold it.
+    EXPECT_EQ(text_columns(cut.c_str()), 2 * 79);
+}
+
 // With external functions on, a file whose formulas call @ext asks before any of them runs,
-// for get and merge alike, and the question names the line that asked. No turns external
+// for get and merge alike, and the question shows the line that asked. No turns external
 // functions off: the formula is kept and runs nothing.
 TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
     scratch_dir dir;
     std::string file = dir / "x.dat", touched = dir / "X";
     std::string line = "label A0 = @ext(\"touch '" + touched + "'; echo made\",1)";
-    ASSERT_GT(line.size(), 60u); // the question shows the first 60 characters
     spit(file, "let A1 = 5\n" + line + "\n");
     struct {
         read_mode mode;
@@ -543,20 +610,20 @@ TEST(ReadDataFile, ExternalFormulasAskBeforeRunning) {
     } cases[] = {{read_mode::merge, reply::no, false},
                  {read_mode::replace, reply::no, false},
                  {read_mode::merge, reply::yes, true},
-                 {read_mode::replace, reply::yes, true}};
+                 {read_mode::replace, reply::all, true}};
     for (const auto &k : cases) {
         fresh_sheet();
+        set_host_screen(25, 160);
         unlink(touched.c_str());
         extfun = 1;
         forget_host_record();
         queue_answer(k.answer);
         read_data_file(file.c_str(), k.mode);
         std::string what = std::string(k.mode == read_mode::replace ? "get, " : "merge, ") +
-                           (k.answer == reply::yes ? "yes" : "no");
+                           (k.answer == reply::no ? "no" : "yes");
         EXPECT_EQ(answers_left(), 0) << what;
         ASSERT_EQ(questions_asked().size(), 1u);
-        EXPECT_NE(questions_asked()[0].find("(" + line.substr(0, 60) + "...). Allow? (y,n)"),
-                  std::string::npos)
+        EXPECT_NE(questions_asked()[0].find(": " + line + "  Allow?"), std::string::npos)
             << questions_asked()[0];
         EXPECT_EQ(exists(touched), k.runs) << what;
         EXPECT_EQ(extfun, k.runs ? 1 : 0) << what;

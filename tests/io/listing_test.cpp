@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 #include "eval/eval.h"
@@ -129,6 +131,42 @@ TEST_F(Listing, LabelsAreMeasuredInColumns) {
     for (const std::string &row : rows)
         want += row + "\n";
     EXPECT_EQ(listing(0, 0, 7, 1), want);
+}
+
+// What write_listing gives a terminal (a pseudo-terminal in raw mode, so the bytes come back as
+// they were written).
+std::string listed_to_terminal(int first_row, int first_col, int last_row, int last_col) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+    FILE *terminal = fopen(ptsname(master), "w");
+    if (terminal == nullptr) return "no terminal";
+    termios mode;
+    tcgetattr(fileno(terminal), &mode);
+    cfmakeraw(&mode);
+    tcsetattr(fileno(terminal), TCSANOW, &mode);
+    write_listing(terminal, first_row, first_col, last_row, last_col);
+    fclose(terminal);
+    std::string got;
+    char block[512];
+    for (ssize_t n; (n = read(master, block, sizeof block)) > 0;)
+        got.append(block, static_cast<size_t>(n));
+    close(master);
+    return got;
+}
+
+// A listing to a terminal shows control characters as the screen does and keeps the columns
+// aligned by their stand-ins' width; a listing to a file keeps the bytes.
+TEST_F(Listing, ControlCharactersReachATerminalAsStandIns) {
+    text("A0", "Total\r", FLUSH_LEFT);
+    text("A1", "\x1b]0;pwned\x07", FLUSH_LEFT);
+    text("A2", "x\xc2\x85\xff", FLUSH_LEFT);
+    for (const char *name : {"B0", "B1", "B2"})
+        store_value(name, 350);
+    const std::string number = "    350.00";
+    EXPECT_EQ(listed_to_terminal(0, 0, 2, 1), "Total^M   " + number + "\n^[]0;pwned" + number +
+                                                  "\nx\xef\xbf\xbd?       " + number + "\n");
+    EXPECT_EQ(listing(0, 0, 2, 1), "Total\r    " + number + "\n\x1b]0;pwned\x07" + number +
+                                       "\nx\xc2\x85\xff       " + number + "\n");
 }
 
 // A mark at the start of a field joins the character before it, even when that character was

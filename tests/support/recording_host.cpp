@@ -67,6 +67,10 @@ reply ask_yes_no(const char *question) {
     return answer;
 }
 
+reply ask_this_or_all(const char *question) {
+    return ask_yes_no(question);
+}
+
 void fatal_error(const char *message) {
     fprintf(stderr, "%s\n", message);
     exit(1);

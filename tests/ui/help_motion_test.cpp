@@ -200,6 +200,7 @@ TEST(Prompt, YesNoAnswers) {
         {7, reply::cancelled, ""},
         {' ', reply::cancelled, "y or n response required"},
         {'x', reply::cancelled, "y or n response required"},
+        {'a', reply::cancelled, "y or n response required"},
     };
     for (auto &k : cases) {
         fresh_screen();
@@ -210,6 +211,33 @@ TEST(Prompt, YesNoAnswers) {
     }
     // With no keyboard left the question is cancelled.
     EXPECT_EQ(ask_yes_no("Again? "), reply::cancelled);
+}
+
+// A question about one of a series takes a for all of it. One longer than the top line goes on
+// over the message line, which shows its message again once the question is answered; the
+// question's control characters are shown, not obeyed.
+TEST(Prompt, ThisOrAllAnswersAndLongQuestions) {
+    struct {
+        int key;
+        reply answer;
+        const char *message;
+    } cases[] = {
+        {'y', reply::yes, "Earlier"},
+        {'a', reply::all, "Earlier"},
+        {'A', reply::all, "Earlier"},
+        {'n', reply::no, "Earlier"},
+        {'x', reply::cancelled, "y, a or n response required"},
+    };
+    const std::string question = "Run \x1b[2J" + std::string(70, 'c') + "|end? (y, a, n)";
+    for (auto &k : cases) {
+        fresh_screen();
+        show_status("Earlier");
+        vterm_push_key(k.key);
+        EXPECT_EQ(ask_this_or_all(question.c_str()), k.answer) << k.key;
+        EXPECT_STREQ(last_message(), k.message) << k.key;
+        EXPECT_EQ(screen_line(0), "Run ^[[2J" + std::string(70, 'c'));
+        EXPECT_EQ(screen_line(1), k.message);
+    }
 }
 
 } // namespace

@@ -210,6 +210,42 @@ TEST(Screen, LabelsAreMeasuredInColumns) {
     EXPECT_NE(screen_line(0).find("\"ab?-\""), std::string::npos) << screen_line(0);
 }
 
+// Control characters in a label are shown, never obeyed: a carriage return or backspaces
+// written raw would move the terminal's cursor and draw the rest of the label over the number
+// beside it. Their stand-ins take the columns they show in, so the number stays in its place.
+TEST(Screen, ControlCharactersShowAsStandIns) {
+    fresh_screen();
+    label_at("A0", "Total\r", FLUSH_LEFT);
+    label_at("A1", "a\tb\x1b[2J", FLUSH_LEFT);
+    label_at("A2", "x\x7fy\xc2\x9bz", FLUSH_LEFT);
+    label_at("A3", "\\\b");
+    for (const char *name : {"B0", "B1", "B2", "B3"})
+        number_at(name, 350);
+    cursor_away();
+    full_redraw++;
+    update_screen(false);
+    const std::string number = "    350.00";
+    EXPECT_EQ(screen_line(3), "0   Total^M   " + number);
+    EXPECT_EQ(screen_line(4), "1   a^Ib^[[2J " + number);
+    EXPECT_EQ(screen_line(5), "2   x^?y\xef\xbf\xbdz    " + number);
+    EXPECT_EQ(screen_line(6), "3   ^H^H^H^H^H" + number);
+    for (int line = 0; line < 25; line++)
+        for (char ch : screen_line(line))
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << line;
+    // The top line and the command line show them too, and the cursor counts their columns.
+    cursor_row = 1;
+    update_screen(false);
+    EXPECT_EQ(screen_line(0), "A1 (10 2 0) <\"a^Ib^[[2J\"");
+    snprintf(input_line, INPUT_LINE_SIZE, "label A0 = \"\r\x1b");
+    edit_pos = static_cast<int>(strlen(input_line));
+    update_screen(false);
+    EXPECT_EQ(screen_line(0).substr(3), "label A0 = \"^M^[");
+    int row, col;
+    term_get_cursor(row, col);
+    EXPECT_EQ(col, 3 + 12 + 4);
+    edit_pos = -1;
+}
+
 // The top line is cut at the screen's next-to-last column like any text: a wide character that
 // would cross it is left out. A repeated pattern of marks alone, which takes no room, fills its
 // column with blanks.
