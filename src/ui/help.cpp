@@ -1,4 +1,6 @@
 // The built-in help: sixteen screens of text, the overview first, the others chosen by letter.
+// The lines that describe keys come from the rows of the key tables, the lines of functions
+// from the function table.
 #include "ui/help.h"
 
 #include <cctype>
@@ -6,9 +8,22 @@
 #include "lang/functions_table.h"
 #include "model/globals.h"
 #include "ui/keyloop.h"
+#include "ui/line_editor.h"
+#include "ui/menus.h"
+#include "ui/prompt_keys.h"
 #include "ui/term.h"
 
 namespace {
+
+// A line of a screen written here, or the place where the lines of the keys described there go.
+struct help_item {
+    const char *text;
+    help_place keys = help_place::none;
+};
+
+constexpr help_item keys_of(help_place place) {
+    return {nullptr, place};
+}
 
 // Each screen is at most 23 lines of at most 75 characters, so that written at column 4 a
 // line never reaches the last column of an 80-column screen; the first line is blank.
@@ -58,139 +73,93 @@ const char *const toggles[] = {
     nullptr,
 };
 
-const char *const set_options[] = {
-    " ",
-    " C: Set Options",
-    " ",
-    "     S gives the line \"set \"; type one or more options and RETURN.",
-    "     Put ! before an option to turn it off.",
-    " ",
-    "     byrows        Recalculate row by row (the default).",
-    "     bycols        Recalculate column by column.",
-    "     iterations=n  Recalculate up to n times until values settle.",
-    "     tblstyle=xx   Style of T: 0, tbl, latex, slatex, tex, frame, csv, tsv.",
-    "     rndinfinity   @rnd and @round round halves up instead of to even.",
-    "     rowlimit=n    Last row for the down-a-row motion after RETURN.",
-    "     collimit=n    Last column for the right-a-column motion.",
-    "     craction=n    Motion after RETURN: 0 none, 1 down, 2 right.",
-    "     undomemory=n  Megabytes the undo history may hold (256).",
-    " ",
-    "     autocalc, numeric, prescale, extfun, cellcur and toprow set the",
-    "     options of the ^T menu.",
-    nullptr,
+const help_item set_options[] = {
+    {" "},
+    {" C: Set Options"},
+    {" "},
+    keys_of(help_place::set_line),
+    {"     Put ! before an option to turn it off."},
+    {" "},
+    {"     byrows        Recalculate row by row (the default)."},
+    {"     bycols        Recalculate column by column."},
+    {"     iterations=n  Recalculate up to n times until values settle."},
+    {"     tblstyle=xx   Style of T: 0, tbl, latex, slatex, tex, frame, csv, tsv."},
+    {"     rndinfinity   @rnd and @round round halves up instead of to even."},
+    {"     rowlimit=n    Last row for the down-a-row motion after RETURN."},
+    {"     collimit=n    Last column for the right-a-column motion."},
+    {"     craction=n    Motion after RETURN: 0 none, 1 down, 2 right."},
+    {"     undomemory=n  Megabytes the undo history may hold (256)."},
+    {" "},
+    {"     autocalc, numeric, prescale, extfun, cellcur and toprow set the"},
+    {"     options of the ^T menu."},
+    {nullptr},
 };
 
-const char *const movement[] = {
-    " ",
-    " D: Cell cursor movement (always OK):",
-    " ",
-    "     ^N ^P ^B ^F   Down, up, back, forward; the arrow keys do the same.",
-    "     ^E dir        To the end of a block of filled cells (dir: hjkl,",
-    "                   or ^B ^N ^P ^F), or to the start of the next block.",
-    " ",
-    " Cell cursor movement when no prompt is active:",
-    " ",
-    "     j k l h       Down, up, right, left.",
-    "     J K L H       About a screen down, up, right, left.",
-    "     SPACE TAB     Forward one column.  ^H  Back one column.",
-    "     ^             To row 0.        #   To the last filled row.",
-    "     0             To column A.     $   To the last filled column.",
-    "     w  b          To the next or previous filled cell.",
-    "     g             Go to a cell, a number, a text, or error/invalid.",
-    "     HOME          To cell A0.  PgDn PgUp  A screen down or up.",
-    " ",
-    "     A count typed first repeats the motion: 12j goes down 12 rows.",
-    "     ^U multiplies the count by 4.",
-    nullptr,
+const help_item movement[] = {
+    {" "},
+    {" D: Cell cursor movement (always OK):"},
+    {" "},
+    keys_of(help_place::move_anywhere),
+    {" "},
+    {" Cell cursor movement when no prompt is active:"},
+    {" "},
+    keys_of(help_place::move_sheet),
+    keys_of(help_place::move_goto),
+    keys_of(help_place::move_far),
+    {" "},
+    {"     A count typed first repeats the motion: 12j goes down 12 rows."},
+    keys_of(help_place::move_count),
+    {nullptr},
 };
 
-const char *const entry[] = {
-    " ",
-    " E: Cell entry and editing commands:",
-    " ",
-    "     =    Enter a number or formula:  let A0 = ...",
-    "     <    Enter a left-justified label.",
-    "     \"    Enter a centred label.",
-    "     >    Enter a right-justified label.",
-    "     e    Edit the cell's number or formula.",
-    "     E    Edit the cell's label.",
-    "     F    Give the cell a picture format, such as \"#,##0.00\".",
-    "     x    Clear the current cell (with a count, that many cells).",
-    "     m    Mark the current cell.",
-    "     c    Copy the marked cell here, references adjusted.",
-    "     + -  Add or subtract the count to the cell's number.",
-    "     u    Undo the last change (with a count, that many); U redoes.",
-    "     RETURN  Enter the command line (or open an empty one).",
-    " ",
-    "     In numeric mode (^T n) a digit, \".\", \"+\" or \"-\" starts a number;",
-    "     otherwise digits give a count and \".\" starts a number.",
-    "     An arrow key enters the number typed and then moves.",
-    nullptr,
+const help_item entry[] = {
+    {" "},
+    {" E: Cell entry and editing commands:"},
+    {" "},
+    keys_of(help_place::entry_line),
+    keys_of(help_place::entry_key),
+    {" "},
+    {"     In numeric mode (^T n) a digit, \".\", \"+\" or \"-\" starts a number;"},
+    {"     otherwise digits give a count and \".\" starts a number."},
+    {"     An arrow key enters the number typed and then moves."},
+    {nullptr},
 };
 
-const char *const line_editor[] = {
-    " ",
-    " F: Line Editor",
-    " ",
-    "     The line is typed in insert mode; ESC changes to edit mode, where:",
-    " ",
-    "     h l SPACE ^H  Left, right.      0 $   To the start, the end.",
-    "     w b           Word forward, back.  f c, t c  To (before) character c.",
-    "     i a           Insert before, after the cursor.  I A  At start, end.",
-    "     x X           Delete the character under, before the cursor.",
-    "     r c           Replace one character by c.   R  Replace mode.",
-    "     D             Delete to the end of the line.",
-    "     d m  c m      Delete (change) to the motion m: b f h l t w.",
-    "     u             Undo the last change.   .  Repeat the last change.",
-    "     k -  j +      Older, newer line of the history (the last 10 lines).",
-    "     / text        Search the history for text.   n  Search again.",
-    "     RETURN        Enter the line.   ESC q  Abandon the line.",
-    " ",
-    "     ^V ^W ^A insert the cell's name, formula or value while typing.",
-    nullptr,
+const help_item line_editor[] = {
+    {" "},     {" F: Line Editor"},
+    {" "},     {"     The line is typed in insert mode; ESC changes to edit mode, where:"},
+    {" "},     keys_of(help_place::editor),
+    {" "},     keys_of(help_place::editor_typing),
+    {nullptr},
 };
 
-const char *const files[] = {
-    " ",
-    " G: File commands:",
-    " ",
-    "     G    Get a spreadsheet from a file, replacing the current one.",
-    "     M    Merge a file's cells into the current spreadsheet.",
-    "     R    Merge a macro file from the macro directory (set with D).",
-    "     D    Set the macro directory.",
-    "     P    Put (save) the spreadsheet or a range to a file.",
-    "     W    Write a range as plain text, as it shows on the screen.",
-    "     T    Write a range as a table for tbl, LaTeX, SLaTeX, TeX or a",
-    "          frame document (style chosen with set tblstyle).",
-    " ",
-    "     A file name starting with ~ is in your home directory; with * it is",
-    "     in the macro directory.",
-    "     A file name starting with | is a command line: P, W and T send the",
-    "     output to that program instead of a file, as in  |lpr.",
-    "     A file about to be overwritten is first kept as #name~.",
-    nullptr,
+const help_item files[] = {
+    {" "},
+    {" G: File commands:"},
+    {" "},
+    keys_of(help_place::files),
+    {" "},
+    {"     A file name starting with ~ is in your home directory; with * it is"},
+    {"     in the macro directory."},
+    {"     A file name starting with | is a command line: P, W and T send the"},
+    {"     output to that program instead of a file, as in  |lpr."},
+    {"     A file about to be overwritten is first kept as #name~."},
+    {nullptr},
 };
 
-const char *const rows_columns[] = {
-    " ",
-    " H: Row and column commands:",
-    " ",
-    "     ir, ic    Insert a new empty row (column).",
-    "     ar, ac    Append a copy of the current row (column) after it.",
-    "     dr, dc    Delete the current row (column).",
-    "     pr, pc    Pull deleted cells back as new rows (columns).",
-    "     pm        Pull deleted cells back over the current cells.",
-    "     vr, vc    Keep the values of a row (column), dropping formulas.",
-    "     zr, zc    Hide (zap) the current row (column).",
-    "     sr, sc    Show hidden rows (columns).",
-    "     f         Set the format of a column: width, precision, kind.",
-    " ",
-    "     A count before the command repeats it over that many rows or columns.",
-    "     References in formulas follow the cells they point at when rows and",
-    "     columns move; a $ before a column letter or row number keeps that",
-    "     part fixed when a formula is copied.",
-    "     @myrow and @mycol give the row and column of the cell computing.",
-    nullptr,
+const help_item rows_columns[] = {
+    {" "},
+    {" H: Row and column commands:"},
+    {" "},
+    keys_of(help_place::rows_columns),
+    keys_of(help_place::column_format),
+    {" "},
+    {"     A count before the command repeats it over that many rows or columns."},
+    {"     References in formulas follow the cells they point at when rows and"},
+    {"     columns move; a $ before a column letter or row number keeps that"},
+    {"     part fixed when a formula is copied."},
+    {"     @myrow and @mycol give the row and column of the cell computing."},
+    {nullptr},
 };
 
 const char *const ranges[] = {
@@ -210,23 +179,8 @@ const char *const ranges[] = {
     nullptr,
 };
 
-const char *const miscellaneous[] = {
-    " ",
-    " J: Miscellaneous commands:",
-    " ",
-    "     Q q ^C    Quit (you are asked about unsaved changes).",
-    "     ^G ESC    Abandon the command line.",
-    "     ?         Help.",
-    "     !         Run a shell command (!! repeats the last one).",
-    "     ^L        Redraw the screen.",
-    "     ^R        Highlight the cells holding numbers, until the next key.",
-    "     ^X        Highlight the cells holding formulas, until the next key.",
-    "     @         Recalculate now.",
-    "     ^V        Type the current cell's name into the command line.",
-    "     ^W        Type the current cell's formula into the command line.",
-    "     ^A        Type the current cell's value into the command line.",
-    "     TAB       Point at a range for the command line (see I).",
-    nullptr,
+const help_item miscellaneous[] = {
+    {" "}, {" J: Miscellaneous commands:"}, {" "}, keys_of(help_place::misc), {nullptr},
 };
 
 const char *const expressions[] = {
@@ -251,6 +205,55 @@ const char *const expressions[] = {
     nullptr,
 };
 
+// A screen holds at most this many lines and its terminating null.
+constexpr int SCREEN_LINES = 23;
+
+// The lines of a screen as it is filled; lines beyond a screen are dropped.
+struct screen_lines {
+    const char **screen;
+    int n = 0;
+
+    void add(const char *line) {
+        if (n < SCREEN_LINES) screen[n++] = line;
+    }
+    bool holds(const char *line) const {
+        for (int i = 0; i < n; i++)
+            if (screen[i] == line) return true;
+        return false;
+    }
+    // A line several keys share is drawn at the first of them.
+    void add_key(const key_help &h, help_place place) {
+        if (h.place != place || h.line == nullptr || holds(h.line)) return;
+        add(h.line);
+        if (h.more != nullptr) add(h.more);
+    }
+    void end() { screen[n] = nullptr; }
+};
+
+void add_keys(screen_lines &out, help_place place) {
+    for (size_t i = 0; i < sheet_key_count; i++)
+        for (const key_help &h : sheet_keys[i].help)
+            out.add_key(h, place);
+    for (size_t i = 0; i < prompt_key_count; i++)
+        out.add_key(prompt_keys[i].help, place);
+    for (size_t i = 0; i < line_command_count; i++)
+        out.add_key(line_commands[i].help, place);
+    for (size_t i = 0; i < edit_key_count; i++)
+        out.add_key(edit_keys[i].help, place);
+}
+
+void fill_key_screen(const char **screen, const help_item *items) {
+    screen_lines out{screen};
+    for (const help_item *item = items; item->text != nullptr || item->keys != help_place::none;
+         item++) {
+        if (item->text != nullptr)
+            out.add(item->text);
+        else
+            add_keys(out, item->keys);
+    }
+    out.end();
+}
+
 // The screens of functions: a head, the lines of the functions' rows for that screen in the
 // order of the table, and a tail.
 const char *const range_head[] = {" ", " L: Range functions:", " ", nullptr};
@@ -270,9 +273,13 @@ const char *const dates_tail[] = {" ", "     A date can be typed as day_month_ye
                                   "     Times are shown in the local time zone.", nullptr};
 const char *const no_lines[] = {nullptr};
 
-// A screen holds at most this many lines and its terminating null.
-constexpr int SCREEN_LINES = 23;
-
+const char *set_options_screen[SCREEN_LINES + 1];
+const char *movement_screen[SCREEN_LINES + 1];
+const char *entry_screen[SCREEN_LINES + 1];
+const char *line_editor_screen[SCREEN_LINES + 1];
+const char *files_screen[SCREEN_LINES + 1];
+const char *rows_columns_screen[SCREEN_LINES + 1];
+const char *miscellaneous_screen[SCREEN_LINES + 1];
 const char *range_functions[SCREEN_LINES + 1];
 const char *numeric_functions[SCREEN_LINES + 1];
 const char *string_functions[SCREEN_LINES + 1];
@@ -281,25 +288,29 @@ const char *dates[SCREEN_LINES + 1];
 
 void fill_function_screen(const char **screen, const char *const *head, function_help group,
                           const char *const *tail) {
-    int n = 0;
-    auto add = [&](const char *line) {
-        if (n < SCREEN_LINES) screen[n++] = line;
-    };
+    screen_lines out{screen};
     for (int i = 0; head[i] != nullptr; i++)
-        add(head[i]);
+        out.add(head[i]);
     for (int i = 0; i < function_count; i++) {
         const function_info &f = function_table[i];
         if (f.screen != group) continue;
         for (const char *line : f.help)
-            if (line != nullptr) add(line);
+            if (line != nullptr) out.add(line);
     }
     for (int i = 0; tail[i] != nullptr; i++)
-        add(tail[i]);
-    screen[n] = nullptr;
+        out.add(tail[i]);
+    out.end();
 }
 
-// The function table is constant data, ready before any screen is filled.
-const bool function_screens_filled = [] {
+// The key and function tables are constant data, ready before any screen is filled.
+const bool screens_filled = [] {
+    fill_key_screen(set_options_screen, set_options);
+    fill_key_screen(movement_screen, movement);
+    fill_key_screen(entry_screen, entry);
+    fill_key_screen(line_editor_screen, line_editor);
+    fill_key_screen(files_screen, files);
+    fill_key_screen(rows_columns_screen, rows_columns);
+    fill_key_screen(miscellaneous_screen, miscellaneous);
     fill_function_screen(range_functions, range_head, HELP_RANGE, range_tail);
     fill_function_screen(numeric_functions, numeric_head, HELP_NUMERIC, no_lines);
     fill_function_screen(string_functions, string_head, HELP_STRING, string_tail);
@@ -311,9 +322,21 @@ const bool function_screens_filled = [] {
 } // namespace
 
 const char *const *const help_screens[16] = {
-    overview,    toggles,         set_options,       movement,         entry,
-    line_editor, files,           rows_columns,      ranges,           miscellaneous,
-    expressions, range_functions, numeric_functions, string_functions, financial,
+    overview,
+    toggles,
+    set_options_screen,
+    movement_screen,
+    entry_screen,
+    line_editor_screen,
+    files_screen,
+    rows_columns_screen,
+    ranges,
+    miscellaneous_screen,
+    expressions,
+    range_functions,
+    numeric_functions,
+    string_functions,
+    financial,
     dates,
 };
 

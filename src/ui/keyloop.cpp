@@ -129,98 +129,89 @@ void enter_number_first() {
     number_entry = false;
 }
 
-void control_key(int key) {
-    int count = loop.count;
-    switch (key) {
-    case ctrl('A'): {
-        cell *p = cell_if_any(cursor_row, cursor_col);
-        if (edit_pos > 0 && p != nullptr && (p->flags & HAS_VALUE)) {
-            char buf[512];
-            snprintf(buf, sizeof buf, "%.*f", column_precision[cursor_col], p->value);
-            insert_text(buf);
-        }
-        break;
-    }
-    case ctrl('B'):
-        enter_number_first();
-        back_cols(count);
-        break;
-    case ctrl('C'): loop.running = false; break;
-    case ctrl('D'): editor_key(key); break;
-    case ctrl('E'): end_of_block(); break;
-    case ctrl('F'):
-        enter_number_first();
-        forward_cols(count);
-        break;
-    case ctrl('G'):
-        range_selecting = false;
-        number_entry = false;
-        edit_pos = -1;
-        clear_message();
-        break;
-    case ctrl('H'):
-    case KEY_DEL:
-        if (edit_pos >= 0)
-            editor_key(KEY_CTRL_H);
-        else
-            back_cols(count);
-        break;
-    case ctrl('I'):
-        if (edit_pos < 0) {
-            forward_cols(count);
-        } else if (!range_selecting) {
-            start_range_pointing();
-            edit_pos = static_cast<int>(strlen(input_line));
-        } else {
-            insert_pointed_range();
-            insert_text(" ");
-            range_selecting = false;
-        }
-        break;
-    case ctrl('J'):
-    case ctrl('M'):
-        number_entry = false;
-        editor_key(KEY_CTRL_M);
-        after_new_line();
-        break;
-    case ctrl('L'): redraw_all(); break;
-    case ctrl('N'):
-        enter_number_first();
-        forward_rows(count);
-        break;
-    case ctrl('P'):
-        enter_number_first();
-        back_rows(count);
-        break;
-    case ctrl('Q'):
-    case ctrl('S'): break;
-    case ctrl('R'):
-        show_value_cells = true;
-        redraw_all();
-        break;
-    case ctrl('T'): toggle_menu(); break;
-    case ctrl('U'):
-        loop.pending_count = count > COUNT_LIMIT / 4 ? COUNT_LIMIT : count * 4;
-        loop.pending_state = 1;
-        break;
-    case ctrl('V'):
-        if (edit_pos > 0) insert_text(cursor_name());
-        break;
-    case ctrl('W'):
-        if (edit_pos > 0) insert_text(formula_text(cursor_row, cursor_col).c_str());
-        break;
-    case ctrl('X'):
-        full_redraw++;
-        show_formulas = true;
-        term_repaint_all();
-        break;
-    case KEY_ESC: editor_key(key); break;
-    default: show_message("No such command (^%c)", key + 64); break;
+// ctrl-A, ctrl-V and ctrl-W type what the cursor cell holds into a line begun.
+void type_cell_value(int, int) {
+    cell *p = cell_if_any(cursor_row, cursor_col);
+    if (edit_pos > 0 && p != nullptr && (p->flags & HAS_VALUE)) {
+        char buf[512];
+        snprintf(buf, sizeof buf, "%.*f", column_precision[cursor_col], p->value);
+        insert_text(buf);
     }
 }
 
-// "+" and "-" on the sheet add or subtract the count from the cursor cell's number.
-void increment(int key) {
+void type_cell_name(int, int) {
+    if (edit_pos > 0) insert_text(cursor_name());
+}
+
+void type_cell_formula(int, int) {
+    if (edit_pos > 0) insert_text(formula_text(cursor_row, cursor_col).c_str());
+}
+
+void abandon_line(int, int) {
+    range_selecting = false;
+    number_entry = false;
+    edit_pos = -1;
+    clear_message();
+}
+
+// Backspace edits the open line, else moves back like h.
+void back_space(int, int count) {
+    if (edit_pos >= 0)
+        editor_key(KEY_CTRL_H);
+    else
+        back_cols(count);
+}
+
+// TAB moves on the sheet; with a line open it starts pointing at a range, and a second TAB
+// puts the range pointed at into the line.
+void tab(int, int count) {
+    if (edit_pos < 0) {
+        forward_cols(count);
+    } else if (!range_selecting) {
+        start_range_pointing();
+        edit_pos = static_cast<int>(strlen(input_line));
+    } else {
+        insert_pointed_range();
+        insert_text(" ");
+        range_selecting = false;
+    }
+}
+
+void enter_line(int, int) {
+    number_entry = false;
+    editor_key(KEY_CTRL_M);
+    after_new_line();
+}
+
+void multiply_count(int, int count) {
+    loop.pending_count = count > COUNT_LIMIT / 4 ? COUNT_LIMIT : count * 4;
+    loop.pending_state = 1;
+}
+
+void quit(int, int) {
+    loop.running = false;
+}
+
+void recalculate_now(int, int) {
+    depend_mark_all();
+    recalc_all();
+    recalc_pending = 0;
+    loop.values_changed = true;
+}
+
+// A number typed on the sheet opens a let line for the cursor cell.
+void start_number(int key) {
+    prompt_with("let %s = %c", cursor_name(), key);
+    number_entry = true;
+}
+
+// "+" and "-" on the sheet add or subtract the count from the cursor cell's number; in numeric
+// mode they start a number instead.
+void increment(int key, int count) {
+    if (numeric) {
+        if (!refuse_if_locked(cursor_row, cursor_col)) start_number(key);
+        return;
+    }
     cell *p = cell_if_any(cursor_row, cursor_col);
     if (p == nullptr) {
         loop.keep_count = true;
@@ -235,9 +226,8 @@ void increment(int key) {
     if (refuse_if_locked(cursor_row, cursor_col)) return;
     full_redraw++;
     sheet_modified++;
-    journal_describe("let %s", cursor_name());
     journal_cell(p);
-    p->value += key == '+' ? loop.count : -loop.count;
+    p->value += key == '+' ? count : -count;
     depend_cell_changed(cursor_row, cursor_col);
 }
 
@@ -287,82 +277,574 @@ void previous_filled_cell(int count) {
     }
 }
 
-// Keys that start a command line for the cursor cell do nothing on a locked cell.
-bool locked_here() {
-    return refuse_if_locked(cursor_row, cursor_col);
+void last_filled_row(int, int) {
+    cursor_row = table_rows - 1;
+    while (cursor_row > 0 && !occupied(cursor_row, cursor_col))
+        cursor_row--;
 }
 
-void sheet_key(int key) {
-    int count = loop.count;
-    if (open_prompt_key(key, count)) return;
-    switch (key) {
-    case ' ':
-    case 'l': forward_cols(count); break;
-    case 'h': back_cols(count); break;
-    case 'j': forward_rows(count); break;
-    case 'k': back_rows(count); break;
-    case TERM_KEY_HOME:
-        cursor_row = cursor_col = 0;
-        full_redraw++;
-        break;
-    case '^': cursor_row = 0; break;
-    case '#':
-        cursor_row = table_rows - 1;
-        while (cursor_row > 0 && !occupied(cursor_row, cursor_col))
-            cursor_row--;
-        break;
-    case '$':
-        cursor_col = table_cols - 1;
-        while (cursor_col > 0 && !occupied(cursor_row, cursor_col))
-            cursor_col--;
-        break;
-    case 'w': next_filled_cell(count); break;
-    case 'b': previous_filled_cell(count); break;
-    case 'H': back_cols(cursor_col - first_shown_col + 2); break;
-    case 'L': forward_cols(shown_cols - (cursor_col - first_shown_col) + 1); break;
-    case 'J':
-    case TERM_KEY_NPAGE: forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); break;
-    case 'K':
-    case TERM_KEY_PPAGE: back_rows(cursor_row - first_shown_row + 4); break;
-    case '/': range_menu(); break;
-    case 'a':
-    case 'd':
-    case 'i':
-    case 'p':
-    case 's':
-    case 'v':
-    case 'z': row_column_menu(key, count); break;
-    case 'x': clear_cells(count); break;
-    case 'm':
-        mark_row = cursor_row;
-        mark_col = cursor_col;
-        break;
-    case 'c': copy_from_mark(count); break;
-    case 'u': undo_steps(count); break;
-    case 'U': redo_steps(count); break;
-    case '@':
-        depend_mark_all();
-        recalc_all();
-        recalc_pending = 0;
-        loop.values_changed = true;
-        break;
-    case '?': help(); break;
-    case '!': shell_escape(); break;
-    case 'q':
-    case 'Q': loop.running = false; break;
-    case ':': break;
-    default:
-        if ((key >= '0' && key <= '9') || key == '.' || (numeric && (key == '+' || key == '-'))) {
-            if (!locked_here()) {
-                prompt_with("let %s = %c", cursor_name(), key);
-                number_entry = true;
-            }
-        } else if (key < 128) {
-            show_message("No such command (%c)", key);
-        }
-        // Bytes of non-ASCII text typed on the sheet have no command.
-        break;
+void last_filled_column(int, int) {
+    cursor_col = table_cols - 1;
+    while (cursor_col > 0 && !occupied(cursor_row, cursor_col))
+        cursor_col--;
+}
+
+// The lines of the help screens that several keys share.
+constexpr const char *arrows_help =
+    "     ^N ^P ^B ^F   Down, up, back, forward; the arrow keys do the same.";
+constexpr const char *vi_keys_help = "     j k l h       Down, up, right, left.";
+constexpr const char *screen_keys_help = "     J K L H       About a screen down, up, right, left.";
+constexpr const char *space_tab_help =
+    "     SPACE TAB     Forward one column.  ^H  Back one column.";
+constexpr const char *row_ends_help =
+    "     ^             To row 0.        #   To the last filled row.";
+constexpr const char *filled_cell_help = "     w  b          To the next or previous filled cell.";
+constexpr const char *home_page_help =
+    "     HOME          To cell A0.  PgDn PgUp  A screen down or up.";
+constexpr const char *plus_minus_help = "     + -  Add or subtract the count to the cell's number.";
+constexpr const char *undo_help =
+    "     u    Undo the last change (with a count, that many); U redoes.";
+constexpr const char *quit_help = "     Q q ^C    Quit (you are asked about unsaved changes).";
+constexpr const char *abandon_help = "     ^G ESC    Abandon the command line.";
+constexpr const char *typing_help =
+    "     ^V ^W ^A insert the cell's name, formula or value while typing.";
+
+constexpr key_help no_help = {help_place::none, nullptr, nullptr};
+
+} // namespace
+
+// The order of the rows is the order of their lines on the help screens.
+constinit const sheet_key sheet_keys[] = {
+    {ctrl('N'),
+     [](int, int n) {
+         enter_number_first();
+         forward_rows(n);
+     },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_anywhere, arrows_help, nullptr}, no_help}},
+    {ctrl('P'),
+     [](int, int n) {
+         enter_number_first();
+         back_rows(n);
+     },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_anywhere, arrows_help, nullptr}, no_help}},
+    {ctrl('B'),
+     [](int, int n) {
+         enter_number_first();
+         back_cols(n);
+     },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_anywhere, arrows_help, nullptr}, no_help}},
+    {ctrl('F'),
+     [](int, int n) {
+         enter_number_first();
+         forward_cols(n);
+     },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_anywhere, arrows_help, nullptr}, no_help}},
+    {ctrl('E'),
+     [](int, int) { end_of_block(); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_anywhere,
+       "     ^E dir        To the end of a block of filled cells (dir: hjkl,",
+       "                   or ^B ^N ^P ^F), or to the start of the next block."},
+      no_help}},
+
+    {'j',
+     [](int, int n) { forward_rows(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, vi_keys_help, nullptr}, no_help}},
+    {'k',
+     [](int, int n) { back_rows(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, vi_keys_help, nullptr}, no_help}},
+    {'l',
+     [](int, int n) { forward_cols(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, vi_keys_help, nullptr}, no_help}},
+    {'h',
+     [](int, int n) { back_cols(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, vi_keys_help, nullptr}, no_help}},
+    {'J',
+     [](int, int) { forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, screen_keys_help, nullptr}, no_help}},
+    {'K',
+     [](int, int) { back_rows(cursor_row - first_shown_row + 4); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, screen_keys_help, nullptr}, no_help}},
+    {'L',
+     [](int, int) { forward_cols(shown_cols - (cursor_col - first_shown_col) + 1); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, screen_keys_help, nullptr}, no_help}},
+    {'H',
+     [](int, int) { back_cols(cursor_col - first_shown_col + 2); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, screen_keys_help, nullptr}, no_help}},
+    {' ',
+     [](int, int n) { forward_cols(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, space_tab_help, nullptr}, no_help}},
+    {ctrl('H'),
+     back_space,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, space_tab_help, nullptr}, no_help}},
+    {KEY_DEL,
+     back_space,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'^',
+     [](int, int) { cursor_row = 0; },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, row_ends_help, nullptr}, no_help}},
+    {'#',
+     last_filled_row,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, row_ends_help, nullptr}, no_help}},
+    {'$',
+     last_filled_column,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, "     0             To column A.     $   To the last filled column.",
+       nullptr},
+      no_help}},
+    {'w',
+     [](int, int n) { next_filled_cell(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, filled_cell_help, nullptr}, no_help}},
+    {'b',
+     [](int, int n) { previous_filled_cell(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, filled_cell_help, nullptr}, no_help}},
+    {TERM_KEY_HOME,
+     [](int, int) {
+         cursor_row = cursor_col = 0;
+         full_redraw++;
+     },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_far, home_page_help, nullptr}, no_help}},
+    {TERM_KEY_NPAGE,
+     [](int, int) { forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_far, home_page_help, nullptr}, no_help}},
+    {TERM_KEY_PPAGE,
+     [](int, int) { back_rows(cursor_row - first_shown_row + 4); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_far, home_page_help, nullptr}, no_help}},
+    {ctrl('U'),
+     multiply_count,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_count, "     ^U multiplies the count by 4.", nullptr}, no_help}},
+
+    {'x',
+     [](int, int n) { clear_cells(n); },
+     true,
+     lock_rule::by_command,
+     step_name::run_by_order,
+     "erase",
+     {{help_place::entry_key, "     x    Clear the current cell (with a count, that many cells).",
+       nullptr},
+      no_help}},
+    {'m',
+     [](int, int) {
+         mark_row = cursor_row;
+         mark_col = cursor_col;
+     },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::entry_key, "     m    Mark the current cell.", nullptr}, no_help}},
+    {'c',
+     [](int, int n) { copy_from_mark(n); },
+     true,
+     lock_rule::by_command,
+     step_name::run_along_row,
+     "copy",
+     {{help_place::entry_key, "     c    Copy the marked cell here, references adjusted.", nullptr},
+      no_help}},
+    {'+',
+     increment,
+     true,
+     lock_rule::by_command,
+     step_name::cursor_cell,
+     "let",
+     {{help_place::entry_key, plus_minus_help, nullptr}, no_help}},
+    {'-',
+     increment,
+     true,
+     lock_rule::by_command,
+     step_name::cursor_cell,
+     "let",
+     {{help_place::entry_key, plus_minus_help, nullptr}, no_help}},
+    {'.',
+     [](int key, int) { start_number(key); },
+     false,
+     lock_rule::refused,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'u',
+     [](int, int n) { undo_steps(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::entry_key, undo_help, nullptr}, no_help}},
+    {'U',
+     [](int, int n) { redo_steps(n); },
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::entry_key, undo_help, nullptr}, no_help}},
+    {ctrl('M'),
+     enter_line,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::entry_key, "     RETURN  Enter the command line (or open an empty one).",
+       nullptr},
+      no_help}},
+    {ctrl('J'),
+     enter_line,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'a',
+     row_column_menu,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'d',
+     row_column_menu,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'i',
+     row_column_menu,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'p',
+     row_column_menu,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'s',
+     row_column_menu,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'v',
+     row_column_menu,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'z',
+     row_column_menu,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {'/',
+     [](int, int) { range_menu(); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {ctrl('T'),
+     [](int, int) { toggle_menu(); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+
+    {'Q',
+     quit,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, quit_help, nullptr}, no_help}},
+    {'q',
+     quit,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, quit_help, nullptr}, no_help}},
+    {ctrl('C'),
+     quit,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, quit_help, nullptr}, no_help}},
+    {ctrl('G'),
+     abandon_line,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, abandon_help, nullptr}, no_help}},
+    {KEY_ESC,
+     [](int key, int) { editor_key(key); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, abandon_help, nullptr}, no_help}},
+    {'?',
+     [](int, int) { help(); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     ?         Help.", nullptr}, no_help}},
+    {'!',
+     [](int, int) { shell_escape(); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     !         Run a shell command (!! repeats the last one).", nullptr},
+      no_help}},
+    {ctrl('L'),
+     [](int, int) { redraw_all(); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     ^L        Redraw the screen.", nullptr}, no_help}},
+    {ctrl('R'),
+     [](int, int) {
+         show_value_cells = true;
+         redraw_all();
+     },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     ^R        Highlight the cells holding numbers, until the next key.",
+       nullptr},
+      no_help}},
+    {ctrl('X'),
+     [](int, int) {
+         full_redraw++;
+         show_formulas = true;
+         term_repaint_all();
+     },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     ^X        Highlight the cells holding formulas, until the next key.",
+       nullptr},
+      no_help}},
+    {'@',
+     recalculate_now,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     @         Recalculate now.", nullptr}, no_help}},
+    {ctrl('V'),
+     type_cell_name,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     ^V        Type the current cell's name into the command line.",
+       nullptr},
+      {help_place::editor_typing, typing_help, nullptr}}},
+    {ctrl('W'),
+     type_cell_formula,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     ^W        Type the current cell's formula into the command line.",
+       nullptr},
+      {help_place::editor_typing, typing_help, nullptr}}},
+    {ctrl('A'),
+     type_cell_value,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     ^A        Type the current cell's value into the command line.",
+       nullptr},
+      {help_place::editor_typing, typing_help, nullptr}}},
+    // After ^A on the miscellaneous screen; its movement line is SPACE's.
+    {ctrl('I'),
+     tab,
+     true,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::move_sheet, space_tab_help, nullptr},
+      {help_place::misc, "     TAB       Point at a range for the command line (see I).",
+       nullptr}}},
+
+    {ctrl('D'),
+     [](int key, int) { editor_key(key); },
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    // Flow control, should the terminal pass it on.
+    {ctrl('Q'),
+     [](int, int) {},
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {ctrl('S'),
+     [](int, int) {},
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+    {':',
+     [](int, int) {},
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {no_help, no_help}},
+};
+const size_t sheet_key_count = sizeof sheet_keys / sizeof sheet_keys[0];
+
+const sheet_key *find_sheet_key(int key) {
+    for (const sheet_key &k : sheet_keys)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
+namespace {
+
+// The cells from the cursor's, count of them along its row or down its column.
+void describe_run(const char *word, bool along_row, int count) {
+    int last_row = along_row ? cursor_row : cursor_row + count - 1;
+    int last_col = along_row ? cursor_col + count - 1 : cursor_col;
+    if (last_row >= MAX_ROWS) last_row = MAX_ROWS - 1;
+    if (last_col >= MAX_COLS) last_col = MAX_COLS - 1;
+    journal_describe("%s %s", word, range_name(cursor_row, cursor_col, last_row, last_col));
+}
+
+// A step that changes nothing leaves no trace, so the name may be given before the key acts.
+void name_step(const sheet_key &k, int count) {
+    switch (k.step) {
+    case step_name::by_command: break;
+    case step_name::cursor_cell: journal_describe("%s %s", k.step_word, cursor_name()); break;
+    case step_name::run_by_order: describe_run(k.step_word, calc_order == BY_ROWS, count); break;
+    case step_name::run_along_row: describe_run(k.step_word, true, count); break;
     }
+}
+
+void run_sheet_key(const sheet_key &k, int key) {
+    if (k.lock == lock_rule::refused && refuse_if_locked(cursor_row, cursor_col)) return;
+    int count = k.takes_count ? loop.count : 1;
+    name_step(k, count);
+    k.run(key, count);
 }
 
 bool is_count_digit(int key) {
@@ -385,8 +867,11 @@ void count_digit(int digit) {
 }
 
 void dispatch(int key) {
-    if (key < 128 && (key < 32 || key == KEY_DEL)) {
-        control_key(key);
+    if (is_control_key(key)) {
+        if (const sheet_key *k = find_sheet_key(key))
+            run_sheet_key(*k, key);
+        else
+            show_message("No such command (^%c)", key + 64);
         return;
     }
     if (is_count_digit(key)) {
@@ -402,11 +887,13 @@ void dispatch(int key) {
         editor_key(key);
         return;
     }
-    if (!numeric && (key == '+' || key == '-')) {
-        increment(key);
-        return;
-    }
-    sheet_key(key);
+    if (open_prompt_key(key, loop.count)) return;
+    // A digit that is no count starts a number, as "." does.
+    if (const sheet_key *k = find_sheet_key(key >= '0' && key <= '9' ? '.' : key))
+        run_sheet_key(*k, key);
+    else if (key < 128)
+        show_message("No such command (%c)", key);
+    // Bytes of non-ASCII text typed on the sheet have no command.
 }
 
 void recalculate_if_due() {

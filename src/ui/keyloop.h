@@ -1,7 +1,10 @@
 // The key loop: recalculate when due, update the screen, read a key, act on it. Also the
 // state the keys leave behind for the screen, the line editor and the menus.
 #pragma once
+#include <cstddef>
 #include <functional>
+
+#include "ui/help.h"
 
 // Runs until a quit key is typed (or no key can be read any more), then returns.
 void run_key_loop();
@@ -36,6 +39,41 @@ constexpr int ctrl(int letter) {
     return letter & 0x1f;
 }
 constexpr int KEY_DEL = 0x7f;
+
+// Whether a locked cursor cell keeps a key from acting.
+enum class lock_rule {
+    none,       // the key changes no cell
+    refused,    // a locked cursor cell refuses the key before it acts
+    by_command, // the command refuses each locked cell it would change, as it reaches it
+};
+
+// How the undo step of a key is named: its word and the cells it reaches.
+enum class step_name {
+    by_command,    // by what the key runs: a command line, a menu row, an option, or no step
+    cursor_cell,   // "let B3"
+    run_by_order,  // count cells from the cursor in the calculation order: "erase A0:C0"
+    run_along_row, // count cells from the cursor along its row: "copy B3:D3"
+};
+
+// A key of the sheet that acts at once (the keys that open a command line are prompt_keys).
+// Control keys act whether or not a command line is open; the others only on the sheet.
+struct sheet_key {
+    int key;
+    void (*run)(int key, int count);
+    bool takes_count; // else the key runs with a count of 1 (the count typed is used up)
+    lock_rule lock;
+    step_name step;
+    const char *step_word;
+    key_help help[2];
+};
+extern const sheet_key sheet_keys[];
+extern const size_t sheet_key_count;
+// The row of the key, or null.
+const sheet_key *find_sheet_key(int key);
+// A control key, whose row acts whether or not a command line is open.
+constexpr bool is_control_key(int key) {
+    return key >= 0 && key < 128 && (key < 32 || key == KEY_DEL);
+}
 
 // Writes the start of a command into input_line and opens it in insert mode with the cursor
 // at its end, for the user to complete.

@@ -427,117 +427,170 @@ void last_char() {
     edit_pos = length > 0 ? previous_char(length) : 0;
 }
 
-// Edit mode: motions, changes (saved for undo first), history and the mode switches.
+void left() {
+    if (edit_pos > 0) edit_pos = previous_char(edit_pos);
+}
+
+void right() {
+    if (next_char(edit_pos) < line_length()) edit_pos = next_char(edit_pos);
+}
+
+void to_char() {
+    int found = find_char(argument_key());
+    if (found >= 0) edit_pos = found;
+}
+
+void before_char() {
+    int found = find_char(argument_key());
+    if (found >= 0) {
+        if (found > 0 && found != edit_pos) found = previous_char(found);
+        edit_pos = found;
+    }
+}
+
+// r: the character typed, all of its bytes, takes the place of the one under the cursor.
+void replace_char() {
+    int c = argument_key();
+    if (c > 0 && c < 256) {
+        int at = edit_pos < 0 ? 0 : edit_pos;
+        overwrite_char(c);
+        for (int more = bytes_following(c); more > 0; more--) {
+            int next = argument_key();
+            if (next < 0 || !continues_character(next)) break;
+            insert_char(next);
+        }
+        edit_pos = at;
+    }
+}
+
+void delete_to_end() {
+    input_line[edit_pos] = '\0';
+    if (edit_pos > 0) edit_pos = previous_char(edit_pos);
+}
+
+void newer_line() {
+    step_newer();
+    show_history_line();
+}
+
+void older_line() {
+    step_older();
+    show_history_line();
+}
+
+// The lines of the help screen that several keys share.
+constexpr const char *left_right_help =
+    "     h l SPACE ^H  Left, right.      0 $   To the start, the end.";
+constexpr const char *word_char_help =
+    "     w b           Word forward, back.  f c, t c  To (before) character c.";
+constexpr const char *insert_help =
+    "     i a           Insert before, after the cursor.  I A  At start, end.";
+constexpr const char *delete_char_help =
+    "     x X           Delete the character under, before the cursor.";
+constexpr const char *replace_help =
+    "     r c           Replace one character by c.   R  Replace mode.";
+constexpr const char *delete_motion_help =
+    "     d m  c m      Delete (change) to the motion m: b f h l t w.";
+constexpr const char *undo_repeat_help =
+    "     u             Undo the last change.   .  Repeat the last change.";
+constexpr const char *history_help =
+    "     k -  j +      Older, newer line of the history (the last 10 lines).";
+constexpr const char *search_help =
+    "     / text        Search the history for text.   n  Search again.";
+constexpr const char *enter_help = "     RETURN        Enter the line.   ESC q  Abandon the line.";
+
+constexpr help_place here = help_place::editor;
+
+} // namespace
+
+// The order of the rows is the order of their lines on the help screen.
+constinit const edit_key edit_keys[] = {
+    {'h', left, false, true, {here, left_right_help, nullptr}},
+    {KEY_CTRL_H, left, false, true, {here, left_right_help, nullptr}},
+    {'l', right, false, true, {here, left_right_help, nullptr}},
+    {' ', right, false, true, {here, left_right_help, nullptr}},
+    {'0', [] { edit_pos = 0; }, false, true, {here, left_right_help, nullptr}},
+    {'$', last_char, false, true, {here, left_right_help, nullptr}},
+    {'w',
+     [] { edit_pos = forward_word(edit_pos, false); },
+     false,
+     true,
+     {here, word_char_help, nullptr}},
+    {'b', [] { edit_pos = back_word(edit_pos); }, false, true, {here, word_char_help, nullptr}},
+    {'f', to_char, false, true, {here, word_char_help, nullptr}},
+    {'t', before_char, false, true, {here, word_char_help, nullptr}},
+    {'i', begin_insert, true, true, {here, insert_help, nullptr}},
+    {'a',
+     [] {
+         edit_pos = next_char(edit_pos);
+         begin_insert();
+     },
+     true,
+     true,
+     {here, insert_help, nullptr}},
+    {'I',
+     [] {
+         edit_pos = 0;
+         begin_insert();
+     },
+     true,
+     true,
+     {here, insert_help, nullptr}},
+    {'A',
+     [] {
+         edit_pos = line_length();
+         begin_insert();
+     },
+     true,
+     true,
+     {here, insert_help, nullptr}},
+    {'x', delete_under_cursor, true, true, {here, delete_char_help, nullptr}},
+    {'X', backspace, true, true, {here, delete_char_help, nullptr}},
+    // r alone opens a line when none is open.
+    {'r', replace_char, true, false, {here, replace_help, nullptr}},
+    {'R', [] { set_mode(REPLACE_MODE, 'R'); }, false, true, {here, replace_help, nullptr}},
+    {'D',
+     delete_to_end,
+     true,
+     true,
+     {here, "     D             Delete to the end of the line.", nullptr}},
+    {'d', delete_motion, true, true, {here, delete_motion_help, nullptr}},
+    {'c',
+     [] {
+         delete_motion();
+         begin_insert();
+     },
+     true,
+     true,
+     {here, delete_motion_help, nullptr}},
+    {'u', undo, false, true, {here, undo_repeat_help, nullptr}},
+    {'.', repeat_recorded, false, true, {here, undo_repeat_help, nullptr}},
+    {'k', older_line, false, true, {here, history_help, nullptr}},
+    {'-', older_line, false, true, {here, history_help, nullptr}},
+    {'j', newer_line, false, true, {here, history_help, nullptr}},
+    {'+', newer_line, false, true, {here, history_help, nullptr}},
+    {'/', start_search, false, true, {here, search_help, nullptr}},
+    {'n', search_history, false, true, {here, search_help, nullptr}},
+    {KEY_CTRL_M, enter_line, false, false, {here, enter_help, nullptr}},
+    {KEY_ESC, abandon_line, false, false, {here, enter_help, nullptr}},
+    {'q', abandon_line, false, false, {here, enter_help, nullptr}},
+};
+const size_t edit_key_count = sizeof edit_keys / sizeof edit_keys[0];
+
+const edit_key *find_edit_key(int key) {
+    for (const edit_key &k : edit_keys)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
+namespace {
+
+// Edit mode: a change is saved for undo before it is made.
 void edit_mode_key(int key) {
-    if (key == KEY_CTRL_M) {
-        enter_line();
-        return;
-    }
-    if (key == KEY_ESC || key == 'q') {
-        abandon_line();
-        return;
-    }
-    if (edit_pos < 0 && key != 'r') return;
-    int length = line_length();
-    switch (key) {
-    case 'h':
-    case KEY_CTRL_H:
-        if (edit_pos > 0) edit_pos = previous_char(edit_pos);
-        break;
-    case 'l':
-    case ' ':
-        if (next_char(edit_pos) < length) edit_pos = next_char(edit_pos);
-        break;
-    case '0': edit_pos = 0; break;
-    case '$': last_char(); break;
-    case 'w': edit_pos = forward_word(edit_pos, false); break;
-    case 'b': edit_pos = back_word(edit_pos); break;
-    case 'f': {
-        int found = find_char(argument_key());
-        if (found >= 0) edit_pos = found;
-        break;
-    }
-    case 't': {
-        int found = find_char(argument_key());
-        if (found >= 0) {
-            if (found > 0 && found != edit_pos) found = previous_char(found);
-            edit_pos = found;
-        }
-        break;
-    }
-    case 'i':
-        save_for_undo(key);
-        begin_insert();
-        break;
-    case 'a':
-        save_for_undo(key);
-        edit_pos = next_char(edit_pos);
-        begin_insert();
-        break;
-    case 'I':
-        save_for_undo(key);
-        edit_pos = 0;
-        begin_insert();
-        break;
-    case 'A':
-        save_for_undo(key);
-        edit_pos = length;
-        begin_insert();
-        break;
-    case 'x':
-        save_for_undo(key);
-        delete_under_cursor();
-        break;
-    case 'X':
-        save_for_undo(key);
-        backspace();
-        break;
-    case 'r': {
-        save_for_undo(key);
-        int c = argument_key();
-        if (c > 0 && c < 256) {
-            int at = edit_pos < 0 ? 0 : edit_pos;
-            overwrite_char(c);
-            for (int more = bytes_following(c); more > 0; more--) {
-                int next = argument_key();
-                if (next < 0 || !continues_character(next)) break;
-                insert_char(next);
-            }
-            edit_pos = at;
-        }
-        break;
-    }
-    case 'R': set_mode(REPLACE_MODE, 'R'); break;
-    case 'D':
-        save_for_undo(key);
-        input_line[edit_pos] = '\0';
-        if (edit_pos > 0) edit_pos = previous_char(edit_pos);
-        break;
-    case 'd':
-        save_for_undo(key);
-        delete_motion();
-        break;
-    case 'c':
-        save_for_undo(key);
-        delete_motion();
-        begin_insert();
-        break;
-    case '+':
-    case 'j':
-        step_newer();
-        show_history_line();
-        break;
-    case '-':
-    case 'k':
-        step_older();
-        show_history_line();
-        break;
-    case '/': start_search(); break;
-    case 'n': search_history(); break;
-    case '.': repeat_recorded(); break;
-    case 'u': undo(); break;
-    default: break;
-    }
+    const edit_key *k = find_edit_key(key);
+    if (k == nullptr || (k->needs_line && edit_pos < 0)) return;
+    if (k->saves_line) save_for_undo(key);
+    k->run();
 }
 
 // Insert, replace and search modes: typing, backspace, ESC and ctrl-M.

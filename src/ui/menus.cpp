@@ -200,113 +200,133 @@ void range_menu() {
 
 namespace {
 
-// The cells from the cursor's, count of them along a row or down a column.
-void describe_run(const char *word, bool along_row, int count) {
-    if (count < 1) count = 1;
-    int last_row = along_row ? cursor_row : cursor_row + count - 1;
-    int last_col = along_row ? cursor_col + count - 1 : cursor_col;
-    if (last_row >= MAX_ROWS) last_row = MAX_ROWS - 1;
-    if (last_col >= MAX_COLS) last_col = MAX_COLS - 1;
-    journal_describe("%s %s", word, range_name(cursor_row, cursor_col, last_row, last_col));
+// The show commands are offered as a line, typed on like any other prompt.
+void offer_shown(void (*offer)()) {
+    offer();
+    if (edit_pos >= 0) start_insert_mode();
+}
+
+void value_rows(int count) {
+    journal_describe("value rows %d:%d", cursor_row, cursor_row + count - 1);
+    value_area(cursor_row, 0, cursor_row + count - 1, max_used_col);
+    sheet_modified = 1;
+}
+
+void value_columns(int count) {
+    int last = cursor_col + count - 1 < MAX_COLS ? cursor_col + count - 1 : MAX_COLS - 1;
+    journal_describe("value columns %s:%s", std::string(column_name(cursor_col)).c_str(),
+                     column_name(last));
+    value_area(0, cursor_col, max_used_row, last);
+    sheet_modified = 1;
 }
 
 } // namespace
 
+// The order of the rows is the order of their lines on the help screen.
+constinit const line_command line_commands[] = {
+    {'i',
+     "Insert",
+     insert_rows,
+     [](int n) { insert_columns(cursor_col, n); },
+     nullptr,
+     {help_place::rows_columns, "     ir, ic    Insert a new empty row (column).", nullptr}},
+    {'a',
+     "Append",
+     [](int n) {
+         for (int i = 0; i < n; i++)
+             duplicate_row();
+     },
+     [](int n) {
+         for (int i = 0; i < n; i++)
+             duplicate_column();
+     },
+     nullptr,
+     {help_place::rows_columns,
+      "     ar, ac    Append a copy of the current row (column) after it.", nullptr}},
+    {'d',
+     "Delete",
+     delete_rows,
+     [](int n) { delete_columns(cursor_col, n); },
+     nullptr,
+     {help_place::rows_columns, "     dr, dc    Delete the current row (column).", nullptr}},
+    {'p',
+     "Pull",
+     [](int n) {
+         for (int i = 0; i < n; i++)
+             pull_cells('r');
+     },
+     [](int n) {
+         for (int i = 0; i < n; i++)
+             pull_cells('c');
+     },
+     [](int n) {
+         for (int i = 0; i < n; i++)
+             pull_cells('m');
+     },
+     {help_place::rows_columns, "     pr, pc    Pull deleted cells back as new rows (columns).",
+      "     pm        Pull deleted cells back over the current cells."}},
+    {'v',
+     "Values",
+     value_rows,
+     value_columns,
+     nullptr,
+     {help_place::rows_columns,
+      "     vr, vc    Keep the values of a row (column), dropping formulas.", nullptr}},
+    {'z',
+     "Zap",
+     hide_rows,
+     hide_columns,
+     nullptr,
+     {help_place::rows_columns, "     zr, zc    Hide (zap) the current row (column).", nullptr}},
+    {'s',
+     "Show",
+     [](int) { offer_shown(offer_show_rows); },
+     [](int) { offer_shown(offer_show_columns); },
+     nullptr,
+     {help_place::rows_columns, "     sr, sc    Show hidden rows (columns).", nullptr}},
+};
+const size_t line_command_count = sizeof line_commands / sizeof line_commands[0];
+
+const line_command *find_line_command(int key) {
+    for (const line_command &c : line_commands)
+        if (c.key == key) return &c;
+    return nullptr;
+}
+
 void row_column_menu(int command_key, int count) {
-    const char *what;
-    switch (command_key) {
-    case 'i': what = "Insert r"; break;
-    case 'a': what = "Append r"; break;
-    case 'd': what = "Delete r"; break;
-    case 'p': what = "Pull r"; break;
-    case 'v': what = "Values r"; break;
-    case 'z': what = "Zap r"; break;
-    case 's': what = "Show r"; break;
-    default: return;
-    }
-    show_message("%sow/column:  r: row  c: column%s", what, command_key == 'p' ? "  m: merge" : "");
+    const line_command *command = find_line_command(command_key);
+    if (command == nullptr) return;
+    show_message("%s row/column:  r: row  c: column%s", command->word,
+                 command->merge != nullptr ? "  m: merge" : "");
     term_refresh();
-    int answer = read_menu_key();
-    bool rows = false, merge = false;
-    switch (answer) {
+    void (*act)(int) = nullptr;
+    switch (read_menu_key()) {
     case 'r':
     case 'h':
     case 'l':
     case ctrl('B'):
-    case ctrl('F'): rows = true; break;
+    case ctrl('F'): act = command->rows; break;
     case 'c':
     case 'j':
     case 'k':
     case ctrl('N'):
-    case ctrl('P'): break;
+    case ctrl('P'): act = command->columns; break;
+    case 'm': act = command->merge; break;
     case ctrl('G'):
     case KEY_ESC: return;
-    case 'm':
-        if (command_key == 'p') {
-            merge = true;
-            break;
-        }
-        [[fallthrough]];
-    default: show_message("Invalid row/column command"); return;
+    default: break;
+    }
+    if (act == nullptr) {
+        show_message("Invalid row/column command");
+        return;
     }
     clear_message();
-    if (command_key == 'v') {
-        if (rows)
-            journal_describe("value rows %d:%d", cursor_row, cursor_row + count - 1);
-        else
-            journal_describe("value columns %s:%s", std::string(column_name(cursor_col)).c_str(),
-                             column_name(cursor_col + count - 1 < MAX_COLS ? cursor_col + count - 1
-                                                                           : MAX_COLS - 1));
-    }
-    switch (command_key) {
-    case 'i':
-        if (rows)
-            insert_rows(count);
-        else
-            insert_columns(cursor_col, count);
-        break;
-    case 'a':
-        for (int i = 0; i < count; i++)
-            rows ? duplicate_row() : duplicate_column();
-        break;
-    case 'd':
-        if (rows)
-            delete_rows(count);
-        else
-            delete_columns(cursor_col, count);
-        break;
-    case 'p':
-        for (int i = 0; i < count; i++)
-            pull_cells(merge ? 'm' : rows ? 'r' : 'c');
-        break;
-    case 's':
-        if (rows)
-            offer_show_rows();
-        else
-            offer_show_columns();
-        // The offered show command is typed on like any other prompt.
-        if (edit_pos >= 0) start_insert_mode();
-        break;
-    case 'v':
-        if (rows)
-            value_area(cursor_row, 0, cursor_row + count - 1, max_used_col);
-        else
-            value_area(0, cursor_col, max_used_row, cursor_col + count - 1);
-        sheet_modified = 1;
-        break;
-    case 'z':
-        if (rows)
-            hide_rows(count);
-        else
-            hide_columns(count);
-        break;
-    }
+    act(count);
 }
 
 void clear_cells(int count) {
     recycle_deleted_cells();
     bool along_row = calc_order == BY_ROWS;
-    describe_run("erase", along_row, count);
     for (int i = 0; i < count; i++) {
         int row = cursor_row + (along_row ? 0 : i);
         int column = cursor_col + (along_row ? i : 0);
@@ -327,7 +347,6 @@ void clear_cells(int count) {
 void copy_from_mark(int count) {
     cell *source = cell_if_any(mark_row, mark_col);
     if (source == nullptr) return;
-    describe_run("copy", true, count);
     full_redraw++;
     sheet_modified++;
     for (int i = 0; i < count; i++) {

@@ -14,57 +14,127 @@
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
 
+constinit const prompt_key prompt_keys[] = {
+    {'=',
+     "let %s = ",
+     prompt_fill::cell_name,
+     true,
+     prompt_hint::none,
+     {help_place::entry_line, "     =    Enter a number or formula:  let A0 = ...", nullptr}},
+    {'<',
+     "leftstring %s = \"",
+     prompt_fill::cell_name,
+     true,
+     prompt_hint::none,
+     {help_place::entry_line, "     <    Enter a left-justified label.", nullptr}},
+    {'"',
+     "label %s = \"",
+     prompt_fill::cell_name,
+     true,
+     prompt_hint::none,
+     {help_place::entry_line, "     \"    Enter a centred label.", nullptr}},
+    {'>',
+     "rightstring %s = \"",
+     prompt_fill::cell_name,
+     true,
+     prompt_hint::none,
+     {help_place::entry_line, "     >    Enter a right-justified label.", nullptr}},
+    {'e',
+     nullptr,
+     prompt_fill::value_formula,
+     true,
+     prompt_hint::none,
+     {help_place::entry_line, "     e    Edit the cell's number or formula.", nullptr}},
+    {'E',
+     nullptr,
+     prompt_fill::text_formula,
+     true,
+     prompt_hint::none,
+     {help_place::entry_line, "     E    Edit the cell's label.", nullptr}},
+    {'F',
+     "fmt [format] %s \"%s",
+     prompt_fill::cell_format,
+     false,
+     prompt_hint::none,
+     {help_place::entry_line, "     F    Give the cell a picture format, such as \"#,##0.00\".",
+      nullptr}},
+    {'f',
+     "format [for column%s] %s ",
+     prompt_fill::columns,
+     false,
+     prompt_hint::column_format,
+     {help_place::column_format,
+      "     f         Set the format of a column: width, precision, kind.", nullptr}},
+    {'g',
+     "goto [v] ",
+     prompt_fill::nothing,
+     false,
+     prompt_hint::none,
+     {help_place::move_goto, "     g             Go to a cell, a number, a text, or error/invalid.",
+      nullptr}},
+    {'G',
+     "get [\"source\"] \"",
+     prompt_fill::nothing,
+     false,
+     prompt_hint::default_file,
+     {help_place::files, "     G    Get a spreadsheet from a file, replacing the current one.",
+      nullptr}},
+    {'M',
+     "merge [\"source\"] \"",
+     prompt_fill::nothing,
+     false,
+     prompt_hint::none,
+     {help_place::files, "     M    Merge a file's cells into the current spreadsheet.", nullptr}},
+    {'R',
+     "merge [\"macro_file\"] \"%s",
+     prompt_fill::macro_directory,
+     false,
+     prompt_hint::none,
+     {help_place::files, "     R    Merge a macro file from the macro directory (set with D).",
+      nullptr}},
+    {'D',
+     "mdir [\"macro_directory\"] \"",
+     prompt_fill::nothing,
+     false,
+     prompt_hint::none,
+     {help_place::files, "     D    Set the macro directory.", nullptr}},
+    {'P',
+     "put [\"dest\" range] \"",
+     prompt_fill::nothing,
+     false,
+     prompt_hint::default_path,
+     {help_place::files, "     P    Put (save) the spreadsheet or a range to a file.", nullptr}},
+    {'W',
+     "write [\"dest\" range] \"",
+     prompt_fill::nothing,
+     false,
+     prompt_hint::listing_file,
+     {help_place::files, "     W    Write a range as plain text, as it shows on the screen.",
+      nullptr}},
+    {'T',
+     "tbl [\"dest\" range] \"",
+     prompt_fill::nothing,
+     false,
+     prompt_hint::table_file,
+     {help_place::files, "     T    Write a range as a table for tbl, LaTeX, SLaTeX, TeX or a",
+      "          frame document (style chosen with set tblstyle)."}},
+    {'S',
+     "set ",
+     prompt_fill::nothing,
+     false,
+     prompt_hint::option_words,
+     {help_place::set_line, "     S gives the line \"set \"; type one or more options and RETURN.",
+      nullptr}},
+};
+const size_t prompt_key_count = sizeof prompt_keys / sizeof prompt_keys[0];
+
+const prompt_key *find_prompt_key(int key) {
+    for (const prompt_key &k : prompt_keys)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
 namespace {
-
-// What the line start's %s receive, and how the line is opened.
-enum class prompt_fill {
-    nothing,
-    cell_name,     // the cursor cell's name
-    cell_format,   // its name and its own format, which is opened for editing when it has one
-    columns,       // the cursor column, or the count of columns from it: "s" and "A:C"
-    macro_dir,     // the macro directory and a slash, when one is set
-    value_formula, // the cell's number or formula as a let line, opened for editing
-    text_formula,  // its label or string formula as a label line, opened for editing
-};
-
-// The message shown with the line.
-enum class prompt_hint {
-    none,
-    default_file,  // the current file, read when no name is typed
-    default_path,  // the current file, written when no name is typed
-    listing_file,  // the default listing name
-    table_file,    // the default table name in the current style
-    option_words,  // the words set takes
-    column_format, // the cursor column's format
-};
-
-struct prompt_key {
-    int key;
-    const char *line_start;
-    prompt_fill fill;
-    bool refused_on_locked; // the key acts on the cursor cell, which a lock keeps
-    prompt_hint hint;
-};
-
-const prompt_key prompt_keys[] = {
-    {'=', "let %s = ", prompt_fill::cell_name, true, prompt_hint::none},
-    {'"', "label %s = \"", prompt_fill::cell_name, true, prompt_hint::none},
-    {'<', "leftstring %s = \"", prompt_fill::cell_name, true, prompt_hint::none},
-    {'>', "rightstring %s = \"", prompt_fill::cell_name, true, prompt_hint::none},
-    {'e', nullptr, prompt_fill::value_formula, true, prompt_hint::none},
-    {'E', nullptr, prompt_fill::text_formula, true, prompt_hint::none},
-    {'F', "fmt [format] %s \"%s", prompt_fill::cell_format, false, prompt_hint::none},
-    {'f', "format [for column%s] %s ", prompt_fill::columns, false, prompt_hint::column_format},
-    {'g', "goto [v] ", prompt_fill::nothing, false, prompt_hint::none},
-    {'G', "get [\"source\"] \"", prompt_fill::nothing, false, prompt_hint::default_file},
-    {'P', "put [\"dest\" range] \"", prompt_fill::nothing, false, prompt_hint::default_path},
-    {'M', "merge [\"source\"] \"", prompt_fill::nothing, false, prompt_hint::none},
-    {'R', "merge [\"macro_file\"] \"%s", prompt_fill::macro_dir, false, prompt_hint::none},
-    {'D', "mdir [\"macro_directory\"] \"", prompt_fill::nothing, false, prompt_hint::none},
-    {'W', "write [\"dest\" range] \"", prompt_fill::nothing, false, prompt_hint::listing_file},
-    {'T', "tbl [\"dest\" range] \"", prompt_fill::nothing, false, prompt_hint::table_file},
-    {'S', "set ", prompt_fill::nothing, false, prompt_hint::option_words},
-};
 
 // e and E open the cursor cell's line for editing; a line the command line cannot hold whole
 // is not opened, for entering a cut one would replace the cell by something else.
@@ -106,7 +176,7 @@ void fill_line(const prompt_key &k, int count) {
         prompt_with(k.line_start, "s", range);
         break;
     }
-    case prompt_fill::macro_dir: {
+    case prompt_fill::macro_directory: {
         char dir[PATH_SIZE] = "";
         if (macro_dir != nullptr && macro_dir[0] != '\0')
             snprintf(dir, sizeof dir, "%s/", macro_dir);
@@ -151,12 +221,10 @@ void show_hint(prompt_hint hint) {
 } // namespace
 
 bool open_prompt_key(int key, int count) {
-    for (const prompt_key &k : prompt_keys) {
-        if (k.key != key) continue;
-        if (k.refused_on_locked && refuse_if_locked(cursor_row, cursor_col)) return true;
-        fill_line(k, count);
-        show_hint(k.hint);
-        return true;
-    }
-    return false;
+    const prompt_key *k = find_prompt_key(key);
+    if (k == nullptr) return false;
+    if (k->refused_on_locked && refuse_if_locked(cursor_row, cursor_col)) return true;
+    fill_line(*k, count);
+    show_hint(k->hint);
+    return true;
 }
