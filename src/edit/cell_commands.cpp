@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -295,9 +296,50 @@ void write_block(const source_block &b, int dest_row, int dest_col) {
 
 } // namespace
 
+namespace {
+
+// A copy that would not fit is refused before anything changes, with a message saying what
+// would leave the table: written in part, or with references pulled onto the edge, it would
+// give a sheet that is not the one asked for. The copies put the source's top-left corner at
+// rows rows_low .. rows_high and columns columns_low .. columns_high.
+bool copy_fits(const area &s, int rows_low, int rows_high, int columns_low, int columns_high) {
+    long past_rows = static_cast<long>(rows_high) + (s.r2 - s.r1) - (MAX_ROWS - 1);
+    long past_cols = static_cast<long>(columns_high) + (s.c2 - s.c1) - (MAX_COLS - 1);
+    if (past_rows > 0) {
+        show_message("Nothing copied: the copy runs %ld row%s past row %d", past_rows,
+                     past_rows > 1 ? "s" : "", MAX_ROWS - 1);
+        return false;
+    }
+    if (past_cols > 0) {
+        show_message("Nothing copied: the copy runs %ld column%s past column %s", past_cols,
+                     past_cols > 1 ? "s" : "", column_name(MAX_COLS - 1));
+        return false;
+    }
+    const cell *holder = nullptr, *named = nullptr;
+    for_each_record(s.r1, s.c1, s.r2, s.c2, [&](const cell *p) {
+        if (named != nullptr || p->expression == nullptr) return;
+        named = reference_leaving(p->expression, rows_low - s.r1, rows_high - s.r1,
+                                  columns_low - s.c1, columns_high - s.c1);
+        holder = p;
+    });
+    if (named == nullptr) return true;
+    char holder_name[16], named_name[16];
+    snprintf(holder_name, sizeof holder_name, "%s%d", column_name(holder->column()), holder->row());
+    snprintf(named_name, sizeof named_name, "%s%d", column_name(named->column()), named->row());
+    show_message("Nothing copied: %s refers to %s, which the copy would move off the table",
+                 holder_name, named_name);
+    return false;
+}
+
+} // namespace
+
 void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
     area d = sorted_area(dest_a, dest_b);
     area s = sorted_area(src_a, src_b);
+    // A single cell fills the destination, a row goes down it, a column across it, a block is
+    // written once at its first corner.
+    bool down = s.r1 == s.r2, across = s.c1 == s.c2;
+    if (!copy_fits(s, d.r1, down ? d.r2 : d.r1, d.c1, across ? d.c2 : d.c1)) return;
     ensure_in_table(d.r2, d.c2);
     // The source is taken before the destination is erased: a source that lies inside the
     // destination (copying a cell down a column that starts with it, moving a block by a row)
@@ -305,14 +347,14 @@ void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
     source_block b;
     take_block(b, s.r1, s.c1, s.r2, s.c2);
     erase_area(d.r1, d.c1, d.r2, d.c2);
-    if (s.r1 == s.r2 && s.c1 == s.c2) {
+    if (down && across) {
         for (int r = d.r1; r <= d.r2; r++)
             for (int c = d.c1; c <= d.c2; c++)
                 write_block(b, r, c);
-    } else if (s.r1 == s.r2) {
+    } else if (down) {
         for (int r = d.r1; r <= d.r2; r++)
             write_block(b, r, d.c1);
-    } else if (s.c1 == s.c2) {
+    } else if (across) {
         for (int c = d.c1; c <= d.c2; c++)
             write_block(b, d.r1, c);
     } else {

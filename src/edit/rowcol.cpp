@@ -22,24 +22,42 @@ int last_record_col() {
 }
 
 // n empty rows at r: the rows from r on move down. Every new row takes the hidden flag of the
-// row that was at r. 0 when a cell would be pushed past the last row.
+// row that was at r. Rows pushed past the last one may hold empty records alone (references
+// to them stay on the last row); 0 when a cell that holds something would be pushed off.
 int open_rows(int r, int n) {
     if (r < 0) r = 0;
     if (n < 1) return 1;
-    int old_max = max_used_row > r ? max_used_row : r;
-    if (static_cast<long>(old_max) + n >= MAX_ROWS) {
+    if (static_cast<long>(r) + n > MAX_ROWS) {
         show_message("The table can't be any longer");
         return 0;
     }
-    int new_max = old_max + n;
+    int old_max = max_used_row > r ? max_used_row : r;
+    int drop_from = MAX_ROWS - n > r ? MAX_ROWS - n : r;
+    bool dropping = old_max >= drop_from;
+    int kept = deleted_count;
+    if (dropping) {
+        if (!clear_past_end(true, drop_from)) {
+            show_message("The table can't be any longer");
+            return 0;
+        }
+        // The index cannot follow references moved from past the end back onto the last row.
+        depend_mark_all();
+        old_max = drop_from - 1;
+    }
+    int new_max = dropping ? MAX_ROWS - 1 : old_max + n;
     if (new_max >= table_rows) grow_table(growth::rows, new_max, 0);
     journal_lines(true, r, new_max);
+    char hidden = row_hidden[r];
     shift_rows(r, old_max, n);
     depend_rows_moved(r, n);
-    memmove(row_hidden + r + n, row_hidden + r, static_cast<size_t>(new_max - r - n + 1));
-    for (int k = 0; k < n; k++)
-        row_hidden[r + k] = row_hidden[r + n];
+    if (old_max >= r)
+        memmove(row_hidden + r + n, row_hidden + r, static_cast<size_t>(old_max - r + 1));
+    memset(row_hidden + r, hidden, static_cast<size_t>(n));
     max_used_row = new_max;
+    if (dropping) {
+        depend_sync_references();
+        recycle_deleted_cells(kept);
+    }
     full_redraw++;
     sheet_modified++;
     return 1;
@@ -308,29 +326,45 @@ int insert_columns(int c, int n) {
     describe_lines(columns_axis, "insert", c, n);
     if (c < 0) c = 0;
     if (n < 1) return 1;
+    if (static_cast<long>(c) + n > MAX_COLS) {
+        show_message("The table can't be any wider");
+        return 0;
+    }
     // Opened past the used area, the columns still widen it: the shift of the empty column at c
     // is what makes the insert a step of its own, as the rows do, instead of a change of nothing
     // that the end of the step would narrow back.
     int old_last = max_used_col > c ? max_used_col : c;
-    int new_last = old_last + n;
-    if (new_last >= table_cols - 1 && table_cols < MAX_COLS &&
-        !grow_table(growth::columns, 0, new_last))
-        return 0;
-    if (new_last >= table_cols) {
-        show_message("The table can't be any wider");
-        return 0;
+    // Columns pushed past ZZ may hold empty records alone, as rows past the last row.
+    int drop_from = MAX_COLS - n > c ? MAX_COLS - n : c;
+    bool dropping = old_last >= drop_from;
+    int kept = deleted_count;
+    if (dropping) {
+        if (!clear_past_end(false, drop_from)) {
+            show_message("The table can't be any wider");
+            return 0;
+        }
+        depend_mark_all();
+        old_last = drop_from - 1;
     }
+    int new_last = dropping ? MAX_COLS - 1 : old_last + n;
+    if (new_last >= table_cols - 1 && table_cols < MAX_COLS)
+        grow_table(growth::columns, 0, new_last);
     journal_lines(false, c, new_last);
     max_used_col = new_last;
     for (int i = new_last; i >= c + n; i--)
         move_column_attributes(i, i - n);
     // Every new column is shown or hidden like the column that moved away from c.
+    char hidden = column_hidden[c];
     for (int i = c; i < c + n; i++) {
         reset_column(i);
-        column_hidden[i] = column_hidden[c + n];
+        column_hidden[i] = hidden;
     }
     shift_columns(c, old_last, n);
     depend_columns_moved(c, n);
+    if (dropping) {
+        depend_sync_references();
+        recycle_deleted_cells(kept);
+    }
     full_redraw++;
     sheet_modified++;
     return 1;

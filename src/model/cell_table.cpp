@@ -719,6 +719,24 @@ void shift_columns(int first, int last, int n) {
     }
 }
 
+bool clear_past_end(bool rows, int first) {
+    int first_row = rows ? first : 0, first_col = rows ? 0 : first;
+    bool holds = false;
+    for_each_cell_view(first_row, first_col, MAX_ROWS - 1, MAX_COLS - 1, [&holds](const cell *p) {
+        if ((p->flags & (HAS_VALUE | LOCKED)) || p->label != nullptr || p->expression != nullptr ||
+            cell_format(p) != nullptr)
+            holds = true;
+    });
+    if (holds) return false;
+    for_each_record(first_row, first_col, MAX_ROWS - 1, MAX_COLS - 1, [rows](cell *p) {
+        int row = p->row(), column = p->column();
+        unlink_cell(row, column);
+        leave_at(p, rows ? MAX_ROWS - 1 : row, rows ? column : MAX_COLS - 1);
+        release_cell(p);
+    });
+    return true;
+}
+
 void set_alignment(cell *c, alignment how) {
     journal_cell(c);
     if (how == alignment::left)
@@ -784,8 +802,8 @@ void release_cell(cell *c) {
     c->flags &= ~LOCKED;
 }
 
-void recycle_deleted_cells() {
-    while (deleted_count > 0) {
+void recycle_deleted_cells(int keep) {
+    while (deleted_count > keep) {
         cell *c = deleted_cells[--deleted_count];
         // The history keeps this one, to put it back on undo.
         if (c->flags & IN_HISTORY) {
@@ -797,6 +815,7 @@ void recycle_deleted_cells() {
         c->next_free = free_cells;
         free_cells = c;
     }
+    if (keep > 0) return;
     // The array is given back: a whole sheet released at once must not stay held.
     if (deleted_cells != nullptr) velaxfree(deleted_cells);
     deleted_cells = nullptr;

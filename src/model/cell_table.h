@@ -278,6 +278,13 @@ void release_table_storage();
 // onto must be empty, apart from those the move itself vacates.
 void shift_rows(int first, int last, int n);
 void shift_columns(int first, int last, int n);
+// The lines from first to the table's last one (rows when rows, else columns) are about to be
+// pushed off the table by an insert. False, changing nothing, when a cell there holds anything:
+// a value, text, a formula, a format or a lock. Otherwise the records there, empty ones kept
+// because formulas or names point at them, are taken out and released as having left from
+// the table's last line: sync_references then re-points those references at the cell that
+// stands there after the insert, so a range reaching the last row or column keeps reaching it.
+bool clear_past_end(bool rows, int first);
 
 // Narrows a rectangle to the part of it inside the table and the used area.
 inline void clip_to_used(int &first_row, int &first_col, int &last_row, int &last_col) {
@@ -390,7 +397,8 @@ void set_label(cell *c, const char *text, alignment how);
 // The label's alignment flags alone.
 void set_alignment(cell *c, alignment how);
 void release_cell(cell *c);
-void recycle_deleted_cells();
+// Recycles the records of the deleted-cell list past its first keep, the most recent first.
+void recycle_deleted_cells(int keep = 0);
 // Calls f(cell *) for every record of the deleted-cell list, the most recent first.
 template <typename F> void for_each_deleted_cell(F f) {
     for (int i = deleted_count - 1; i >= 0; i--)

@@ -221,6 +221,43 @@ expr_node *copy_expression(const expr_node *e, int dr, int dc) {
     }
 }
 
+namespace {
+
+bool leaves(const cell_ref &r, int rows_low, int rows_high, int columns_low, int columns_high) {
+    long row = r.target->row(), column = r.target->column();
+    if (!(r.fixed & ROW_FIXED) && (row + rows_low < 0 || row + rows_high >= MAX_ROWS)) return true;
+    return !(r.fixed & COL_FIXED) &&
+           (column + columns_low < 0 || column + columns_high >= MAX_COLS);
+}
+
+} // namespace
+
+const cell *reference_leaving(const expr_node *e, int rows_low, int rows_high, int columns_low,
+                              int columns_high) {
+    if (e == nullptr) return nullptr;
+    if (is_range_op(e->op)) {
+        range_ref r = range_of(e);
+        if (leaves(r.from, rows_low, rows_high, columns_low, columns_high)) return r.from.target;
+        if (leaves(r.to, rows_low, rows_high, columns_low, columns_high)) return r.to.target;
+        return nullptr;
+    }
+    switch (e->op) {
+    case OP_NUMBER:
+    case OP_STRING:
+    case OP_FIXED: return nullptr; // @fixed copies its argument unmoved
+    case OP_REF: {
+        cell_ref r = reference_of(e);
+        return leaves(r, rows_low, rows_high, columns_low, columns_high) ? r.target : nullptr;
+    }
+    default: {
+        const cell *found =
+            reference_leaving(e->left(), rows_low, rows_high, columns_low, columns_high);
+        if (found != nullptr) return found;
+        return reference_leaving(e->right(), rows_low, rows_high, columns_low, columns_high);
+    }
+    }
+}
+
 void free_expression(expr_node *e) {
     if (e == nullptr) return;
     if (e->op == OP_NUMBER) {

@@ -248,6 +248,11 @@ inline void set_range(expr_node *e, const range_ref &r) {
 expr_node *new_number_node(int32_t op, double number);
 expr_node *new_string_node(char *text);
 expr_node *copy_expression(const expr_node *e, int dr, int dc);
+// The first reference of e (a cell, or a corner of a range) that copy_expression would carry
+// off the table for some offset of rows_low .. rows_high and columns_low .. columns_high: the
+// cell it names now, or null when every copy stays inside.
+const cell *reference_leaving(const expr_node *e, int rows_low, int rows_high, int columns_low,
+                              int columns_high);
 // An exact copy: every reference names the very record the original names.
 expr_node *clone_expression(const expr_node *e);
 // Whether two trees are the same formula on the same records.

@@ -11,12 +11,15 @@
 #include "edit/rowcol.h"
 #include "eval/eval.h"
 #include "eval/recalc.h"
+#include "io/datafile.h"
 #include "model/alloc.h"
 #include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "support/files.h"
+#include "support/recording_host.h"
 #include "support/sheet.h"
 
 namespace {
@@ -177,9 +180,55 @@ TEST(Copy, SingleCellSourceFillsTheDestination) {
     EXPECT_EQ(formula_of("E5"), "E4+$B$1+F$2+$A5");
     EXPECT_EQ(formula_of("E6"), "E5+$B$1+F$2+$A6");
     EXPECT_EQ(formula_of("F6"), "F5+$B$1+G$2+$A6");
-    // References moved above row 0 or left of column A land on the edge.
-    run_line("copy A0:A0 C3:C3");
-    EXPECT_EQ(formula_of("A0"), "A0+$B$1+B$2+$A0");
+}
+
+// A copy that does not fit in the table is refused whole: nothing is written, and the message
+// says what would leave it, the copied cells or a reference they make.
+TEST(Copy, ACopyThatLeavesTheTableChangesNothing) {
+    const struct {
+        const char *copy, *message;
+    } cases[] = {
+        {"copy A1048574:A1048574 B0:C2", "Nothing copied: the copy runs 1 row past row 1048575"},
+        {"copy ZY0:ZY0 B0:D0", "Nothing copied: the copy runs 1 column past column ZZ"},
+        {"copy A1048570:A1048575 E0",
+         "Nothing copied: E0 refers to E1, which the copy would move off the table"},
+        {"copy A0:A0 E0", "Nothing copied: E0 refers to D1048575, which the copy would move "
+                          "off the table"},
+        {"copy A0:A0 C3", "Nothing copied: C3 refers to C2, which the copy would move off the "
+                          "table"},
+        {"copy ZZ5:ZZ5 B5", "Nothing copied: B5 refers to C5, which the copy would move off "
+                            "the table"},
+    };
+    // What a save of the whole sheet writes: a refused copy leaves it as it was.
+    auto sheet_text = [] {
+        return captured([](FILE *out) { write_data(out, 0, 0, max_used_row, max_used_col); });
+    };
+    for (const auto &c : cases) {
+        fresh_sheet();
+        run_line("let B0 = 1");
+        run_line("let B1 = 2");
+        run_line("let C2 = B0+B1");
+        run_line("let C3 = C2+$B$1");
+        run_line("let E0 = E1+D1048575+fixed A1048575");
+        run_line("let B5 = C5+D4");
+        run_line("let A1048575 = 9");
+        run_line("let ZZ0 = 3");
+        std::string before = sheet_text();
+        run_line(c.copy);
+        EXPECT_STREQ(last_message(), c.message) << c.copy;
+        EXPECT_EQ(sheet_text(), before) << c.copy;
+    }
+    // Fixed references, and references that stay inside, copy to the very edge.
+    fresh_sheet();
+    run_line("let B0 = $A$0+A1048575+fixed B9");
+    run_line("copy B1048575:B1048575 B0");
+    EXPECT_STREQ(last_message(), "Nothing copied: B0 refers to A1048575, which the copy would "
+                                 "move off the table");
+    run_line("let B0 = $A$0+A0+fixed B9");
+    forget_host_record();
+    run_line("copy B1048575:B1048575 B0");
+    EXPECT_TRUE(messages_shown().empty());
+    EXPECT_EQ(formula_of("B1048575"), "$A$0+A1048575+fixed B9");
 }
 
 TEST(Copy, SourceShapeDecidesWhatIsWritten) {

@@ -256,6 +256,72 @@ TEST(Rows, NoCellIsPushedPastTheLastRow) {
     EXPECT_EQ(cell_if_any(1, 0), nullptr);
 }
 
+// Only what a cell holds stops an insert at the end of the table: the empty records that
+// formulas name there (a whole-column range, a reference, an erased cell a formula still reads)
+// are pushed off, and their references stay on the last row.
+TEST(Rows, EmptyCellsAtTheLastRowLetRowsIn) {
+    fresh_sheet();
+    run_line("let A0 = 1");
+    run_line("let A5 = 2");
+    run_line("let B0 = @sum(A0:A1048575)");
+    run_line("let C0 = A1048575+A1048574");
+    run_line("let D0 = @sum(E1048573:E1048575)");
+    run_line("let E1048575 = 7");
+    run_line("erase E1048575");
+    at(1, 0);
+    insert_rows(2);
+    EXPECT_STREQ(last_message(), "");
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("B0"), "@sum(A0:A1048575)");
+    EXPECT_EQ(formula_of("C0"), "A1048575+A1048575");
+    EXPECT_EQ(formula_of("D0"), "@sum(E1048575:E1048575)");
+    recalc_all();
+    EXPECT_EQ(value_of("A7"), 2);
+    EXPECT_EQ(value_of("B0"), 3);
+    // Every row from the cursor on is pushed off: only the empty records there go.
+    at(8, 0);
+    insert_rows(MAX_ROWS - 8);
+    EXPECT_STREQ(last_message(), "");
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("C0"), "A1048575+A1048575");
+    recalc_all();
+    EXPECT_EQ(value_of("B0"), 3);
+}
+
+TEST(Rows, ACellThatHoldsSomethingAtTheEndStopsAnInsert) {
+    for (const char *holding : {"let A1048575 = 1", "label A1048574 = \"x\"", "let A1048575 = B0",
+                                "fmt A1048575 \"0.0\"", "lock A1048575"}) {
+        fresh_sheet();
+        run_line("let B0 = @sum(A0:A1048575)");
+        run_line(holding);
+        at(0, 0);
+        insert_rows(2);
+        EXPECT_STREQ(last_message(), "The table can't be any longer") << holding;
+        EXPECT_NE(cell_if_any(0, 1), nullptr) << holding;
+        EXPECT_EQ(formula_of("B0"), "@sum(A0:A1048575)") << holding;
+    }
+    fresh_sheet();
+    at(5, 0);
+    insert_rows(MAX_ROWS - 4);
+    EXPECT_STREQ(last_message(), "The table can't be any longer");
+}
+
+TEST(Columns, EmptyCellsInColumnZZLetColumnsIn) {
+    fresh_sheet();
+    run_line("let A0 = @sum(B0:ZZ0)+ZZ1");
+    run_line("let B0 = 4");
+    EXPECT_EQ(insert_columns(0, 3), 1);
+    expect_records_in_place();
+    EXPECT_EQ(formula_of("D0"), "@sum(E0:ZZ0)+ZZ1");
+    recalc_all();
+    EXPECT_EQ(value_of("D0"), 4);
+    run_line("let ZY5 = 1");
+    EXPECT_EQ(insert_columns(0, 1), 1);
+    EXPECT_EQ(insert_columns(0, 1), 0);
+    EXPECT_STREQ(last_message(), "The table can't be any wider");
+    EXPECT_EQ(value_of("ZZ5"), 1);
+}
+
 TEST(Columns, DeletedColumnLeavesReferencesOnEmptyCells) {
     fresh_sheet();
     run_line("let C0 = 3");

@@ -585,3 +585,38 @@ TEST(Undo, NumbersReadWithoutRecordsActAsRecords) {
         EXPECT_EQ(saved[1], saved[0]) << "seed " << seed;
     }
 }
+
+// An insert that pushes the empty records a whole-row or whole-column range names off the
+// table comes back exactly, and the formulas go on reading what the cells hold.
+TEST(Undo, InsertsPastEmptyCellsAtTheEndGoBackExactly) {
+    for (bool rows : {true, false}) {
+        fresh_sheet();
+        line("let A0 = @sum(B0:B1048575)+@sum(C1:ZZ1)+ZZ2+B1048574");
+        line("let B3 = 2");
+        line("let D1 = 5");
+        line("let B1048574 = 1");
+        line("erase B1048574");
+        std::string before;
+        state_before_step = &before;
+        key_action(2, 2, [&] { rows ? insert_rows(2) : void(insert_columns(cursor_col, 2)); });
+        state_before_step = nullptr;
+        std::string after = saved_text();
+        EXPECT_EQ(value_of("A0"), 7) << rows;
+        line("undo");
+        EXPECT_EQ(without_cursor(saved_text()), without_cursor(before)) << rows;
+        expect_records_in_place();
+        line("redo");
+        EXPECT_EQ(without_cursor(saved_text()), without_cursor(after)) << rows;
+        expect_records_in_place();
+        // The last row now stands for the cell pushed off it.
+        line(rows ? "let B1048575 = 10" : "let B1048574 = 10");
+        line(rows ? "let ZZ4 = 100" : "let ZZ2 = 100");
+        EXPECT_EQ(value_of("A0"), 127) << rows;
+        line("undo");
+        line("undo");
+        line("undo");
+        EXPECT_EQ(without_cursor(saved_text()), without_cursor(before)) << rows;
+        line("let B1048574 = 20");
+        EXPECT_EQ(value_of("A0"), 47) << rows;
+    }
+}

@@ -252,10 +252,14 @@ TEST_F(GrammarTest, RowsReachTheLastOfTheTable) {
 }
 
 // A copy that moves a reference past the last row leaves it on the last row.
-TEST_F(GrammarTest, CopyPastTheLastRowClamps) {
+TEST_F(GrammarTest, CopyPastTheLastRowIsRefused) {
     run_line("let A1048570 = A1048575+B1048570");
     run_line("copy A1048574:A1048574 A1048570");
-    EXPECT_EQ(formula_of("A1048574"), "A1048575+B1048574");
+    EXPECT_STREQ(last_message(),
+                 "Nothing copied: A1048570 refers to A1048575, which the copy would move off the "
+                 "table");
+    EXPECT_EQ(cell_if_any(1048574, 0) == nullptr || cell_if_any(1048574, 0)->expression == nullptr,
+              true);
 }
 
 // A row past the last is refused with its own message, and the command is not performed.
