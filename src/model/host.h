@@ -4,11 +4,11 @@
 // screen, or for a script in batch mode), and the engine's tests link a recording stand-in.
 #pragma once
 
-// The message line. One message is one line; a later one replaces it. A message reports a
-// failure unless it is shown with show_status: the few messages that report success or progress
-// ("File "x" written.", "Running external function...") are statuses, every other one (a
-// refused command, a file that cannot be read, a syntax error) counts as a failure, and batch
-// mode ends with status 1 once one was shown.
+// The message line. One message is one line; a later one replaces it. Every format has its kind
+// in model/messages.cpp: a failure (a refused command, a file that cannot be read, a syntax
+// error) makes batch mode end with status 1; a notice (work done, with something to know) and
+// progress (success, prompts) do not. show_status is for progress that replaces a question or
+// a menu on the line.
 void show_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void show_status(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void clear_message();

@@ -2,6 +2,7 @@
 // screen it goes to standard error, in batch mode as "vela: line N: text".
 #include "ui/message.h"
 #include "model/host.h"
+#include "model/messages.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -58,7 +59,7 @@ void show_message(const char *format, ...) {
     va_start(args, format);
     vsnprintf(last, sizeof last, format, args);
     va_end(args);
-    failed = true;
+    if (message_kind_of(format) == message_kind::failure) failed = true;
     show_last();
 }
 

@@ -1,11 +1,13 @@
 // The life of the program: options, the screen, the first sheet, then the key loop until the
 // user quits and the sheet is safe; or, in batch mode, the lines of standard input.
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "eval/recalc.h"
 #include "io/datafile.h"
@@ -51,7 +53,11 @@ void load_first_sheet(int argc, char **argv, int first_file, const start_options
     build_welcome_message();
     if (first_file < argc) {
         snprintf(current_file, sizeof current_file, "%s", argv[first_file]);
-        read_file(argv[first_file], read_mode::merge);
+        // A name that is not there yet starts a new sheet, saved under it: nothing to read and
+        // nothing gone wrong.
+        struct stat st;
+        if (stat(argv[first_file], &st) == 0 || errno != ENOENT)
+            read_file(argv[first_file], read_mode::merge);
     }
     apply_remembered_options(remembered);
     sheet_modified = 0;

@@ -26,8 +26,9 @@ out=$(echo 'write "|cat"' | "$vela" -b sheet.dat 2>/dev/null)
 expect_same "listing on stdout" "      3.00    hi" "$(printf '%s' "$out" | sed 's/ *$//')"
 
 # Messages carry the number of the input line; start-up messages carry 0.
-printf 'let A0 = 1\n\nlet A2 = \n' | "$vela" -b nosuch.dat >/dev/null 2>"$work/err"
-expect_same "start-up message" 'vela: line 0: Can'"'"'t read file "nosuch.dat"' \
+mkdir -p adir
+printf 'let A0 = 1\n\nlet A2 = \n' | "$vela" -b adir >/dev/null 2>"$work/err"
+expect_same "start-up message" 'vela: line 0: Can'"'"'t read file "adir"' \
     "$(sed -n 1p "$work/err")"
 case "$(sed -n 2p "$work/err")" in
 "vela: line 3: Syntax error"*) ;;
@@ -78,8 +79,10 @@ out=$(printf 'let A0 = 2\nlet B0 = A0*10\nlet A0 = 5\nwrite "|cat"\n' | "$vela" 
 expect_same "recalculated value" "      5.00     50.00" "$(printf '%s' "$out" | sed 's/ *$//')"
 
 # The exit status tells a script whether anything failed: a line's error or the file argument's.
-# Messages that report success or progress, and questions answered no, are no failure.
+# Messages that report success or progress, notices of work done, questions answered no and a
+# file argument that does not exist yet (a new sheet) are no failure.
 printf 'let A0 = \n' > broken.dat
+printf 'a,"x\ny"\n' > breaks.csv
 while IFS=';' read -r what input args want; do
     printf '%b' "$input" | "$vela" -b $args >/dev/null 2>&1
     expect_same "exit status: $what" "$want" "$?"
@@ -89,7 +92,9 @@ a question answered no;let C5 = 7\nget "other.dat"\n;sheet.dat;0
 a syntax error;let A0 = 1\nlet A1 = \nlet A2 = 2\n;;1
 a put that cannot write;let A0 = 1\nput "no/such/dir/x.dat"\n;;1
 a get of a missing file;get "nosuch.dat"\n;;1
-a file argument that cannot be read;let A0 = 1\n;nosuch.dat;1
+a file argument that cannot be read;let A0 = 1\n;adir;1
+a new sheet;let A0 = 1\n;nosuch.dat;0
+a notice of work done;get "breaks.csv"\nset undomemory = 1\n;;0
 a file argument with a bad line;let A0 = 1\n;broken.dat;1
 a line with a NUL byte;let A0 = 7\0+1\n;;1
 CASES
