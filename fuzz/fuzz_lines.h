@@ -8,10 +8,10 @@
 #include <string>
 
 #include "grammar.hpp"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
 
 namespace {
 

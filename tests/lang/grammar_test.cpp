@@ -9,14 +9,14 @@
 #include <string>
 
 #include "edit/decompile.h"
-#include "eval/recalc.h"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "recalc/recalc.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
 #include "support/files.h"
 #include "support/sheet.h"
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "grammar.hpp"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/number_scanner.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
 #include "support/sheet.h"
 
 namespace {

@@ -12,14 +12,9 @@
 #include "eval/dates.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
-#include "eval/recalc.h"
-#include "io/datafile.h"
-#include "io/filekind.h"
 #include "io/files.h"
 #include "io/listing.h"
 #include "lang/functions_table.h"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "lang/set_command.h"
 #include "model/alloc.h"
 #include "model/area.h"
@@ -30,6 +25,11 @@
 #include "model/journal.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "recalc/recalc.h"
+#include "sheet/filekind.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
+#include "sheet/sheet_file.h"
 
 #define yylex lexer
 
@@ -491,13 +491,14 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range) {
 
 /* put, write and tbl: the rectangle of the range with its corners in order, whichever way it
  * was written, or the whole used sheet. Nothing is written while a file is being read unless
- * the user allows it. The name is released. */
+ * the user allows it (a save asks for itself). The name is released. */
 static void output(int command, char *name, const range_ref *range) {
     area box{0, 0, max_used_row, max_used_col};
     if (range != nullptr) box = sorted_area(range->from.target, range->to.target);
-    if (allowed_while_reading()) {
-        if (command == S_PUT) write_file(name, box.r1, box.c1, box.r2, box.c2);
-        else if (command == S_WRITE) printfile(name, box.r1, box.c1, box.r2, box.c2);
+    if (command == S_PUT) {
+        write_file(name, box.r1, box.c1, box.r2, box.c2);
+    } else if (allowed_while_reading()) {
+        if (command == S_WRITE) printfile(name, box.r1, box.c1, box.r2, box.c2);
         else write_table(name, box.r1, box.c1, box.r2, box.c2);
     }
     velaxfree(name);

@@ -1,7 +1,7 @@
 // The lexer: command words for the first word of a line, expression words after it, column
 // names, numbers, quoted strings, range hints in square brackets and defined names. Also the
 // column-letter conversion that the string functions share.
-#include "lang/lexer.h"
+#include "sheet/lexer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,7 +11,6 @@
 
 #include "grammar.hpp"
 #include "lang/functions_table.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -20,6 +19,7 @@
 #include "model/number_scanner.h"
 #include "model/options.h"
 #include "model/table_style.h"
+#include "sheet/parse.h"
 
 const char *lexer_text = input_line;
 
