@@ -84,7 +84,11 @@ void read_data_lines(FILE *in, line_runner run) {
     }
 }
 
-void write_options_line(FILE *out) {
+namespace {
+
+// The "set" line of the saved options that differ from their start-up defaults and have their
+// place on the options line before the cells, or after the cells.
+void write_set_line(FILE *out, bool after_cells) {
     char line[256];
     size_t n = 0;
     auto add = [&](const char *format, auto... args) {
@@ -92,7 +96,7 @@ void write_options_line(FILE *out) {
     };
     for (size_t i = 0; i < option_count; i++) {
         const option_def &o = option_table[i];
-        if (!o.saved) continue;
+        if (!o.saved || o.after_cells != after_cells) continue;
         switch (o.kind) {
         case option_kind::toggle:
             if (option_is_on(o) != (o.initial != o.off))
@@ -116,6 +120,12 @@ void write_options_line(FILE *out) {
         }
     }
     if (n > 0) fprintf(out, "set%s\n", line);
+}
+
+} // namespace
+
+void write_options_line(FILE *out) {
+    write_set_line(out, false);
 }
 
 void write_data(FILE *out, int first_row, int first_col, int last_row, int last_col) {
@@ -147,7 +157,7 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
         }
         write_cell(out, cell_at(p->row(), p->column()), p->row(), p->column());
     });
-    if (rndinfinity) fputs("set rndinfinity\n", out);
+    write_set_line(out, true);
     fprintf(out, "goto %s\n", cell_name(cursor_row, cursor_col));
 }
 

@@ -54,6 +54,25 @@ class RecalcTest : public ::testing::Test {
     }
 };
 
+// An option that changes what formulas give has every formula evaluated again, however it
+// was changed (set, the toggle menu, undo), though no cell changed.
+TEST_F(RecalcTest, AnOptionThatChangesResultsReachesEveryFormula) {
+    store_value("A0", 2.5);
+    formula("B0", fn(OP_RND, ref("A0")));
+    formula("C0", fn(OP_RND, num(0.5)));
+    recalc_all();
+    EXPECT_EQ(value_of("B0"), 2);
+    EXPECT_EQ(value_of("C0"), 0);
+    rndinfinity = 1;
+    recalc_all();
+    EXPECT_EQ(value_of("B0"), 3);
+    EXPECT_EQ(value_of("C0"), 1);
+    rndinfinity = 0;
+    recalc_all();
+    EXPECT_EQ(value_of("B0"), 2);
+    EXPECT_EQ(value_of("C0"), 0);
+}
+
 // A changed result always costs one more sweep to see that nothing else changed; a formula
 // that reads a cell later in the sweep needs a further one.
 TEST_F(RecalcTest, SweepsNeededForAChange) {

@@ -116,8 +116,9 @@ TEST(WriteData, OptionsLine) {
     set_iterations(10);
 }
 
-// Each saved option, away from its default, is written on the options line and read back to
-// the same value; an option not saved leaves the line empty. The reset brings every one back.
+// Each saved option, away from its default, is written on the options line (or on a line of
+// its own after the cells) and read back to the same value; an option not saved leaves the line
+// empty. The reset brings every one back.
 TEST(WriteData, EveryOptionRoundTripsThroughTheOptionsLine) {
     for (size_t i = 0; i < option_count; i++) {
         const option_def &o = option_table[i];
@@ -129,13 +130,24 @@ TEST(WriteData, EveryOptionRoundTripsThroughTheOptionsLine) {
         set_option_value(o, changed);
         std::string line = options_line();
         const char *word = o.word != nullptr ? o.word : "(menu only)";
-        if (!o.saved || changed == o.initial) {
+        if (!o.saved || o.after_cells || changed == o.initial) {
             EXPECT_EQ(line, "") << word;
         } else {
             EXPECT_NE(line, "") << word;
             reset_options();
             EXPECT_FALSE(run_line(line.substr(0, line.size() - 1))) << line;
             EXPECT_EQ(option_value(o), changed) << line;
+        }
+        if (o.saved && o.after_cells && changed != o.initial) {
+            // Its own set line, the last before the cursor's.
+            set_option_value(o, changed);
+            std::string text = whole_sheet_text();
+            size_t end = text.rfind("\ngoto ");
+            size_t start = text.rfind('\n', end - 1) + 1;
+            std::string after = text.substr(start, end - start);
+            reset_options();
+            EXPECT_FALSE(run_line(after)) << after;
+            EXPECT_EQ(option_value(o), changed) << after;
         }
         set_option_value(o, changed);
         reset_options();
