@@ -466,6 +466,69 @@ TEST(ReadDataFile, LineWithANulIsRefused) {
     EXPECT_EQ(messages_shown(), std::vector<std::string>{"Line holds a NUL byte: not run"});
 }
 
+// The reader runs nothing itself: each line goes to the runner it is given, with its number
+// in the file; comments stay behind, and a line too long to run whole is refused there.
+namespace {
+std::vector<std::pair<std::string, long>> lines_run;
+void record_line(const char *line, long number) {
+    lines_run.emplace_back(line, number);
+}
+} // namespace
+
+TEST(ReadDataLines, EachLineGoesToTheRunnerWithItsNumber) {
+    fresh_sheet();
+    forget_host_record();
+    lines_run.clear();
+    FILE *in = tmpfile();
+    ASSERT_NE(in, nullptr);
+    std::string text =
+        "let A0 = 1\n# a comment\n\n" + std::string(MAX_LINE_LENGTH + 1, 'x') + "\nlet A1 = 2";
+    fwrite(text.data(), 1, text.size(), in);
+    rewind(in);
+    read_data_lines(in, record_line);
+    fclose(in);
+    std::vector<std::pair<std::string, long>> expected = {
+        {"let A0 = 1", 1}, {"", 3}, {"let A1 = 2", 5}};
+    EXPECT_EQ(lines_run, expected);
+    EXPECT_EQ(messages_shown(), std::vector<std::string>{"Line too long"});
+    EXPECT_EQ(value_of("A0"), 0);
+}
+
+// A save from a file being read asks for the permission once, before anything else it would
+// ask (here whether to keep only values), and a refusal is told once.
+TEST(ReadDataFile, ASaveAsksForThePermissionOnceAndFirst) {
+    scratch_dir dir;
+    std::string csv = dir / "data.csv", file = dir / "saver.dat";
+    spit(file, "put \"" + csv + "\"\n");
+    struct {
+        std::vector<reply> answers;
+        size_t questions, refusals;
+    } cases[] = {
+        {{reply::no}, 1, 1},
+        {{reply::yes, reply::no}, 2, 0},
+    };
+    for (const auto &k : cases) {
+        fresh_sheet();
+        run_line("let A0 = B0+1");
+        snprintf(current_file, sizeof current_file, "%s", csv.c_str());
+        forget_host_record();
+        for (reply r : k.answers)
+            queue_answer(r);
+        read_data_file(file.c_str(), read_mode::merge);
+        ASSERT_EQ(questions_asked().size(), k.questions);
+        EXPECT_NE(questions_asked()[0].find("wants to run: put"), std::string::npos);
+        if (k.questions > 1) {
+            EXPECT_NE(questions_asked()[1].find("keeps only values"), std::string::npos);
+        }
+        size_t refusals = 0;
+        for (const std::string &m : messages_shown())
+            refusals += m.rfind("Refused while reading", 0) == 0;
+        EXPECT_EQ(refusals, k.refusals);
+        EXPECT_FALSE(exists(csv));
+        EXPECT_EQ(answers_left(), 0);
+    }
+}
+
 TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {
     fresh_sheet();
     scratch_dir dir;
