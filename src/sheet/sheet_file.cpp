@@ -20,7 +20,6 @@
 #include "model/text_width.h"
 #include "recalc/recalc.h"
 #include "sheet/filekind.h"
-#include "sheet/lexer.h"
 #include "sheet/parse.h"
 
 namespace {
@@ -36,9 +35,10 @@ struct read_permission {
     bool line_allowed;
     bool all_allowed;
     char file[PATH_SIZE];
+    const char *line; // the line being run, which the question shows
 };
 struct frame_state {
-    read_permission permission = {false, false, false, ""};
+    read_permission permission = {false, false, false, "", nullptr};
 };
 frame_state work;
 
@@ -86,7 +86,9 @@ void run_file_line(const char *line, long number) {
     line_origin enclosing = parse_origin;
     parse_origin = line_origin{work.permission.file, number};
     work.permission.line_decided = false;
+    work.permission.line = line;
     parse_text(line);
+    work.permission.line = nullptr;
     parse_origin = enclosing;
 }
 
@@ -170,7 +172,7 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     std::vector<cell *> locked_before = locked_cells();
     std::sort(locked_before.begin(), locked_before.end());
     read_permission enclosing = work.permission;
-    work.permission = read_permission{false, false, false, ""};
+    work.permission = read_permission{false, false, false, "", nullptr};
     snprintf(work.permission.file, sizeof work.permission.file, "%s", expanded);
     depend_mark_all();
     reading_file++;
@@ -181,7 +183,6 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     reading_file--;
     work.permission = enclosing;
     fclose(in);
-    edit_pos = -1;
     sheet_modified++;
     // A get inside a file being read replaces the sheet but not the name it is saved under.
     if (mode == read_mode::replace && reading_file == 0) {
@@ -223,7 +224,8 @@ std::string cut_in_middle(const std::string &text, int columns) {
 // is cut in its middle.
 std::string permission_question() {
     std::string command;
-    for (const char *p = lexer_text; *p != '\0' && *p != '\n' && *p != '\r'; p++) {
+    const char *line = work.permission.line != nullptr ? work.permission.line : "";
+    for (const char *p = line; *p != '\0' && *p != '\n' && *p != '\r'; p++) {
         bool blank = *p == ' ' || *p == '\t';
         if (blank && (command.empty() || command.back() == ' ')) continue;
         command += blank ? ' ' : *p;
