@@ -527,10 +527,11 @@ bool parse_text(const char *text) {
     size_t enclosing_options = options_from, enclosing_records = records_from;
     bool enclosing_error = line_in_error;
     line_in_error = false;
-    // Refused whole, before any of it runs.
+    // Refused whole, before any of it runs. The line that read the file holding it goes on.
     if (too_many_operators(text)) {
         show_message("Too many operators in one line");
-        line_in_error = true;
+        line_in_error = enclosing_error;
+        last_line_failed = true;
         parse_failed_at = 0;
         return false;
     }
