@@ -27,9 +27,9 @@ namespace {
 // Files that read files that read files...: a file that reads itself must end somewhere.
 const int max_nested_reads = 16;
 
-// What the user allowed the data file being read: the command of the line being run (it may
-// ask several times, as a put does for the command and for its output), or every such command
-// of this file. Each read starts afresh; a file it reads in turn asks for its own commands.
+// What the user allowed the data file being read: the command of the line being run (asked
+// once, however many of its parts need it), or every such command of this file. Each read
+// starts afresh; a file it reads in turn asks for its own commands.
 struct read_permission {
     bool line_decided; // the line being run has been asked about
     bool line_allowed;
