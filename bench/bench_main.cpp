@@ -14,14 +14,14 @@
 #include "edit/rowcol.h"
 #include "edit/undo.h"
 #include "eval/depend.h"
-#include "eval/recalc.h"
-#include "io/datafile.h"
 #include "io/listing.h"
-#include "io/state.h"
-#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/journal.h"
+#include "recalc/recalc.h"
+#include "sheet/parse.h"
+#include "sheet/sheet_file.h"
+#include "sheet/state.h"
 #include "ui/screen.h"
 #include "ui/startup.h"
 #include "ui/term.h"
@@ -200,9 +200,9 @@ void BM_delete_row_undo_redo(benchmark::State &state) {
     state.counters["history_bytes"] = static_cast<double>(kept);
 }
 
-// Row commands near the top of the sheet, with the recalculation that follows them, as a command
-// of a script costs. Row 1, not row 0: every formula of the sheet reads $A$0, so taking row 0
-// away changes what every formula reads, and all of them are evaluated again.
+// Row commands near the top of the sheet, with the recalculation that follows them, as a
+// command of a script costs. Row 1, not row 0: every formula of the sheet reads $A$0, so taking
+// row 0 away changes what every formula reads, and all of them are evaluated again.
 void row_command(benchmark::State &state, void (*command)(int)) {
     const workload &w = size_of(state);
     ensure_loaded(w);

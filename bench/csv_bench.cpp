@@ -17,10 +17,11 @@
 
 #include "io/datafile.h"
 #include "io/delimited.h"
-#include "io/filekind.h"
-#include "io/state.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "sheet/filekind.h"
+#include "sheet/sheet_file.h"
+#include "sheet/state.h"
 #include "workload.h"
 
 namespace {
@@ -79,8 +80,8 @@ struct run_figures {
 };
 
 // Runs the program with the text as its standard input and its output thrown away; the wall
-// time, the processor time and the peak resident memory of the process. Negative figures when it
-// could not run.
+// time, the processor time and the peak resident memory of the process. Negative figures when
+// it could not run.
 run_figures run_program(const char *const argv[], const char *input) {
     run_figures figures;
     std::string input_path = scratch_path("input.txt");

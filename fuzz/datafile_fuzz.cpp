@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "eval/recalc.h"
 #include "fuzz_lines.h"
 #include "fuzz_reset.h"
-#include "io/datafile.h"
 #include "model/globals.h"
+#include "recalc/recalc.h"
+#include "sheet/sheet_file.h"
 
 namespace {
 

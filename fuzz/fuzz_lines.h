@@ -8,10 +8,10 @@
 #include <string>
 
 #include "grammar.hpp"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/globals.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
 
 namespace {
 
@@ -30,24 +30,20 @@ bool stays_inside(const char *name) {
 // The command of the line in input_line when it is a file command (S_GET ...), else 0; inside
 // tells whether its name stays inside the working directory.
 int file_command(bool &inside) {
-    bool saved_line_ended = line_ended;
-    line_ended = false;
-    edit_pos = 0;
-    int first = lexer();
+    lexer_state lex{input_line};
+    int first = lexer(&lex);
     int command = is_file_command(first) ? first : 0;
     inside = true;
     if (command != 0) {
-        int name = lexer();
+        int name = lexer(&lex);
         inside = name == STRING_LIT && stays_inside(token_value.sval);
         if (name == STRING_LIT) velaxfree(token_value.sval);
     } else if (first == STRING_LIT) {
         velaxfree(token_value.sval);
     }
     // The rest of the line is read only to leave the lexer at its end.
-    for (int token = lexer(); token >= 0; token = lexer())
+    for (int token = lexer(&lex); token >= 0; token = lexer(&lex))
         if (token == STRING_LIT) velaxfree(token_value.sval);
-    edit_pos = -1;
-    line_ended = saved_line_ended;
     parse_error_shown = false;
     return command;
 }

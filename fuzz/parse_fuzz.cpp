@@ -9,11 +9,11 @@
 #include <dirent.h>
 #include <string>
 
-#include "eval/recalc.h"
 #include "fuzz_lines.h"
 #include "fuzz_reset.h"
-#include "lang/parse.h"
 #include "model/globals.h"
+#include "recalc/recalc.h"
+#include "sheet/parse.h"
 
 namespace {
 

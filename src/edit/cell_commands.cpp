@@ -17,7 +17,6 @@
 #include "edit/decompile.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
-#include "eval/recalc.h"
 #include "model/alloc.h"
 #include "model/area.h"
 #include "model/cell_format.h"
@@ -26,6 +25,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
+#include "recalc/recalc.h"
 
 search_memory last_search = {search_kind::none, 0.0, NO_ERROR, nullptr, 0, 0};
 

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "lang/functions_table.h"
 #include "model/area.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/names.h"
+#include "model/options.h"
 
 #ifdef VELA_FULL_RECALC
 bool full_recalc = true;
@@ -732,24 +734,9 @@ void depend_area_changed(int first_row, int first_col, int last_row, int last_co
 
 bool is_volatile(const expr_node *e) {
     while (e != nullptr) {
-        switch (e->op) {
-        case OP_NUMBER:
-        case OP_STRING:
-        case OP_REF: return false;
-        case OP_NOW:
-        case OP_EXT:
-        case OP_NVAL:
-        case OP_SVAL:
-        case OP_NUMITER:
-        case OP_MYROW:
-        case OP_MYCOL:
-        // A lookup takes its result from cells beside its range, at an offset known only
-        // when it runs.
-        case OP_LOOKUP:
-        case OP_HLOOKUP:
-        case OP_VLOOKUP: return true;
-        default: break;
-        }
+        if (e->op == OP_NUMBER || e->op == OP_STRING || e->op == OP_REF) return false;
+        const function_info *f = function_by_op(e->op);
+        if (f != nullptr && f->is_volatile) return true;
         if (is_range_op(e->op)) return false;
         if (is_volatile(e->right())) return true;
         e = e->left();
@@ -762,12 +749,7 @@ bool depend_active() {
 }
 
 sweep_kind depend_begin_sweep() {
-    // The options that change what formulas give.
-    static int rounding_seen = -1;
-    if (rndinfinity != rounding_seen) {
-        rounding_seen = rndinfinity;
-        all_marked = true;
-    }
+    if (result_options_changed()) all_marked = true;
     if (all_marked) {
         build(true);
         all_marked = false;

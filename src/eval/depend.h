@@ -42,8 +42,8 @@ void depend_lines_restored(const journal_reach &reach);
 // record (found through the index) are re-pointed, and those re-pointed are marked.
 void depend_sync_references();
 
-// Formulas whose value can change with no cell they name changing: the clock, programs, the
-// sweep number, the cell being evaluated and cells named at run time.
+// Formulas that call a function whose value can change with no cell it names changing (the
+// VOLATILE rows of the functions table).
 bool is_volatile(const expr_node *e);
 
 // The recalculation's side of the marks. A sweep visits the marked cells in sweep order.

@@ -20,6 +20,8 @@ extern error_code eval_error;
 extern bool illegal_expression;
 // The cell being recalculated, for @myrow and @mycol.
 extern int current_row, current_col;
+// The number of the recalculation's sweep in progress, from 1, for @numiter.
+extern int iteration;
 
 // No evaluation in progress and no trouble left from one.
 void reset_evaluator();

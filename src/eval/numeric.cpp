@@ -12,7 +12,6 @@
 
 #include "eval/dates.h"
 #include "eval/functions.h"
-#include "eval/recalc.h"
 #include "lang/functions_table.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
@@ -24,6 +23,7 @@
 error_code eval_error = NO_ERROR;
 bool illegal_expression = false;
 int current_row = 0, current_col = 0;
+int iteration = 1;
 sigjmp_buf eval_guard;
 volatile sig_atomic_t eval_guard_armed = 0;
 
@@ -31,6 +31,7 @@ void reset_evaluator() {
     eval_error = NO_ERROR;
     illegal_expression = false;
     current_row = current_col = 0;
+    iteration = 1;
     eval_guard_armed = 0;
     restore_fpe_handler();
 }

@@ -17,7 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "io/datafile.h"
 #include "model/alloc.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -491,10 +490,6 @@ FILE *open_output(const char *name, bool *to_program) {
     while (*name == ' ' || *name == '\t')
         name++;
     *to_program = false;
-    if (!allowed_while_reading()) {
-        errno = EPERM;
-        return nullptr;
-    }
     if (*name == '|') {
         const char *shell_switch;
         const char *shell = choose_shell(&shell_switch);

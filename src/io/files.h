@@ -16,8 +16,8 @@ void reset_files();
 // for a file with other links, another owner, or in a directory we may not write, it writes
 // the file in place: then a marker "#name~.saving" stands beside the backup until the write
 // has completed (see interrupted_save), and without a backup (the user saved anyhow) the old
-// text is kept in memory to be put back on failure. While a data file is being read,
-// allowed_while_reading decides first.
+// text is kept in memory to be put back on failure. What a data file being read may write is
+// decided before, by the command that writes.
 // Null on failure, with errno telling why.
 FILE *open_output(const char *name, bool *to_program);
 // Finishes an output. For a file: checks every write and renames the temporary file over the

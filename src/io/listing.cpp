@@ -12,7 +12,6 @@
 
 #include "edit/decompile.h"
 #include "eval/eval.h"
-#include "io/datafile.h"
 #include "io/delimited.h"
 #include "io/files.h"
 #include "io/numfmt.h"
@@ -63,7 +62,6 @@ FILE *open_listing_output(const char *name, const char *suffix, char *path, bool
     } else {
         snprintf(path, PATH_SIZE, "%s", name);
     }
-    if (!allowed_while_reading()) return nullptr;
     if (current_file[0] != '\0' && strcmp(path, current_file) == 0 &&
         ask_yes_no("Confirm that you want to destroy the data base: (y,n)") != reply::yes)
         return nullptr;

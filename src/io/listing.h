@@ -5,6 +5,7 @@
 
 // The plain listing (the W key and the write command). An empty name means the current
 // file's name with ".asc"; a name beginning with "|" is a command that receives the text.
+// While a data file is being read, the command has asked for the permission to write first.
 void printfile(const char *name, int first_row, int first_col, int last_row, int last_col);
 // The same lines, written to a stream that stays open.
 void write_listing(FILE *out, int first_row, int first_col, int last_row, int last_col);

@@ -13,7 +13,10 @@
 //      and needs nothing else;
 //   3. otherwise evaluate its code in eval/numeric.cpp (numbers) or eval/strings.cpp (text);
 //   4. write its help line in the row, at the place among the rows of its help screen where it
-//      is to be shown (a row without lines is described on the line of a row above it).
+//      is to be shown (a row without lines is described on the line of a row above it);
+//   5. end the row with VOLATILE when its result can change with no cell it names changing
+//      (the clock, a program, the sweep, the cell being evaluated, cells found as it runs):
+//      every recalculation then evaluates the formulas that call it.
 // A form that no existing function has also needs its rule in the grammar and its layout in the
 // decompiler.
 #pragma once
@@ -53,7 +56,9 @@ struct function_info {
     double (*math)(double);                // the library call of a plain one-argument math function
     function_help screen;                  // where its lines are shown
     const char *help[FUNCTION_HELP_LINES]; // its lines, as many as it has
+    bool is_volatile = false;              // evaluated by every recalculation
 };
+constexpr bool VOLATILE = true;
 
 extern const function_info function_table[];
 extern const int function_count;

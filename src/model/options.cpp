@@ -1,6 +1,7 @@
 // The options table and the reset of every option to its start-up default.
 #include "model/options.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "model/globals.h"
@@ -33,8 +34,8 @@ constinit const option_def option_table[] = {
     number("craction", &craction, CR_NONE).cycling("r", craction_messages, 3),
     number("rowlimit", &rowlimit, -1),
     number("collimit", &collimit, -1),
-    // The rounding changes what cells show, but is not saved with the sheet.
-    toggle("rndinfinity", &rndinfinity, 0).redrawing().not_saved(),
+    // The rounding changes what formulas give; a data file sets it after its cells.
+    toggle("rndinfinity", &rndinfinity, 0).redrawing().changing_results().written_after_cells(),
     // Megabytes the undo history may hold; a preference of the user, not of the sheet.
     number("undomemory", &undo_memory, 256)
         .at_least(1, "undo memory must be at least 1 megabyte")
@@ -44,6 +45,17 @@ constinit const option_def option_table[] = {
 };
 
 const size_t option_count = sizeof option_table / sizeof option_table[0];
+
+namespace {
+
+// The values of the options that change results as the last sweep saw them; not-a-number,
+// which no option holds, after a reset. Filled by reset_options, which runs before main.
+struct results_seen_state {
+    double value[sizeof option_table / sizeof option_table[0]];
+};
+results_seen_state results_seen;
+
+} // namespace
 
 double option_value(const option_def &o) {
     return o.variable != nullptr ? *o.variable : *o.real_variable;
@@ -66,7 +78,20 @@ const option_def *option_named(const char *word) {
     return nullptr;
 }
 
+bool result_options_changed() {
+    bool changed = false;
+    for (size_t i = 0; i < option_count; i++) {
+        const option_def &o = option_table[i];
+        if (!o.changes_results || option_value(o) == results_seen.value[i]) continue;
+        results_seen.value[i] = option_value(o);
+        changed = true;
+    }
+    return changed;
+}
+
 void reset_options() {
     for (const option_def &o : option_table)
         set_option_value(o, o.initial);
+    for (double &v : results_seen.value)
+        v = std::nan("");
 }

@@ -5,7 +5,8 @@
 // To add an option: declare and define its variable with the others (model/globals) and add
 // its row to option_table in options.cpp, at its place on the options line. Write the row as
 // toggle(), factor_toggle(), number() or choice() with its word, variable and default, then
-// what sets it apart: another word, its toggle-menu key and message, a minimum, not saved.
+// what sets it apart: another word, its toggle-menu key and message, a minimum, not saved or
+// saved after the cells, and whether it changes what formulas give.
 // A toggle is `set word` / `set !word`; a number is `set word = n`; a choice is a bare word
 // that gives its variable the row's value (several rows may share one variable). The lexer,
 // the set command, the options line, the toggle menu and the reset then know it.
@@ -37,7 +38,9 @@ struct option_def {
     const char *menu_name = nullptr;         // toggle: "<name> enabled." / "<name> disabled."
     const char *const *menu_cycle = nullptr; // number: messages for 0..n-1; the key steps on
     int menu_cycle_length = 0;
-    bool saved = true; // written on the options line when not at its default
+    bool saved = true;            // written to data files when not at its default
+    bool after_cells = false;     // written on a set line of its own after the cells
+    bool changes_results = false; // what formulas give depends on it: all are evaluated again
 
     // A row is written as its kind, word, variable and default (the functions below), then
     // what sets it apart from others of its kind.
@@ -91,6 +94,16 @@ struct option_def {
         o.saved = false;
         return o;
     }
+    constexpr option_def written_after_cells() const {
+        option_def o = *this;
+        o.after_cells = true;
+        return o;
+    }
+    constexpr option_def changing_results() const {
+        option_def o = *this;
+        o.changes_results = true;
+        return o;
+    }
 };
 
 constexpr option_def toggle(const char *word, int *variable, int initial) {
@@ -125,3 +138,6 @@ void set_option_value(const option_def &o, double value);
 bool option_is_on(const option_def &o);
 // The row whose word (not alias) is word; null if none.
 const option_def *option_named(const char *word);
+// Whether an option that changes what formulas give holds another value than at the last call
+// (the first call after a reset counts as a change); the recalculation asks before each sweep.
+bool result_options_changed();

@@ -11,9 +11,7 @@
 #include "edit/decompile.h"
 #include "edit/undo.h"
 #include "eval/depend.h"
-#include "eval/recalc.h"
 #include "io/files.h"
-#include "lang/parse.h"
 #include "model/area.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
@@ -21,6 +19,9 @@
 #include "model/host.h"
 #include "model/journal.h"
 #include "model/names.h"
+#include "recalc/recalc.h"
+#include "sheet/parse.h"
+#include "sheet/when_due.h"
 #include "ui/help.h"
 #include "ui/line_editor.h"
 #include "ui/menus.h"
@@ -896,11 +897,11 @@ void dispatch(int key) {
     // Bytes of non-ASCII text typed on the sheet have no command.
 }
 
+// A count or a command line being typed waits for its command before the sheet is brought up
+// to date.
 void recalculate_if_due() {
-    if (loop.count_state < 0 && edit_pos < 0 && autocalc && (recalc_pending || full_redraw)) {
-        recalc_all();
-        if (recalc_pending) loop.values_changed = true;
-        recalc_pending = 0;
+    if (loop.count_state < 0 && edit_pos < 0) {
+        if (recalculate_when_due()) loop.values_changed = true;
     } else if (recalc_pending) {
         loop.values_changed = true;
     }

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
+#include "sheet/parse.h"
 #include "ui/keyloop.h"
 
 namespace {

@@ -12,10 +12,11 @@
 #include <unistd.h>
 
 #include "io/datafile.h"
-#include "io/filekind.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "sheet/filekind.h"
+#include "sheet/sheet_file.h"
 #include "ui/term.h"
 
 char welcome_message[256];

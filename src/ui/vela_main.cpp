@@ -9,16 +9,16 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "eval/recalc.h"
-#include "io/datafile.h"
-#include "io/filekind.h"
 #include "io/lines.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
+#include "sheet/filekind.h"
+#include "sheet/parse.h"
+#include "sheet/sheet_file.h"
+#include "sheet/when_due.h"
 #include "ui/keyloop.h"
 #include "ui/startup.h"
 
@@ -40,8 +40,7 @@ namespace {
         else
             perform_line(line.c_str());
         edit_pos = -1;
-        if (autocalc && (recalc_pending || full_redraw)) recalc_all();
-        recalc_pending = 0;
+        recalculate_when_due();
         full_redraw = 0;
     }
     // A script learns whether anything went wrong, the file argument's reading included.

@@ -8,11 +8,11 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
-#include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "recalc/recalc.h"
 #include "support/sheet.h"
 
 namespace {

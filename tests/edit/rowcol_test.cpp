@@ -11,11 +11,11 @@
 #include "edit/rowcol.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
-#include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "recalc/recalc.h"
 #include "support/sheet.h"
 
 namespace {

@@ -8,13 +8,13 @@
 
 #include "eval/eval.h"
 #include "eval/external.h"
-#include "eval/recalc.h"
 #include "eval/strings.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "recalc/recalc.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
 

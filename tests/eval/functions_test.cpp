@@ -9,10 +9,10 @@
 
 #include "eval/eval.h"
 #include "eval/functions.h"
-#include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/host.h"
+#include "recalc/recalc.h"
 #include "support/sheet.h"
 #include "support/trees.h"
 

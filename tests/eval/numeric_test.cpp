@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "eval/eval.h"
-#include "eval/recalc.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "recalc/recalc.h"
 #include "support/sheet.h"
 #include "support/trees.h"
 

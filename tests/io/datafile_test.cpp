@@ -17,11 +17,9 @@
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
 #include "eval/eval.h"
-#include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/files.h"
 #include "io/lines.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_format.h"
 #include "model/cell_table.h"
@@ -32,6 +30,9 @@
 #include "model/options.h"
 #include "model/table_style.h"
 #include "model/text_width.h"
+#include "recalc/recalc.h"
+#include "sheet/parse.h"
+#include "sheet/sheet_file.h"
 #include "support/env.h"
 #include "support/files.h"
 #include "support/recording_host.h"
@@ -115,8 +116,9 @@ TEST(WriteData, OptionsLine) {
     set_iterations(10);
 }
 
-// Each saved option, away from its default, is written on the options line and read back to
-// the same value; an option not saved leaves the line empty. The reset brings every one back.
+// Each saved option, away from its default, is written on the options line (or on a line of
+// its own after the cells) and read back to the same value; an option not saved leaves the line
+// empty. The reset brings every one back.
 TEST(WriteData, EveryOptionRoundTripsThroughTheOptionsLine) {
     for (size_t i = 0; i < option_count; i++) {
         const option_def &o = option_table[i];
@@ -128,13 +130,24 @@ TEST(WriteData, EveryOptionRoundTripsThroughTheOptionsLine) {
         set_option_value(o, changed);
         std::string line = options_line();
         const char *word = o.word != nullptr ? o.word : "(menu only)";
-        if (!o.saved || changed == o.initial) {
+        if (!o.saved || o.after_cells || changed == o.initial) {
             EXPECT_EQ(line, "") << word;
         } else {
             EXPECT_NE(line, "") << word;
             reset_options();
             EXPECT_FALSE(run_line(line.substr(0, line.size() - 1))) << line;
             EXPECT_EQ(option_value(o), changed) << line;
+        }
+        if (o.saved && o.after_cells && changed != o.initial) {
+            // Its own set line, the last before the cursor's.
+            set_option_value(o, changed);
+            std::string text = whole_sheet_text();
+            size_t end = text.rfind("\ngoto ");
+            size_t start = text.rfind('\n', end - 1) + 1;
+            std::string after = text.substr(start, end - start);
+            reset_options();
+            EXPECT_FALSE(run_line(after)) << after;
+            EXPECT_EQ(option_value(o), changed) << after;
         }
         set_option_value(o, changed);
         reset_options();
@@ -451,6 +464,69 @@ TEST(ReadDataFile, LineWithANulIsRefused) {
     EXPECT_EQ(value_of("A0"), 0);
     EXPECT_EQ(value_of("A1"), 2);
     EXPECT_EQ(messages_shown(), std::vector<std::string>{"Line holds a NUL byte: not run"});
+}
+
+// The reader runs nothing itself: each line goes to the runner it is given, with its number
+// in the file; comments stay behind, and a line too long to run whole is refused there.
+namespace {
+std::vector<std::pair<std::string, long>> lines_run;
+void record_line(const char *line, long number) {
+    lines_run.emplace_back(line, number);
+}
+} // namespace
+
+TEST(ReadDataLines, EachLineGoesToTheRunnerWithItsNumber) {
+    fresh_sheet();
+    forget_host_record();
+    lines_run.clear();
+    FILE *in = tmpfile();
+    ASSERT_NE(in, nullptr);
+    std::string text =
+        "let A0 = 1\n# a comment\n\n" + std::string(MAX_LINE_LENGTH + 1, 'x') + "\nlet A1 = 2";
+    fwrite(text.data(), 1, text.size(), in);
+    rewind(in);
+    read_data_lines(in, record_line);
+    fclose(in);
+    std::vector<std::pair<std::string, long>> expected = {
+        {"let A0 = 1", 1}, {"", 3}, {"let A1 = 2", 5}};
+    EXPECT_EQ(lines_run, expected);
+    EXPECT_EQ(messages_shown(), std::vector<std::string>{"Line too long"});
+    EXPECT_EQ(value_of("A0"), 0);
+}
+
+// A save from a file being read asks for the permission once, before anything else it would
+// ask (here whether to keep only values), and a refusal is told once.
+TEST(ReadDataFile, ASaveAsksForThePermissionOnceAndFirst) {
+    scratch_dir dir;
+    std::string csv = dir / "data.csv", file = dir / "saver.dat";
+    spit(file, "put \"" + csv + "\"\n");
+    struct {
+        std::vector<reply> answers;
+        size_t questions, refusals;
+    } cases[] = {
+        {{reply::no}, 1, 1},
+        {{reply::yes, reply::no}, 2, 0},
+    };
+    for (const auto &k : cases) {
+        fresh_sheet();
+        run_line("let A0 = B0+1");
+        snprintf(current_file, sizeof current_file, "%s", csv.c_str());
+        forget_host_record();
+        for (reply r : k.answers)
+            queue_answer(r);
+        read_data_file(file.c_str(), read_mode::merge);
+        ASSERT_EQ(questions_asked().size(), k.questions);
+        EXPECT_NE(questions_asked()[0].find("wants to run: put"), std::string::npos);
+        if (k.questions > 1) {
+            EXPECT_NE(questions_asked()[1].find("keeps only values"), std::string::npos);
+        }
+        size_t refusals = 0;
+        for (const std::string &m : messages_shown())
+            refusals += m.rfind("Refused while reading", 0) == 0;
+        EXPECT_EQ(refusals, k.refusals);
+        EXPECT_FALSE(exists(csv));
+        EXPECT_EQ(answers_left(), 0);
+    }
 }
 
 TEST(ReadDataFile, GetAsksOnlyForAnotherFile) {

@@ -18,12 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "io/datafile.h"
 #include "io/files.h"
 #include "model/alloc.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/pipes.h"
+#include "sheet/sheet_file.h"
 #include "support/env.h"
 #include "support/files.h"
 #include "support/recording_host.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "eval/depend.h"
-#include "eval/recalc.h"
+#include "recalc/recalc.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"

@@ -7,13 +7,13 @@
 #include <initializer_list>
 #include <string>
 
-#include "eval/recalc.h"
 #include "lang/functions_table.h"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/host.h"
+#include "recalc/recalc.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
 #include "support/sheet.h"
 
 namespace {

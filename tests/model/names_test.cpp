@@ -6,14 +6,14 @@
 #include <string>
 
 #include "edit/rowcol.h"
-#include "eval/recalc.h"
-#include "io/datafile.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "recalc/recalc.h"
+#include "sheet/parse.h"
+#include "sheet/sheet_file.h"
 #include "support/files.h"
 #include "support/sheet.h"
 

@@ -1,8 +1,8 @@
 // Running a command line as the user would type it.
 #include <cstdio>
 
-#include "lang/parse.h"
 #include "model/globals.h"
+#include "sheet/parse.h"
 #include "support/sheet.h"
 
 bool run_line(const std::string &line) {

@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "eval/depend.h"
-#include "io/datafile.h"
-#include "io/state.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
+#include "sheet/parse.h"
+#include "sheet/state.h"
 
 void fresh_sheet() {
     reset_all_state();

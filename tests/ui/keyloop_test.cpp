@@ -6,9 +6,9 @@
 
 #include "edit/decompile.h"
 #include "io/files.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
+#include "sheet/parse.h"
 #include "sheet_screen.h"
 #include "ui/screen.h"
 #include "ui/term.h"

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "eval/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "recalc/recalc.h"
 #include "support/env.h"
 #include "support/files.h"
 #include "support/screen.h"

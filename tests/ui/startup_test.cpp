@@ -12,11 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "io/datafile.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "sheet/sheet_file.h"
 #include "support/env.h"
 #include "support/files.h"
 #include "support/screen.h"

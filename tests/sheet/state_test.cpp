@@ -7,14 +7,14 @@
 
 #include "edit/cell_commands.h"
 #include "io/files.h"
-#include "io/state.h"
-#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
 #include "model/options.h"
 #include "model/pipes.h"
+#include "sheet/parse.h"
+#include "sheet/state.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
 

@@ -2,17 +2,23 @@
 // and offers its column-letter conversion to the string functions.
 #pragma once
 
-// The line being read: input_line for a typed command, or a line of a file or of standard
-// input, which may be far longer than the command line.
-extern const char *lexer_text;
+// What the lexer knows of the line it reads. Each parse makes its own, so a line of a file that
+// the line being parsed reads is lexed apart from it.
+struct lexer_state {
+    // The line: input_line for a typed command, or a line of a file or of standard input,
+    // which may be far longer than the command line.
+    const char *text;
+    int pos = 0;              // where the next token is looked for
+    int previous[2] = {0, 0}; // the two tokens read last, the latest first
+    int command = 0;          // the line's first token
+    // Set by the parser when the rest of the line must not be read (after a file was read or
+    // written); the lexer then reports the end of the line.
+    bool ended = false;
+};
 
-// The next token of lexer_text from edit_pos on; its value is left in the parser's token value
-// (token_value) and edit_pos moves just past it. The end of the line is a negative kind.
-int lexer();
-
-// Set by the parser when the rest of the line must not be read (after a file was read or
-// written through input_line); the lexer then reports the end of the line.
-extern bool line_ended;
+// The next token of the line; its value is left in the parser's token value (token_value) and
+// the position moves just past it. The end of the line is a negative kind.
+int lexer(lexer_state *lex);
 
 // A chain of operators builds a tree as deep as the chain is long, and evaluation, printing and
 // release walk trees recursively: a line may hold only so many operators that the deepest tree

@@ -1,11 +1,12 @@
 // The table of file kinds, and the choice of reader and writer that get, merge, put, the
 // start-up file and the save on quit make from it.
-#include "io/filekind.h"
+#include "sheet/filekind.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
+#include "io/datafile.h"
 #include "io/delimited.h"
 #include "io/files.h"
 #include "model/cell_format.h"
@@ -19,7 +20,7 @@ namespace {
 const file_kind kinds[] = {
     {".csv", read_csv, write_csv, true},
     {".tsv", read_tsv, write_tsv, true},
-    {nullptr, read_data_lines, write_data, false},
+    {nullptr, read_data_body, write_data, false},
 };
 
 bool ends_with(const char *name, const char *suffix) {
@@ -100,6 +101,7 @@ void read_file(const char *name, read_mode mode) {
 }
 
 int write_file(const char *name, int first_row, int first_col, int last_row, int last_col) {
+    if (!allowed_while_reading()) return -1;
     const file_kind &kind = file_kind_of(name);
     const char *path = name[0] == '\0' ? current_file : name;
     // The current file may be named in any spelling ("./data.csv", a full path, "~/...").

@@ -3,7 +3,7 @@
 // every formula of the used sheet, when the full sweeps are switched on); a formula whose
 // result changes marks its readers. Every cell is evaluated under the floating-point guard, whose
 // trap is installed once and then stays, so one faulting cell is marked and the sweep goes on.
-#include "eval/recalc.h"
+#include "recalc/recalc.h"
 
 #include <cmath>
 #include <csignal>
@@ -19,7 +19,6 @@
 #include "model/names.h"
 #include "model/progress.h"
 
-int iteration = 1;
 long cells_evaluated = 0;
 
 namespace {
@@ -34,7 +33,6 @@ sweep_state sweep;
 } // namespace
 
 void reset_recalc() {
-    iteration = 1;
     sweep = sweep_state();
 }
 

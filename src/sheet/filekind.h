@@ -2,7 +2,7 @@
 // start-up use, and which writer put and the save on quit use.
 #pragma once
 
-#include "io/datafile.h"
+#include "sheet/sheet_file.h"
 
 struct file_kind {
     const char *suffix; // matched in any case at the end of the name; null for data files
@@ -17,7 +17,7 @@ const file_kind &file_kind_of(const char *name);
 
 // get, merge and the start-up file, by the kind of the name.
 void read_file(const char *name, read_mode mode);
-// put and the save on quit, by the kind of the name. Saving the current file in a form that
-// keeps only values first asks whether to drop what the sheet holds beyond them; 0 when
-// written, -1 when nothing was written.
+// put and the save on quit, by the kind of the name. A data file being read asks for the
+// permission first; saving the current file in a form that keeps only values then asks whether
+// to drop what the sheet holds beyond them; 0 when written, -1 when nothing was written.
 int write_file(const char *name, int first_row, int first_col, int last_row, int last_col);

@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "sheet/parse.h"
 #include "support/files.h"
 #include "support/sheet.h"
 

@@ -8,12 +8,12 @@
 
 #include "eval/depend.h"
 #include "eval/eval.h"
-#include "eval/recalc.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "recalc/recalc.h"
 #include "support/sheet.h"
 #include "support/trees.h"
 
@@ -53,6 +53,25 @@ class RecalcTest : public ::testing::Test {
         set_iterations(10);
     }
 };
+
+// An option that changes what formulas give has every formula evaluated again, however it
+// was changed (set, the toggle menu, undo), though no cell changed.
+TEST_F(RecalcTest, AnOptionThatChangesResultsReachesEveryFormula) {
+    store_value("A0", 2.5);
+    formula("B0", fn(OP_RND, ref("A0")));
+    formula("C0", fn(OP_RND, num(0.5)));
+    recalc_all();
+    EXPECT_EQ(value_of("B0"), 2);
+    EXPECT_EQ(value_of("C0"), 0);
+    rndinfinity = 1;
+    recalc_all();
+    EXPECT_EQ(value_of("B0"), 3);
+    EXPECT_EQ(value_of("C0"), 1);
+    rndinfinity = 0;
+    recalc_all();
+    EXPECT_EQ(value_of("B0"), 2);
+    EXPECT_EQ(value_of("C0"), 0);
+}
 
 // A changed result always costs one more sweep to see that nothing else changed; a formula
 // that reads a cell later in the sweep needs a further one.

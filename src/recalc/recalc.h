@@ -5,7 +5,6 @@
 struct cell;
 struct expr_node;
 
-extern int iteration; // number of the sweep in progress, from 1
 // Formulas evaluated by recalculations since the program started: what a recalculation cost.
 extern long cells_evaluated;
 void reset_recalc();

@@ -1,7 +1,7 @@
 // The lexer: command words for the first word of a line, expression words after it, column
 // names, numbers, quoted strings, range hints in square brackets and defined names. Also the
 // column-letter conversion that the string functions share.
-#include "lang/lexer.h"
+#include "sheet/lexer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,17 +11,14 @@
 
 #include "grammar.hpp"
 #include "lang/functions_table.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
-#include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
 #include "model/number_scanner.h"
 #include "model/options.h"
 #include "model/table_style.h"
-
-const char *lexer_text = input_line;
+#include "sheet/parse.h"
 
 namespace {
 
@@ -138,7 +135,7 @@ int option_or_style_word(const char *word, int length, int *value) {
 
 // A word of one or two letters is a column name unless it is one of the short function words,
 // which count in lower case only.
-int word_token(const char *word, size_t length, bool first_word) {
+int word_token(const lexer_state &lex, const char *word, size_t length, bool first_word) {
     if (length < 3) {
         if (const function_info *f = function_by_word(word, static_cast<int>(length)))
             return function_token(*f);
@@ -161,7 +158,7 @@ int word_token(const char *word, size_t length, bool first_word) {
         token_value.name = n;
         return n->is_range ? NAMED_RANGE : NAMED_CELL;
     }
-    report_parse_error("Unintelligible word");
+    report_parse_error(lex, "Unintelligible word");
     return UNINTELLIGIBLE;
 }
 
@@ -183,17 +180,13 @@ int column_value(const char *text, int length) {
 
 namespace {
 
-// The two tokens read last on this line, the latest first, and the line's first token.
-int previous_tokens[2];
-int line_command;
-
 // A number in the place of a row number: after a column name (and its "$"), or as the row of
 // hide or show.
-bool at_row_number() {
-    int last = previous_tokens[0], before = previous_tokens[1];
-    if (line_command == S_FORMAT) return false;
+bool at_row_number(const lexer_state &lex) {
+    int last = lex.previous[0], before = lex.previous[1];
+    if (lex.command == S_FORMAT) return false;
     if (last == COLUMN || (last == '$' && before == COLUMN) || last == S_HIDE) return true;
-    return line_command == S_SHOW && (last == S_SHOW || (last == ':' && before == INTEGER));
+    return lex.command == S_SHOW && (last == S_SHOW || (last == ':' && before == INTEGER));
 }
 
 // Digits, a point and digits with no exponent after them, 15 digits at most in all: the
@@ -218,14 +211,14 @@ bool short_decimal(const char *begin, const char *point, double *value, const ch
     return true;
 }
 
-// A number at lexer_text + start: INTEGER up to 32767 when written with digits alone, or up
-// to the last row number in the place of a row; REAL otherwise.
-int number_token(int start) {
-    const char *begin = lexer_text + start;
+// A number at the start'th byte of the line: INTEGER up to 32767 when written with digits
+// alone, or up to the last row number in the place of a row; REAL otherwise.
+int number_token(lexer_state &lex, int start) {
+    const char *begin = lex.text + start;
     const char *p = begin;
     if (*p == '.') {
         const char *end = number_scanner(begin, &token_value.fval);
-        edit_pos = static_cast<int>(end - lexer_text);
+        lex.pos = static_cast<int>(end - lex.text);
         return REAL;
     }
     // The digits alone, as the running value of the digit loop: an overflow keeps what was
@@ -242,23 +235,23 @@ int number_token(int start) {
         p++;
     }
     if (*p == '.' && !overflow && short_decimal(begin, p, &token_value.fval, &p)) {
-        edit_pos = static_cast<int>(p - lexer_text);
+        lex.pos = static_cast<int>(p - lex.text);
         return REAL;
     }
     if (*p == '.' || *p == 'e' || *p == 'E') {
         const char *end = number_scanner(begin, &token_value.fval);
-        edit_pos = static_cast<int>(end - lexer_text);
+        lex.pos = static_cast<int>(end - lex.text);
         return REAL;
     }
-    edit_pos = static_cast<int>(p - lexer_text);
+    lex.pos = static_cast<int>(p - lex.text);
     if (overflow) {
         report_number_overflow();
         token_value.fval = accumulated;
         return REAL;
     }
-    bool row_number = at_row_number();
+    bool row_number = at_row_number(lex);
     if (row_number && accumulated >= MAX_ROWS) {
-        report_parse_error("Row numbers end at 1048575");
+        report_parse_error(lex, "Row numbers end at 1048575");
         return UNINTELLIGIBLE;
     }
     if (accumulated > 32767 && !row_number) {
@@ -271,8 +264,8 @@ int number_token(int start) {
 
 // The text between double quotes; a quote directly after a backslash does not end it, and both
 // stay in the text. An unterminated string runs to the end of the line.
-int string_token(int start) {
-    const char *begin = lexer_text + start + 1;
+int string_token(lexer_state &lex, int start) {
+    const char *begin = lex.text + start + 1;
     const char *p = begin;
     // p[-1] of the first character is the opening quote, never a backslash.
     while (*p != '\0' && !(*p == '"' && p[-1] != '\\'))
@@ -283,7 +276,7 @@ int string_token(int start) {
     text[length] = '\0';
     token_value.sval = text;
     if (*p == '"') p++;
-    edit_pos = static_cast<int>(p - lexer_text);
+    lex.pos = static_cast<int>(p - lex.text);
     return STRING_LIT;
 }
 
@@ -316,53 +309,50 @@ bool too_many_operators(const char *text) {
 
 namespace {
 
-int next_token() {
-    if (line_ended || edit_pos < 0) return -1;
-    bool first_word = edit_pos == 0;
-    int pos = edit_pos;
-    while (is_blank(static_cast<unsigned char>(lexer_text[pos])))
+int next_token(lexer_state &lex) {
+    if (lex.ended || lex.pos < 0) return -1;
+    const char *text = lex.text;
+    bool first_word = lex.pos == 0;
+    int pos = lex.pos;
+    while (is_blank(static_cast<unsigned char>(text[pos])))
         pos++;
-    unsigned char c = static_cast<unsigned char>(lexer_text[pos]);
+    unsigned char c = static_cast<unsigned char>(text[pos]);
     if (c == '\0') {
-        edit_pos = pos;
+        lex.pos = pos;
         return -1;
     }
     if (is_letter(c)) {
         int end = pos;
-        while (is_letter(static_cast<unsigned char>(lexer_text[end])))
+        while (is_letter(static_cast<unsigned char>(text[end])))
             end++;
-        unsigned char next = static_cast<unsigned char>(lexer_text[end]);
+        unsigned char next = static_cast<unsigned char>(text[end]);
         if (end - pos >= 3 && (is_digit(next) || next == '_')) {
-            while (is_letter(static_cast<unsigned char>(lexer_text[end])) ||
-                   is_digit(static_cast<unsigned char>(lexer_text[end])) || lexer_text[end] == '_')
+            while (is_letter(static_cast<unsigned char>(text[end])) ||
+                   is_digit(static_cast<unsigned char>(text[end])) || text[end] == '_')
                 end++;
         }
-        edit_pos = end;
-        return word_token(lexer_text + pos, static_cast<size_t>(end - pos), first_word);
+        lex.pos = end;
+        return word_token(lex, text + pos, static_cast<size_t>(end - pos), first_word);
     }
-    if (is_digit(c) || c == '.') return number_token(pos);
-    if (c == '"') return string_token(pos);
+    if (is_digit(c) || c == '.') return number_token(lex, pos);
+    if (c == '"') return string_token(lex, pos);
     if (c == '[') {
         // A range hint written by the command keys: skipped, and never a first word after it.
-        const char *close = strchr(lexer_text + pos, ']');
-        edit_pos = close ? static_cast<int>(close - lexer_text) + 1
-                         : pos + static_cast<int>(strlen(lexer_text + pos));
-        return next_token();
+        const char *close = strchr(text + pos, ']');
+        lex.pos =
+            close ? static_cast<int>(close - text) + 1 : pos + static_cast<int>(strlen(text + pos));
+        return next_token(lex);
     }
-    edit_pos = pos + 1;
+    lex.pos = pos + 1;
     return c;
 }
 
 } // namespace
 
-int lexer() {
-    if (edit_pos == 0) {
-        previous_tokens[0] = previous_tokens[1] = 0;
-        line_command = 0;
-    }
-    int token = next_token();
-    if (line_command == 0) line_command = token;
-    previous_tokens[1] = previous_tokens[0];
-    previous_tokens[0] = token;
+int lexer(lexer_state *lex) {
+    int token = next_token(*lex);
+    if (lex->command == 0) lex->command = token;
+    lex->previous[1] = lex->previous[0];
+    lex->previous[0] = token;
     return token;
 }

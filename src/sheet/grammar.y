@@ -12,14 +12,9 @@
 #include "eval/dates.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
-#include "eval/recalc.h"
-#include "io/datafile.h"
-#include "io/filekind.h"
 #include "io/files.h"
 #include "io/listing.h"
 #include "lang/functions_table.h"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "lang/set_command.h"
 #include "model/alloc.h"
 #include "model/area.h"
@@ -30,6 +25,11 @@
 #include "model/journal.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "recalc/recalc.h"
+#include "sheet/filekind.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
+#include "sheet/sheet_file.h"
 
 #define yylex lexer
 
@@ -40,11 +40,7 @@
 #define YYMAXDEPTH 151
 #define YYSTACK_USE_ALLOCA 0
 
-/* Set when the rest of the line must not be looked at: after get, merge and put, which use
- * input_line and edit_pos for the lines of a file. */
-bool line_ended;
-
-static void yyerror(const char *message);
+static void yyerror(lexer_state *lex, const char *message);
 static void set_toggle(const option_def &o, bool on);
 static cell_ref ref_at(int row, int column, int fixed);
 static expr_node *range_of(expr_node *from, expr_node *to);
@@ -63,15 +59,16 @@ static void want_option(option_action action, long row, long value);
 static void set_wanted_options();
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
- * is examined once a file has been read or written through input_line. */
-#define END_LINE_HERE() (drop_lookahead(), line_ended = true)
+ * is examined once a file has been read or written. */
+#define END_LINE_HERE() (drop_lookahead(), lex->ended = true)
 /* The parses of the file's lines have used the look-ahead variables and released what they
  * held; this line is over. */
-#define AFTER_NESTED_READ() (yychar = YYEMPTY, line_ended = true)
+#define AFTER_NESTED_READ() (yychar = YYEMPTY, lex->ended = true)
 %}
 
 %code requires {
 #include "model/expr.h"
+struct lexer_state;
 struct named_range;
 /* The value of the token just read, set by the lexer and taken by the parser. */
 #define yylval token_value
@@ -87,6 +84,9 @@ struct named_range;
     const named_range *name;
     expr_node *enode;
 }
+
+/* Each parse reads its own line: the lexer's state is the parser's argument. */
+%param {lexer_state *lex}
 
 %define parse.error simple
 /* A reduction waits for a token that may follow it: a command is performed only once the end of
@@ -361,9 +361,9 @@ bool last_line_failed;
 int parse_failed_at;
 line_origin parse_origin;
 
-static void yyerror(const char *message) {
+static void yyerror(lexer_state *lex, const char *message) {
     /* The only other message the generated parser gives is for its stacks running out. */
-    report_parse_error(strcmp(message, "syntax error") == 0 ? "Syntax error"
+    report_parse_error(*lex, strcmp(message, "syntax error") == 0 ? "Syntax error"
                                                              : "Parser stack overflow");
 }
 
@@ -491,13 +491,14 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range) {
 
 /* put, write and tbl: the rectangle of the range with its corners in order, whichever way it
  * was written, or the whole used sheet. Nothing is written while a file is being read unless
- * the user allows it. The name is released. */
+ * the user allows it (a save asks for itself). The name is released. */
 static void output(int command, char *name, const range_ref *range) {
     area box{0, 0, max_used_row, max_used_col};
     if (range != nullptr) box = sorted_area(range->from.target, range->to.target);
-    if (allowed_while_reading()) {
-        if (command == S_PUT) write_file(name, box.r1, box.c1, box.r2, box.c2);
-        else if (command == S_WRITE) printfile(name, box.r1, box.c1, box.r2, box.c2);
+    if (command == S_PUT) {
+        write_file(name, box.r1, box.c1, box.r2, box.c2);
+    } else if (allowed_while_reading()) {
+        if (command == S_WRITE) printfile(name, box.r1, box.c1, box.r2, box.c2);
         else write_table(name, box.r1, box.c1, box.r2, box.c2);
     }
     velaxfree(name);
@@ -522,25 +523,22 @@ bool parse_line() {
 
 bool parse_text(const char *text) {
     // A line may read a file whose lines are parsed in turn: each parse reads its own text.
-    const char *enclosing = lexer_text;
+    lexer_state lex{text};
     size_t enclosing_options = options_from, enclosing_records = records_from;
     bool enclosing_error = line_in_error;
-    lexer_text = text;
-    edit_pos = 0;
-    line_ended = false;
     line_in_error = false;
-    // Refused whole, before any of it runs.
+    // Refused whole, before any of it runs. The line that read the file holding it goes on.
     if (too_many_operators(text)) {
         show_message("Too many operators in one line");
-        lexer_text = enclosing;
-        line_in_error = true;
+        line_in_error = enclosing_error;
+        last_line_failed = true;
         parse_failed_at = 0;
         return false;
     }
     options_from = wanted_options.size();
     records_from = made_records.size();
     int used_rows = max_used_row, used_cols = max_used_col;
-    int result = yyparse();
+    int result = yyparse(&lex);
     if (line_in_error) {
         unmake_line_records();
         max_used_row = used_rows;
@@ -553,8 +551,6 @@ bool parse_text(const char *text) {
     bool failed = line_in_error || result != 0;
     line_in_error = enclosing_error;
     last_line_failed = failed;
-    line_ended = false;
-    lexer_text = enclosing;
     return result == 2;
 }
 
@@ -570,20 +566,19 @@ void reset_parser() {
     last_line_failed = false;
     parse_failed_at = 0;
     parse_origin = line_origin{};
-    line_ended = false;
-    lexer_text = input_line;
 }
 
-void report_parse_error(const char *message) {
-    if (!line_in_error) parse_failed_at = edit_pos < 0 ? 0 : edit_pos;
+void report_parse_error(const lexer_state &lex, const char *message) {
+    if (!line_in_error) parse_failed_at = lex.pos < 0 ? 0 : lex.pos;
     line_in_error = true;
     if (parse_error_shown) return;
     parse_error_shown = true;
-    int len = static_cast<int>(strlen(lexer_text));
-    int split = edit_pos < 0 ? 0 : edit_pos > len ? len : edit_pos;
+    const char *text = lex.text;
+    int len = static_cast<int>(strlen(text));
+    int split = lex.pos < 0 ? 0 : lex.pos > len ? len : lex.pos;
     if (parse_origin.file != nullptr)
         show_message("Line %ld of \"%s\": %s: %.*s<=%s", parse_origin.line, parse_origin.file,
-                     message, split, lexer_text, lexer_text + split);
+                     message, split, text, text + split);
     else
-        show_message("%s: %.*s<=%s", message, split, lexer_text, lexer_text + split);
+        show_message("%s: %.*s<=%s", message, split, text, text + split);
 }

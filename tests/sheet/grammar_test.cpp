@@ -9,14 +9,14 @@
 #include <string>
 
 #include "edit/decompile.h"
-#include "eval/recalc.h"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/names.h"
+#include "recalc/recalc.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
 #include "support/files.h"
 #include "support/sheet.h"
 
@@ -565,18 +565,32 @@ TEST(Grammar, LongLinesAndTheOperatorLimit) {
         std::string line;
         double a0;
         const char *message;
+        bool failed;
     } cases[] = {
-        {"let A0 = 7" + terms(5000), 5007, ""},
-        {"let A0 = 7" + terms(MAX_LINE_OPERATORS), 0, "Too many operators in one line"},
-        {"label A1 = \"" + terms(MAX_LINE_OPERATORS) + "\"", 0, ""},
+        {"let A0 = 7" + terms(5000), 5007, "", false},
+        {"let A0 = 7" + terms(MAX_LINE_OPERATORS), 0, "Too many operators in one line", true},
+        {"label A1 = \"" + terms(MAX_LINE_OPERATORS) + "\"", 0, "", false},
     };
     for (const auto &k : cases) {
         fresh_sheet();
         clear_message();
         EXPECT_EQ(parse_text(k.line.c_str()), 0);
+        EXPECT_EQ(last_line_failed, k.failed) << k.line.substr(0, 20);
         recalc_all();
         EXPECT_EQ(value_of("A0"), k.a0) << k.line.substr(0, 20);
         EXPECT_STREQ(last_message(), k.message) << k.line.substr(0, 20);
     }
     EXPECT_EQ(strlen(label_of("A1")), 2u * MAX_LINE_OPERATORS);
+
+    // Refused in a file, the line is the file's alone: the merge that read it goes on, and the
+    // cells of the lines after it stay in the sheet that is saved.
+    fresh_sheet();
+    scratch_dir dir;
+    std::string file = dir / "many.dat";
+    spit(file, "let C5 = 3\nlet A1 = 7" + terms(MAX_LINE_OPERATORS) + "\nlet D7 = 4\n");
+    EXPECT_FALSE(run_line("merge \"" + file + "\""));
+    EXPECT_FALSE(last_line_failed);
+    EXPECT_EQ(max_used_row, 7);
+    EXPECT_EQ(max_used_col, 3);
+    EXPECT_EQ(value_of("D7"), 4);
 }

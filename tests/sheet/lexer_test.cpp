@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "grammar.hpp"
-#include "lang/lexer.h"
-#include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/number_scanner.h"
+#include "sheet/lexer.h"
+#include "sheet/parse.h"
 #include "support/sheet.h"
 
 namespace {
@@ -49,11 +49,10 @@ bool is_function_token(int kind) {
 
 // Every token of a line, up to and including the end.
 std::vector<token> tokens_of(const std::string &line) {
-    snprintf(input_line, sizeof input_line, "%s", line.c_str());
-    edit_pos = 0;
+    lexer_state lex{line.c_str()};
     std::vector<token> out;
     for (int i = 0; i < 100; i++) {
-        int kind = lexer();
+        int kind = lexer(&lex);
         token t{kind < 0 ? -1 : kind, 0.0, ""};
         if (kind == INTEGER || kind == COLUMN || is_function_token(kind))
             t.value = token_value.ival;
@@ -65,7 +64,6 @@ std::vector<token> tokens_of(const std::string &line) {
         out.push_back(t);
         if (kind < 0) break;
     }
-    edit_pos = -1;
     return out;
 }
 

@@ -1,21 +1,22 @@
 // The resets of every module of the engine in one place: a module with state gets its reset
 // function called here, so no caller needs to know which modules keep what.
-#include "io/state.h"
+#include "sheet/state.h"
 
 #include "edit/cell_commands.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
 #include "eval/external.h"
-#include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/files.h"
-#include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
 #include "model/pipes.h"
 #include "model/progress.h"
+#include "recalc/recalc.h"
+#include "sheet/parse.h"
+#include "sheet/sheet_file.h"
 
 void reset_all_state() {
     reset_pipes(); // before the host: a program read from asks it for a repaint
@@ -30,6 +31,7 @@ void reset_all_state() {
     reset_depend();
     forget_search();
     reset_datafile();
+    reset_sheet_file();
     reset_files();
     reset_progress();
 }

@@ -12,11 +12,12 @@
 
 #include "edit/rowcol.h"
 #include "eval/depend.h"
-#include "eval/recalc.h"
+#include "eval/eval.h"
 #include "io/listing.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/journal.h"
+#include "recalc/recalc.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
