@@ -2,6 +2,7 @@
 // function called here, so no caller needs to know which modules keep what.
 #include "io/state.h"
 
+#include "chart/chart_state.h"
 #include "edit/cell_commands.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
@@ -32,4 +33,5 @@ void reset_all_state() {
     reset_datafile();
     reset_files();
     reset_progress();
+    reset_chart();
 }

@@ -58,6 +58,7 @@ const keyword command_words[] = {
     {"SET", S_SET},
     {"UNDO", S_UNDO},
     {"REDO", S_REDO},
+    {"CHART", S_CHART},
 };
 
 // Words of expressions other than function names; every word after the first. The words of
@@ -146,7 +147,14 @@ int word_token(const char *word, size_t length, bool first_word) {
         return COLUMN;
     }
     if (first_word) {
-        if (int token = find_keyword(command_words, word, length)) return token;
+        if (int token = find_keyword(command_words, word, length)) {
+            // The chart's words are its own: the rest of the line is its value.
+            if (token == S_CHART) {
+                token_value.sval = velaxstrdup(lexer_text + edit_pos);
+                edit_pos += static_cast<int>(strlen(lexer_text + edit_pos));
+            }
+            return token;
+        }
     } else {
         if (int token = find_keyword(expression_words, word, length)) return token;
         int value;

@@ -21,6 +21,7 @@
 #include "model/host.h"
 #include "model/journal.h"
 #include "model/names.h"
+#include "ui/chart_view.h"
 #include "ui/help.h"
 #include "ui/line_editor.h"
 #include "ui/menus.h"
@@ -704,6 +705,15 @@ constinit const sheet_key sheet_keys[] = {
      nullptr,
      {{help_place::misc, "     !         Run a shell command (!! repeats the last one).", nullptr},
       no_help}},
+    {'V',
+     enlarge_chart,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     V         Show the chart kept under the sheet full screen; there",
+       "               V puts it back under the sheet and q closes it."},
+      no_help}},
     {ctrl('L'),
      [](int, int) { redraw_all(); },
      false,
@@ -867,6 +877,7 @@ void count_digit(int digit) {
 }
 
 void dispatch(int key) {
+    if (chart_view_key(key)) return;
     if (is_control_key(key)) {
         if (const sheet_key *k = find_sheet_key(key))
             run_sheet_key(*k, key);
