@@ -210,9 +210,12 @@ chart_scale nice_scale(double lo, double hi, int most) {
     s.first = std::floor(lo / step);
     s.last = std::ceil(hi / step);
     if (s.last == s.first) s.last = s.first + 1;
-    // A step rounded up past the largest double would leave the top tick infinite.
+    // Round ticks past the largest doubles would be infinite: the scale stops at the last
+    // finite one, and values beyond it are drawn at the edge.
     while (!std::isfinite(s.highest()) && s.last > s.first + 1)
         s.last--;
+    while (!std::isfinite(s.lowest()) && s.first < s.last - 1)
+        s.first++;
     return s;
 }
 

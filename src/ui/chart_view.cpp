@@ -3,6 +3,9 @@
 // V puts it under the sheet, q closes it.
 #include "ui/chart_view.h"
 
+#include <cstring>
+#include <string>
+
 #include "chart/chart_layout.h"
 #include "chart/chart_state.h"
 #include "model/cell_table.h"
@@ -101,7 +104,10 @@ void draw_chart_view() {
     if (shown_chart.view == chart_view::full) {
         term_move(0, 0);
         term_clrtoeol();
-        term_addstr("Chart: V puts it under the sheet, q closes it");
+        std::string hint;
+        const char *text = "Chart: V puts it under the sheet, q closes it";
+        append_shown(hint, text, strlen(text), cols);
+        term_addstr(hint.c_str());
     }
 }
 
