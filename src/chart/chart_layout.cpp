@@ -125,6 +125,10 @@ class layout {
         double f = std::clamp(y_.place(v), 0.0, 1.0);
         return static_cast<int>(std::lround((1 - f) * (box_.height * 4 - 1)));
     }
+    // Eighths of a cell from the bottom of the plot to the value.
+    int bar_eighths(double v) const {
+        return static_cast<int>(std::lround(std::clamp(y_.place(v), 0.0, 1.0) * box_.height * 8));
+    }
     void draw_legend(int line);
     bool place_plot(int top, const std::vector<std::string> &y_labels);
     void draw_y_axis(const std::vector<std::string> &labels);
@@ -161,8 +165,14 @@ bool layout::place_plot(int top, const std::vector<std::string> &y_labels) {
 void layout::draw_y_axis(const std::vector<std::string> &labels) {
     for (int r = 0; r < box_.height; r++)
         put(box_.top + r, box_.left - 1, frame_.vertical);
+    bool bars = d_.kind == chart_kind::bar || d_.kind == chart_kind::histogram;
     for (int i = 0; i < y_.ticks(); i++) {
+        // A bar's top is the cell its last eighth fills; a line's the cell of its dot.
         int line = box_.top + dot_row(y_.tick(i)) / 4;
+        if (bars) {
+            int rows = (bar_eighths(y_.tick(i)) + 7) / 8;
+            line = box_.top + box_.height - std::max(rows, 1);
+        }
         const std::string &text = labels[static_cast<size_t>(i)];
         put(line, box_.left - 1 - width_of(text), text);
         put(line, box_.left - 1, frame_.y_tick);
@@ -304,12 +314,8 @@ void layout::draw_bar_cell(int x, int row, int covered, bool downward, int serie
 
 void layout::draw_bar(int x, int width, double value, int series) {
     if (!std::isfinite(value)) return;
-    int total = box_.height * 8;
-    auto eighths = [&](double v) {
-        return static_cast<int>(std::lround(std::clamp(y_.place(v), 0.0, 1.0) * total));
-    };
-    int base = eighths(std::clamp(0.0, y_.lowest(), y_.highest()));
-    int end = eighths(value);
+    int base = bar_eighths(std::clamp(0.0, y_.lowest(), y_.highest()));
+    int end = bar_eighths(value);
     bool downward = end < base;
     int from = std::min(base, end), to = std::max(base, end);
     for (int row = 0; row < box_.height; row++) {

@@ -31,9 +31,7 @@ class ChartCommand : public ::testing::Test {
         }
         forget_host_record();
     }
-    static std::string last() {
-        return messages_shown().empty() ? "" : messages_shown().back();
-    }
+    static std::string last() { return messages_shown().empty() ? "" : messages_shown().back(); }
 };
 
 TEST_F(ChartCommand, OpensFullScreenOrBelowAndCloses) {
