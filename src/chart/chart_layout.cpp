@@ -387,7 +387,8 @@ void layout::draw() {
     }
     int top = legend ? 2 : 1;
     int height = pic_.lines - 2 - top;
-    y_ = nice_scale(lo, hi, std::clamp(height / 2 + 1, 2, 11));
+    int most = std::clamp(height / 2 + 1, 2, 11);
+    y_ = d_.kind == chart_kind::histogram ? count_scale(hi, most) : nice_scale(lo, hi, most);
     int y_column =
         d_.kind == chart_kind::histogram || d_.series.empty() ? -1 : d_.series.front().column;
     std::vector<std::string> labels;

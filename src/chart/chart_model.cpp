@@ -219,6 +219,15 @@ chart_scale nice_scale(double lo, double hi, int most) {
     return s;
 }
 
+chart_scale count_scale(double greatest, int most) {
+    chart_scale s = nice_scale(0, greatest, most);
+    if (s.step >= 1) return s;
+    s.step = 1;
+    s.first = 0;
+    s.last = std::max(1.0, std::ceil(greatest));
+    return s;
+}
+
 chart_bins histogram_bins(const std::vector<double> &values, int most) {
     std::vector<double> v;
     v.reserve(values.size());

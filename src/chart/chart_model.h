@@ -58,6 +58,9 @@ struct chart_scale {
 // A scale covering lo to hi (finite, lo <= hi) with at most about `most` ticks.
 chart_scale nice_scale(double lo, double hi, int most);
 
+// A scale of counts from 0 to the greatest: whole steps only.
+chart_scale count_scale(double greatest, int most);
+
 // The bins of a histogram of the finite values: Freedman-Diaconis widths, or Sturges' count
 // when the quartiles coincide, at most `most` bins of equal width from the least value.
 struct chart_bins {

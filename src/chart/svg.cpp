@@ -245,7 +245,7 @@ std::string svg_writer::write() {
         lo = std::min(lo, 0.0);
         hi = std::max(hi, 0.0);
     }
-    y_ = nice_scale(lo, hi, 9);
+    y_ = d_.kind == chart_kind::histogram ? count_scale(hi, 9) : nice_scale(lo, hi, 9);
     out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
            std::to_string(SVG_WIDTH) + "\" height=\"" + std::to_string(SVG_HEIGHT) +

@@ -56,6 +56,13 @@ TEST(ChartScale, TheWidestRangeOfDoublesStaysFinite) {
     }
 }
 
+TEST(ChartScale, CountsGoInWholeSteps) {
+    chart_scale s = count_scale(3, 11);
+    EXPECT_EQ(s.step, 1);
+    EXPECT_EQ(s.highest(), 3);
+    EXPECT_EQ(count_scale(1000, 6).step, 200);
+}
+
 TEST(HistogramBins, CountFromTheSpreadAndEveryValueInABin) {
     std::vector<double> uniform;
     for (int i = 1; i <= 100; i++)
