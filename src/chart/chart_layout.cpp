@@ -100,6 +100,7 @@ class layout {
     chart_picture pic_;
     plot_box box_{};
     chart_scale y_{};
+    chart_bins bins_{};
 
     // Text from (line, col) on as a terminal shows it (control characters by their stand-ins),
     // cut at the right edge; returns the column after it.
@@ -111,10 +112,14 @@ class layout {
             i += static_cast<size_t>(c.bytes);
             if (shown.width == 0) continue;
             if (col + shown.width > pic_.cols) break;
-            pic_.at(line, col) =
-                chart_glyph{std::string(shown.bytes, static_cast<size_t>(shown.length)), series};
+            // A stand-in ("^[") is a character a cell; a wide character leaves its second
+            // cell empty.
+            bool stand_in = shown.length == shown.width;
+            pic_.at(line, col) = chart_glyph{
+                std::string(shown.bytes, static_cast<size_t>(stand_in ? 1 : shown.length)), series};
             for (int k = 1; k < shown.width; k++)
-                pic_.at(line, col + k) = chart_glyph{"", series};
+                pic_.at(line, col + k) =
+                    chart_glyph{stand_in ? std::string(1, shown.bytes[k]) : "", series};
             col += shown.width;
         }
         return col;
@@ -211,7 +216,10 @@ void layout::x_ticks_by_scale(const chart_scale &x, double lo, double hi, int co
 void layout::x_ticks_by_points(size_t points, bool bars, int groups) {
     int free_from = 0;
     int first_row = d_.box.r2 - static_cast<int>(points) + 1;
-    for (size_t i = 0; i < points; i++) {
+    // At most one point a cell can have its label: the others are not looked at.
+    size_t stride = std::max<size_t>(1, (points + static_cast<size_t>(box_.width) - 1) /
+                                            static_cast<size_t>(box_.width));
+    for (size_t i = 0; i < points; i += stride) {
         int cell;
         if (bars) {
             size_t group = i * static_cast<size_t>(groups) / points;
@@ -353,11 +361,7 @@ void layout::draw_bars() {
 }
 
 void layout::draw_histogram() {
-    std::vector<double> all;
-    for (const chart_series &s : d_.series)
-        for (double v : s.values)
-            if (std::isfinite(v)) all.push_back(v);
-    chart_bins bins = histogram_bins(all, box_.width);
+    const chart_bins &bins = bins_;
     int count = static_cast<int>(bins.counts.size());
     for (int i = 0; i < count; i++) {
         int from = i * box_.width / count, to = (i + 1) * box_.width / count;
@@ -378,8 +382,10 @@ void layout::draw() {
         std::vector<double> all;
         for (const chart_series &s : d_.series)
             all.insert(all.end(), s.values.begin(), s.values.end());
-        chart_bins bins = histogram_bins(all, std::max(1, pic_.cols - 8));
-        for (long c : bins.counts)
+        // As many bins as the plot has cells at most: its width is known only once the
+        // count's ticks are, which take a few columns of a wide room.
+        bins_ = histogram_bins(all, std::max(1, pic_.cols - 8));
+        for (long c : bins_.counts)
             hi = std::max(hi, static_cast<double>(c));
     } else if (series_extent(d_.series, &lo, &hi) && d_.kind == chart_kind::bar) {
         lo = std::min(lo, 0.0);

@@ -236,14 +236,20 @@ chart_bins histogram_bins(const std::vector<double> &values, int most) {
     chart_bins b;
     if (v.empty()) return b;
     if (most < 1) most = 1;
-    std::sort(v.begin(), v.end());
-    double lo = v.front(), hi = v.back();
+    auto [least, greatest] = std::minmax_element(v.begin(), v.end());
+    double lo = *least, hi = *greatest;
     double n = static_cast<double>(v.size());
     double half_span = hi / 2 - lo / 2;
-    // As numpy's "auto": the narrower of the Freedman-Diaconis and the Sturges bins.
+    // As numpy's "auto": the narrower of the Freedman-Diaconis and the Sturges bins. The
+    // quartiles are found without sorting, for a million values.
     double sturges = std::ceil(std::log2(n)) + 1;
     double count = sturges;
-    double iqr = v[static_cast<size_t>(0.75 * (n - 1))] - v[static_cast<size_t>(0.25 * (n - 1))];
+    auto quartile = [&v](size_t at) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
+        return v[at];
+    };
+    double q3 = quartile(static_cast<size_t>(0.75 * (n - 1)));
+    double iqr = q3 - quartile(static_cast<size_t>(0.25 * (n - 1)));
     if (iqr > 0 && std::isfinite(iqr)) {
         double fd = std::ceil(half_span / (iqr / std::cbrt(n)));
         if (std::isfinite(fd) && fd > count) count = fd;
