@@ -3,6 +3,7 @@
 // column, and a room of any size; the chart of every kind is laid out for it in every style and
 // written as SVG. Shared with the test that runs random inputs through it in the plain build.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

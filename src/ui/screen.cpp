@@ -593,8 +593,9 @@ void update_screen(bool values_changed) {
         pointed_range(r1, c1, r2, c2);
         if (toprow) show_message("Default range:  %s", range_name(r1, c1, r2, c2));
     }
-    // Before the cells are drawn, which takes their CHANGED marks off.
-    bool chart_now = chart_due(full_redraw != 0);
+    // Before the cells are drawn, which takes their CHANGED marks off; a frame drawn again has
+    // cleared the chart too.
+    bool chart_now = chart_due(full_redraw != 0 || drawn.standout_drawn != 0);
     draw_cells(values_changed, last_row, last_col, r1, c1, r2, c2);
     if (chart_now) draw_chart_view();
     draw_top_line(drawn.cursor_line, draw_cell_cursor());

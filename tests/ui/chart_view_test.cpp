@@ -161,6 +161,10 @@ TEST_F(ChartView, BelowTheSheetItFollowsEditsToItsCellsOnly) {
     // A formula reading the range, recalculated.
     command("let A2 = A1*4");
     EXPECT_EQ(vterm_line(14).rfind("150.00", 0), 0u) << vterm_line(14);
+    // Highlights on the sheet have the next update draw its frame again, clearing the lower
+    // half: the chart is drawn again with it.
+    type_keys(std::string(1, ctrl('R')) + "j");
+    EXPECT_EQ(vterm_line(12).rfind("A0:A40 line", 0), 0u) << vterm_line(12);
 }
 
 TEST_F(ChartView, KeysMoveAndCloseItAndTheCommandKeyFillsTheBlock) {
