@@ -97,7 +97,7 @@ const char *cursor_name() {
 void redraw_all() {
     full_redraw++;
     term_repaint_all();
-    int half = (term_lines() - 3) / 2;
+    int half = (sheet_screen_lines() - 3) / 2;
     if (cursor_row > half) first_shown_row = cursor_row - half;
 }
 
@@ -396,7 +396,7 @@ constinit const sheet_key sheet_keys[] = {
      nullptr,
      {{help_place::move_sheet, vi_keys_help, nullptr}, no_help}},
     {'J',
-     [](int, int) { forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); },
+     [](int, int) { forward_rows(sheet_screen_lines() - (cursor_row - first_shown_row) - 2); },
      false,
      lock_rule::none,
      step_name::by_command,
@@ -492,7 +492,7 @@ constinit const sheet_key sheet_keys[] = {
      nullptr,
      {{help_place::move_far, home_page_help, nullptr}, no_help}},
     {TERM_KEY_NPAGE,
-     [](int, int) { forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); },
+     [](int, int) { forward_rows(sheet_screen_lines() - (cursor_row - first_shown_row) - 2); },
      false,
      lock_rule::none,
      step_name::by_command,
