@@ -83,7 +83,7 @@ int point_column(size_t i, size_t count, int columns);
 // The least and greatest finite value of the series; false when there is none.
 bool series_extent(const std::vector<chart_series> &series, double *lo, double *hi);
 
-// A tick's text as the column's format writes it (its own picture when the column's first cell
-// has one is not used: ticks are no cells), blanks trimmed; a number that does not fit the
-// column's width is written in the shortest general form.
+// A tick's text as the column's format (width, precision, kind: dates too) writes its numbers,
+// blanks trimmed; a number the column's width cannot hold, or no column (-1), is written in
+// six significant digits.
 std::string tick_text(double value, int column);

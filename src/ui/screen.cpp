@@ -569,7 +569,7 @@ void update_screen(bool values_changed) {
     // A chart opened, moved or closed leaves the sheet a new room.
     if (chart_moved()) full_redraw++;
     if (chart_fills_screen()) {
-        if (chart_due(true)) draw_chart_view();
+        if (chart_due(full_redraw != 0)) draw_chart_view();
         full_redraw = 0;
         return;
     }
