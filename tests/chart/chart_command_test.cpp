@@ -45,6 +45,13 @@ TEST_F(ChartCommand, OpensFullScreenOrBelowAndCloses) {
     EXPECT_TRUE(messages_shown().empty());
     run_line("chart off");
     EXPECT_EQ(shown_chart.view, chart_view::closed);
+    // Its words in any case, a range written backwards and with fixed marks.
+    run_line("CHART $B$4:A0 Scatter BELOW");
+    EXPECT_EQ(shown_chart.view, chart_view::below);
+    EXPECT_EQ(shown_chart.kind, chart_kind::scatter);
+    EXPECT_EQ(shown_chart.box.r1, 0);
+    EXPECT_EQ(shown_chart.box.c2, 1);
+    EXPECT_TRUE(messages_shown().empty());
 }
 
 TEST_F(ChartCommand, BadInputIsRefusedWithAMessage) {
