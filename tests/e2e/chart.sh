@@ -7,8 +7,13 @@
 
 printf 'let A0 = 0\nlet A1 = 1\nlet A2 = 2\nlet A3 = 3\n' > "$work/sheet.dat"
 
-# The character at (line, column) of the window.
-char_at() { screen_line "$1" | python3 -c "import sys; l=sys.stdin.read().rstrip('\n'); print(l[$2] if $2 < len(l) else ' ')"; }
+# The character at (line, column) of the window, counted in characters.
+char_at() {
+    local LC_ALL=C.UTF-8 line
+    line=$(screen_line "$1")
+    local c="${line:$2:1}"
+    echo "${c:- }"
+}
 
 command_line() {
     keys Enter
@@ -52,8 +57,8 @@ keys q
 command_line "chart A0:A3 histogram"
 wait_for "A0:A3 histogram" || exit 1
 expect_same "histogram: a bin" "█" "$(char_at 22 6)"
-screen | python3 -c "import sys; sys.exit(any(0x2800 <= ord(c) <= 0x28ff for c in sys.stdin.read()))" ||
-    fail "braille in a histogram"
+# Braille characters are the bytes E2 A0-A3 and a third.
+screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' && fail "braille in a histogram"
 keys q
 
 # Under the sheet, following an edit of a cell it shows.
