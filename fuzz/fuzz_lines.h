@@ -34,7 +34,16 @@ int file_command(bool &inside) {
     int first = lexer(&lex);
     int command = is_file_command(first) ? first : 0;
     inside = true;
-    if (command != 0) {
+    if (first == S_CHART) {
+        // The chart reads its own words; a quoted name among them is a file it writes.
+        const char *quote = strchr(token_value.sval, '"');
+        if (quote != nullptr) {
+            command = S_CHART;
+            std::string name(quote + 1, strcspn(quote + 1, "\""));
+            inside = stays_inside(name.c_str());
+        }
+        velaxfree(token_value.sval);
+    } else if (command != 0) {
         int name = lexer(&lex);
         inside = name == STRING_LIT && stays_inside(token_value.sval);
         if (name == STRING_LIT) velaxfree(token_value.sval);

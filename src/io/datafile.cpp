@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/chart_state.h"
 #include "edit/decompile.h"
 #include "eval/depend.h"
 #include "io/lines.h"
@@ -158,6 +159,9 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
         write_cell(out, cell_at(p->row(), p->column()), p->row(), p->column());
     });
     write_set_line(out, true);
+    // After the cells, which the chart reads when its line is run.
+    std::string chart = saved_chart_line();
+    if (!chart.empty()) fprintf(out, "%s\n", chart.c_str());
     fprintf(out, "goto %s\n", cell_name(cursor_row, cursor_col));
 }
 
@@ -182,6 +186,7 @@ void erase_sheet() {
         empty_cell_record(p);
     });
     release_table_storage();
+    close_chart();
     max_used_row = 0;
     max_used_col = 0;
     full_redraw++;

@@ -90,6 +90,13 @@ const message_row messages[] = {
     {"go_last: internal error", failure},
     {"internal error", failure},
     {"no %s cell found", failure},
+    {"Not a word of chart: %.*s (kinds: line, bar, scatter, histogram)", failure},
+    {"Cannot write \"%s\": %s", failure},
+    {"Nothing follows chart off", failure},
+    {"Chart of what? chart A0:B9 [line|bar|scatter|histogram] [below] [\"file.svg\"]", failure},
+    {"A chart needs more than one cell: %s", failure},
+    {"No numbers to chart in %s", failure},
+    {"No chart: C opens one for the block around the cursor", failure},
 
     // Work that was done, with something worth knowing about it.
     {"%ld line breaks in fields became spaces", notice},
@@ -100,6 +107,7 @@ const message_row messages[] = {
     {"Undo history is full: oldest steps dropped", notice},
     {"Too big to undo: %s", notice},
     {"The last save of \"%s\" was interrupted: its old contents are in \"%s\"", notice},
+    {"Chart of %s: %ld cell%s in error left out", notice},
 
     // Success, prompts and menus, and how far long work has come.
     {"%s %d steps", progress},
@@ -119,6 +127,11 @@ const message_row messages[] = {
     {"Toggle: a:auto,c:cell,e:ext funcs,n:numeric,t:top,$:pre-scale,<MORE>", progress},
     {"y or n response required", progress},
     {"y, a or n response required", progress},
+    {"Chart written to \"%s\"", progress},
+    {"V puts the chart under the sheet, q closes it", progress},
+    {"Kinds: line (the default), bar, scatter, histogram; below keeps it under the sheet; "
+     "\"file.svg\" writes it",
+     progress},
 };
 
 const message_row *row_of(const char *format) {

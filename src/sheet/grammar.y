@@ -14,6 +14,7 @@
 #include "eval/eval.h"
 #include "io/files.h"
 #include "io/listing.h"
+#include "sheet/chart_command.h"
 #include "lang/functions_table.h"
 #include "lang/set_command.h"
 #include "model/alloc.h"
@@ -105,6 +106,8 @@ struct named_range;
 %token S_FORMAT S_FMT S_LABEL S_LEFTSTRING S_RIGHTSTRING S_GET S_PUT S_MERGE S_LET S_WRITE
 %token S_TBL S_COPY S_SHOW S_ERASE S_FILL S_LOCK S_UNLOCK S_GOTO S_DEFINE S_UNDEFINE S_VALUE
 %token S_MDIR S_HIDE S_SET S_UNDO S_REDO
+/* chart carries the rest of its line, whose words the chart reads itself. */
+%token <sval> S_CHART
 
 /* Expression words: every later word. */
 %token K_ERROR K_INVALID K_FIXED K_PI
@@ -225,6 +228,7 @@ command:
     | S_UNDO INTEGER                        { undo_steps($2); }
     | S_REDO                                { redo_steps(1); }
     | S_REDO INTEGER                        { redo_steps($2); }
+    | S_CHART                               { run_chart_command($1); }
     | error
     ;
 

@@ -55,6 +55,7 @@ const keyword command_words[] = {
     {"SET", S_SET},
     {"UNDO", S_UNDO},
     {"REDO", S_REDO},
+    {"CHART", S_CHART},
 };
 
 // Words of expressions other than function names; every word after the first. The words of
@@ -135,7 +136,7 @@ int option_or_style_word(const char *word, int length, int *value) {
 
 // A word of one or two letters is a column name unless it is one of the short function words,
 // which count in lower case only.
-int word_token(const lexer_state &lex, const char *word, size_t length, bool first_word) {
+int word_token(lexer_state &lex, const char *word, size_t length, bool first_word) {
     if (length < 3) {
         if (const function_info *f = function_by_word(word, static_cast<int>(length)))
             return function_token(*f);
@@ -143,7 +144,14 @@ int word_token(const lexer_state &lex, const char *word, size_t length, bool fir
         return COLUMN;
     }
     if (first_word) {
-        if (int token = find_keyword(command_words, word, length)) return token;
+        if (int token = find_keyword(command_words, word, length)) {
+            // The chart's words are its own: the rest of the line is its value.
+            if (token == S_CHART) {
+                token_value.sval = velaxstrdup(lex.text + lex.pos);
+                lex.pos += static_cast<int>(strlen(lex.text + lex.pos));
+            }
+            return token;
+        }
     } else {
         if (int token = find_keyword(expression_words, word, length)) return token;
         int value;

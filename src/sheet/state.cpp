@@ -2,6 +2,7 @@
 // function called here, so no caller needs to know which modules keep what.
 #include "sheet/state.h"
 
+#include "model/chart_state.h"
 #include "edit/cell_commands.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
@@ -34,4 +35,5 @@ void reset_all_state() {
     reset_sheet_file();
     reset_files();
     reset_progress();
+    reset_chart();
 }

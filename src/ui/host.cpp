@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "model/host.h"
+#include "ui/chart_view.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
 #include "ui/progress.h"
@@ -20,6 +21,7 @@ void reset_host() {
     reset_line_editor();
     reset_screen();
     reset_progress_display();
+    reset_chart_view();
 }
 
 void lend_terminal() {

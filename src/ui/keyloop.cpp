@@ -22,6 +22,7 @@
 #include "recalc/recalc.h"
 #include "sheet/parse.h"
 #include "sheet/when_due.h"
+#include "ui/chart_view.h"
 #include "ui/help.h"
 #include "ui/line_editor.h"
 #include "ui/menus.h"
@@ -97,7 +98,7 @@ const char *cursor_name() {
 void redraw_all() {
     full_redraw++;
     term_repaint_all();
-    int half = (term_lines() - 3) / 2;
+    int half = (sheet_screen_lines() - 3) / 2;
     if (cursor_row > half) first_shown_row = cursor_row - half;
 }
 
@@ -396,7 +397,7 @@ constinit const sheet_key sheet_keys[] = {
      nullptr,
      {{help_place::move_sheet, vi_keys_help, nullptr}, no_help}},
     {'J',
-     [](int, int) { forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); },
+     [](int, int) { forward_rows(sheet_screen_lines() - (cursor_row - first_shown_row) - 2); },
      false,
      lock_rule::none,
      step_name::by_command,
@@ -492,7 +493,7 @@ constinit const sheet_key sheet_keys[] = {
      nullptr,
      {{help_place::move_far, home_page_help, nullptr}, no_help}},
     {TERM_KEY_NPAGE,
-     [](int, int) { forward_rows(term_lines() - (cursor_row - first_shown_row) - 2); },
+     [](int, int) { forward_rows(sheet_screen_lines() - (cursor_row - first_shown_row) - 2); },
      false,
      lock_rule::none,
      step_name::by_command,
@@ -705,6 +706,15 @@ constinit const sheet_key sheet_keys[] = {
      nullptr,
      {{help_place::misc, "     !         Run a shell command (!! repeats the last one).", nullptr},
       no_help}},
+    {'V',
+     enlarge_chart,
+     false,
+     lock_rule::none,
+     step_name::by_command,
+     nullptr,
+     {{help_place::misc, "     V         Show the chart kept under the sheet full screen; there",
+       "               V puts it back under the sheet and q closes it."},
+      no_help}},
     {ctrl('L'),
      [](int, int) { redraw_all(); },
      false,
@@ -868,6 +878,7 @@ void count_digit(int digit) {
 }
 
 void dispatch(int key) {
+    if (chart_view_key(key)) return;
     if (is_control_key(key)) {
         if (const sheet_key *k = find_sheet_key(key))
             run_sheet_key(*k, key);

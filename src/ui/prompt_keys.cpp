@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "chart/chart_model.h"
 #include "edit/decompile.h"
 #include "io/files.h"
 #include "model/cell_format.h"
@@ -118,6 +119,13 @@ constinit const prompt_key prompt_keys[] = {
      prompt_hint::table_file,
      {help_place::files, "     T    Write a range as a table for tbl, LaTeX, SLaTeX, TeX or a",
       "          frame document (style chosen with set tblstyle)."}},
+    {'C',
+     "chart %s ",
+     prompt_fill::block,
+     false,
+     prompt_hint::chart_kinds,
+     {help_place::misc, "     C         Chart the block of filled cells around the cursor.",
+      nullptr}},
     {'S',
      "set ",
      prompt_fill::nothing,
@@ -187,6 +195,11 @@ void fill_line(const prompt_key &k, int count) {
         open_cell_line(edit_value_line, "Formula too long to edit");
         break;
     case prompt_fill::text_formula: open_cell_line(edit_text_line, "Label too long to edit"); break;
+    case prompt_fill::block: {
+        area b = block_around(cursor_row, cursor_col);
+        prompt_with(k.line_start, range_name(b.r1, b.c1, b.r2, b.c2));
+        break;
+    }
     }
 }
 
@@ -194,6 +207,11 @@ void show_hint(prompt_hint hint) {
     if (hint == prompt_hint::option_words) {
         show_message("Options:byrows,bycols,iterations=n,"
                      "tblstyle=(0|tbl|latex|slatex|tex|frame),<MORE>");
+        return;
+    }
+    if (hint == prompt_hint::chart_kinds) {
+        show_message("Kinds: line (the default), bar, scatter, histogram; below keeps it under "
+                     "the sheet; \"file.svg\" writes it");
         return;
     }
     if (hint == prompt_hint::column_format) {
@@ -214,7 +232,8 @@ void show_hint(prompt_hint hint) {
     }
     case prompt_hint::none:
     case prompt_hint::option_words:
-    case prompt_hint::column_format: break;
+    case prompt_hint::column_format:
+    case prompt_hint::chart_kinds: break;
     }
 }
 

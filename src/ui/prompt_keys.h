@@ -21,6 +21,7 @@ enum class prompt_fill {
     macro_directory, // the macro directory and a slash, when one is set
     value_formula,   // the cell's number or formula as a let line, opened for editing
     text_formula,    // its label or string formula as a label line, opened for editing
+    block,           // the block of filled cells around the cursor, as a range
 };
 
 // The message shown with the line.
@@ -32,6 +33,7 @@ enum class prompt_hint {
     table_file,    // the default table name in the current style
     option_words,  // the words set takes
     column_format, // the cursor column's format
+    chart_kinds,   // the words chart takes
 };
 
 struct prompt_key {

@@ -16,6 +16,7 @@
 #include "model/host.h"
 #include "model/names.h"
 #include "model/text_width.h"
+#include "ui/chart_view.h"
 #include "ui/keyloop.h"
 #include "ui/line_editor.h"
 #include "ui/startup.h"
@@ -109,7 +110,7 @@ int count_shown_cols() {
 }
 
 int count_shown_rows() {
-    int lines = term_lines(), count = 0, used = SHEET_TOP;
+    int lines = sheet_screen_lines(), count = 0, used = SHEET_TOP;
     if (lines <= SHEET_TOP) return first_shown_row < table_rows ? 1 : 0;
     for (int r = first_shown_row; r < table_rows; r++) {
         count++;
@@ -154,7 +155,7 @@ void scroll_rows() {
         } else if (cursor_row == first_shown_row + shown_rows) {
             first_shown_row++;
         } else {
-            int left = (term_lines() - SHEET_TOP) / 2 + SHEET_TOP;
+            int left = (sheet_screen_lines() - SHEET_TOP) / 2 + SHEET_TOP;
             first_shown_row = cursor_row;
             for (int b = cursor_row - 1; b >= 0 && left - 1 > 3; b--) {
                 first_shown_row--;
@@ -191,7 +192,7 @@ void draw_frame(int last_row, int last_col) {
     int digits = row_digits;
     char buf[32];
     int line = SHEET_TOP;
-    for (int r = first_shown_row; r <= last_row && line < term_lines(); r++) {
+    for (int r = first_shown_row; r <= last_row && line < sheet_screen_lines(); r++) {
         if (row_hidden[r]) continue;
         snprintf(buf, sizeof buf, "%-*d", digits, r);
         put_clipped(line++, 0, buf, static_cast<int>(strlen(buf)));
@@ -565,6 +566,13 @@ void update_screen(bool values_changed) {
         drawn.top_line_overflowed = false;
         full_redraw++;
     }
+    // A chart opened, moved or closed leaves the sheet a new room.
+    if (chart_moved()) full_redraw++;
+    if (chart_fills_screen()) {
+        if (chart_due(full_redraw != 0)) draw_chart_view();
+        full_redraw = 0;
+        return;
+    }
     if (cursor_col != drawn.last_cursor_col_seen || full_redraw) scroll_columns();
     if (cursor_row != drawn.last_cursor_row_seen || full_redraw) scroll_rows();
     if (size_row_field(first_shown_row + shown_rows - 1)) {
@@ -585,7 +593,11 @@ void update_screen(bool values_changed) {
         pointed_range(r1, c1, r2, c2);
         if (toprow) show_message("Default range:  %s", range_name(r1, c1, r2, c2));
     }
+    // Before the cells are drawn, which takes their CHANGED marks off; a frame drawn again has
+    // cleared the chart too.
+    bool chart_now = chart_due(full_redraw != 0 || drawn.standout_drawn != 0);
     draw_cells(values_changed, last_row, last_col, r1, c1, r2, c2);
+    if (chart_now) draw_chart_view();
     draw_top_line(drawn.cursor_line, draw_cell_cursor());
     full_redraw = 0;
 }

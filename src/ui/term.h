@@ -49,6 +49,12 @@ void term_clrtoeol();
 void term_clrtobot();
 void term_clear();
 void term_standout(bool on);
+// Whether the terminal shows colours; the colour of what is written next: 0 the terminal's own,
+// 1 to 6 blue, red, green, magenta, cyan and yellow (no effect without colours).
+bool term_has_colours();
+void term_colour(int colour);
+// Whether the terminal takes UTF-8 beyond ASCII (the locale's character set is UTF-8).
+bool term_unicode();
 // Gives `length` characters from (row, col) the current standout setting, leaving the
 // characters themselves (any text, wide characters included) as they are.
 void term_restyle(int row, int col, int length);

@@ -1,7 +1,9 @@
 // The terminal seam on ncursesw: the only file that includes curses.
 #define NCURSES_WIDECHAR 1
 #include <clocale>
+#include <cstring>
 #include <curses.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include "ui/term.h"
@@ -9,6 +11,7 @@
 namespace {
 
 bool active = false;
+bool colours = false;
 
 int decode(int ch) {
     switch (ch) {
@@ -68,6 +71,14 @@ void term_start() {
     scrollok(stdscr, TRUE);
     // ESC ends a line edit: waiting a whole second to tell it from a function key is too long.
     set_escdelay(25);
+    // Colours, on the terminal's own background, for the series of a chart.
+    colours = has_colors() && start_color() == OK && use_default_colors() == OK && COLORS >= 8;
+    if (colours) {
+        const short foreground[] = {COLOR_BLUE,    COLOR_RED,  COLOR_GREEN,
+                                    COLOR_MAGENTA, COLOR_CYAN, COLOR_YELLOW};
+        for (short i = 0; i < 6; i++)
+            init_pair(static_cast<short>(i + 1), foreground[i], -1);
+    }
     active = true;
 }
 
@@ -154,6 +165,15 @@ void term_standout(bool on) {
         standout();
     else
         standend();
+}
+bool term_has_colours() {
+    return active && colours;
+}
+void term_colour(int colour) {
+    if (term_has_colours()) color_set(static_cast<short>(colour), nullptr);
+}
+bool term_unicode() {
+    return strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 void term_restyle(int row, int col, int length) {
     int y, x;

@@ -16,12 +16,15 @@ struct screen_cell {
     std::string text = " "; // the character's bytes with its marks; empty in a right half
     bool standout = false;
     bool right_half = false; // the second cell of a wide character
+    int colour = 0;
 };
 
 int lines = 25, cols = 80;
 std::vector<screen_cell> grid(25 * 80);
 int cur_row = 0, cur_col = 0;
 bool standout_on = false;
+int colour_on = 0;
+bool has_colours = false, unicode = true;
 bool active = false;
 int repaints = 0;
 std::deque<int> keys;
@@ -67,8 +70,8 @@ void put_character(const std::string &bytes, int width) {
     }
     free_cell(cur_row, cur_col);
     if (width == 2) free_cell(cur_row, cur_col + 1);
-    at(cur_row, cur_col) = screen_cell{bytes, standout_on};
-    if (width == 2) at(cur_row, cur_col + 1) = screen_cell{"", standout_on, true};
+    at(cur_row, cur_col) = screen_cell{bytes, standout_on, false, colour_on};
+    if (width == 2) at(cur_row, cur_col + 1) = screen_cell{"", standout_on, true, colour_on};
     advance(width);
 }
 
@@ -103,6 +106,16 @@ void vterm_set_size(int l, int c) {
     grid.assign(static_cast<size_t>(l) * c, screen_cell{});
     cur_row = cur_col = 0;
     pending.clear();
+    colour_on = 0;
+    has_colours = false;
+    unicode = true;
+}
+void vterm_set_abilities(bool colours, bool utf8) {
+    has_colours = colours;
+    unicode = utf8;
+}
+int vterm_colour_at(int row, int col) {
+    return at(row, col).colour;
 }
 void vterm_push_keys(const std::string &text) {
     for (unsigned char ch : text)
@@ -233,6 +246,15 @@ void term_clear() {
     cur_row = cur_col = 0;
 }
 
+bool term_has_colours() {
+    return has_colours;
+}
+void term_colour(int colour) {
+    colour_on = has_colours ? colour : 0;
+}
+bool term_unicode() {
+    return unicode;
+}
 void term_standout(bool on) {
     standout_on = on;
 }

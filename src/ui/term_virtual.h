@@ -15,4 +15,9 @@ void vterm_wait_when_empty(bool wait);
 int vterm_keys_left();
 std::string vterm_line(int row);          // the line as text, trailing blanks removed
 std::string vterm_standout_mask(int row); // '#' where standout, ' ' elsewhere, trimmed
-int vterm_repaints();                     // how many full repaints were asked for
+int vterm_repaints();
+// What the terminal can show, for the drawings that depend on it: colours (off by default) and
+// UTF-8 (on by default). vterm_set_size brings both back to their defaults.
+void vterm_set_abilities(bool colours, bool unicode);
+int vterm_colour_at(int row, int col); // the colour (0 to 6) the character was written in // how
+                                       // many full repaints were asked for

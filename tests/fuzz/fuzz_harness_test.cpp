@@ -38,6 +38,10 @@ TEST_F(FuzzHarnessTest, FileCommandsMustNameAFileInside) {
         {"get \"~/x\"", -1},
         {"merge A0", -1},
         {"put", -1},
+        {"chart A0:B3 bar", 0},
+        {"chart A0:B3 bar \"c.svg\"", S_CHART},
+        {"chart A0:B3 \"/tmp/c.svg\"", -1},
+        {"chart A0:B3 \"../c.svg\" line", -1},
     };
     for (const auto &k : cases) {
         std::string line = k.line;
