@@ -33,7 +33,8 @@ constinit const option_def option_table[] = {
     number("craction", &craction, CR_NONE).cycling("r", craction_messages, 3),
     number("rowlimit", &rowlimit, -1),
     number("collimit", &collimit, -1),
-    // The rounding changes what cells show, but is not saved with the sheet.
+    // The rounding changes what cells show. It is not on the options line: a data file sets it
+    // after the cells.
     toggle("rndinfinity", &rndinfinity, 0).redrawing().not_saved(),
     // Megabytes the undo history may hold; a preference of the user, not of the sheet.
     number("undomemory", &undo_memory, 256)
@@ -49,11 +50,23 @@ double option_value(const option_def &o) {
     return o.variable != nullptr ? *o.variable : *o.real_variable;
 }
 
-void set_option_value(const option_def &o, double value) {
+namespace {
+
+void store_option(const option_def &o, double value) {
     if (o.variable != nullptr)
         *o.variable = static_cast<int>(value);
     else
         *o.real_variable = value;
+}
+
+} // namespace
+
+void set_option_value(const option_def &o, double value) {
+    double before = option_value(o);
+    store_option(o, value);
+    // A change of any option marks the sheet, as the step holding it does; the journal
+    // compares them all at the end of the step, for undo.
+    if (option_value(o) != before) sheet_modified++;
 }
 
 bool option_is_on(const option_def &o) {
@@ -68,5 +81,5 @@ const option_def *option_named(const char *word) {
 
 void reset_options() {
     for (const option_def &o : option_table)
-        set_option_value(o, o.initial);
+        store_option(o, o.initial);
 }

@@ -53,21 +53,29 @@ void draw_message_line(const char *message) {
     term_refresh();
 }
 
+namespace {
+
+// A message or a status: the same line, but only a message counts as a failure.
+void show(bool failure, const char *format, va_list args) {
+    vsnprintf(last, sizeof last, format, args);
+    if (failure) failed = true;
+    show_last();
+}
+
+} // namespace
+
 void show_message(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(last, sizeof last, format, args);
+    show(true, format, args);
     va_end(args);
-    failed = true;
-    show_last();
 }
 
 void show_status(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(last, sizeof last, format, args);
+    show(false, format, args);
     va_end(args);
-    show_last();
 }
 
 void clear_message() {

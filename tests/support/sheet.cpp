@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "eval/depend.h"
 #include "io/datafile.h"
 #include "io/state.h"
 #include "lang/parse.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
+#include "model/journal.h"
 
 void fresh_sheet() {
     reset_all_state();
@@ -39,10 +39,11 @@ const char *label_of(const char *name) {
 
 cell *store_value(const char *name, double value) {
     cell *c = cell_named(name);
+    // Written behind the commands' back, but reported as they report: the readers learn of it
+    // as they would of a let.
+    journal_cell(c);
     c->value = value;
     c->flags |= HAS_VALUE;
-    // Written behind the commands' back: the readers learn of it as they would of a let.
-    depend_cell_changed(c->row(), c->column());
     return c;
 }
 
