@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "edit/decompile.h"
-#include "eval/depend.h"
 #include "eval/recalc.h"
 #include "io/filekind.h"
 #include "io/files.h"
@@ -304,7 +303,7 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     read_permission enclosing = work.permission;
     work.permission = read_permission{false, false, false, ""};
     snprintf(work.permission.file, sizeof work.permission.file, "%s", expanded);
-    depend_mark_all();
+    journal_note_everything();
     reading_file++;
     // Progress is the share of the file read; a pipe has no size, so its read shows none.
     progress_begin(S_ISREG(st.st_mode) ? st.st_size : 0, "Reading \"%s\"", expanded);
@@ -383,7 +382,7 @@ void read_sheet_file(const char *name, read_mode mode, sheet_reader read_body) {
 }
 
 void erase_sheet() {
-    depend_mark_all();
+    journal_note_everything();
     // Every column and row comes back to its fresh state, not just the used ones, so that a
     // sheet read in its place looks as it was saved.
     for (int c = 0; c < table_cols; c++) {

@@ -224,6 +224,13 @@ void note(const noted_change &ch) {
         note_everything();
         return;
     }
+    // A command reports a cell once for each field it writes.
+    if (!j.log.list.empty()) {
+        const noted_change &last = j.log.list.back();
+        if (last.kind == ch.kind && last.rows == ch.rows && last.row == ch.row &&
+            last.column == ch.column && ch.kind == change_kind_noted::contents)
+            return;
+    }
     j.log.list.push_back(ch);
 }
 
