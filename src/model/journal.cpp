@@ -406,7 +406,6 @@ void take_back_lines(change &ch) {
             column_hidden[c++] = a.hidden;
         }
     }
-    full_redraw++;
 }
 
 void take_back_names(change &ch) {

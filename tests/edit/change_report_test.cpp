@@ -27,15 +27,26 @@ namespace {
 // Formulas that read single cells, ranges, names and labels, across rows and columns that the
 // actions move, so that a change missed by the recalculation shows in some result.
 const char *const fixture[] = {
-    "let A0 = 1",           "let A1 = A0*2",
-    "let A2 = 3",           "let A3 = A1+A2",
-    "let B0 = @sum(A0:A3)", "let B1 = @sum(A0:A3)+@sum(C0:C3)",
-    "let B2 = A2+C3",       "let B3 = B2*10+E4",
-    "label C0 = \"t\"",     "leftstring C1 = C0#\"u\"",
-    "let C3 = 5",           "let C4 = @count(A0:B3)",
-    "define \"alpha\" A2",  "let D0 = alpha*100",
-    "let D4 = @max(B0:B3)", "let E4 = 7",
+    "let A0 = 1",
+    "let A1 = A0*2",
+    "let A2 = 3",
+    "let A3 = A1+A2",
+    "let B0 = @sum(A0:A3)",
+    "let B1 = @sum(A0:A3)+@sum(C0:C3)",
+    "let B2 = A2+C3",
+    "let B3 = B2*10+E4",
+    "label C0 = \"t\"",
+    "leftstring C1 = C0#\"u\"",
+    "let C3 = 5",
+    "let C4 = @count(A0:B3)",
+    "define \"alpha\" A2",
+    "let D0 = alpha*100",
+    "let D4 = @max(B0:B3)",
+    "let E4 = 7",
     "let E0 = A4+C5",
+    "let E2 = @rnd((A2+2)/2)",
+    "lock E4",
+    "hide 6",
 };
 
 // What the user sees of every cell: value, error state, what it holds, its text.
@@ -60,7 +71,7 @@ std::string saved_text() {
 
 // As the program does after each line or key action.
 void settle() {
-    if (autocalc && recalc_pending) recalc_all();
+    if (autocalc && (recalc_pending || full_redraw)) recalc_all();
     recalc_pending = 0;
     full_redraw = 0;
 }
@@ -142,6 +153,7 @@ TEST(ChangeReport, EveryCommandAndKeyActionReportsWhatItChanged) {
         {"fill", 0, 0, [] { line("fill A0:A3 10 1"); }},
         {"value", 0, 0, [] { line("value A1:B3"); }},
         {"lock", 0, 0, [] { line("lock A0:B1"); }},
+        {"unlock", 0, 0, [] { line("unlock E4"); }},
         {"fmt", 0, 0, [] { line("fmt A0:A3 \"0.00\""); }},
         {"format", 0, 0, [] { line("format A 12 3 0"); }},
         {"define", 0, 0, [] { line("define \"middle\" A0:A3"); }},
@@ -149,7 +161,10 @@ TEST(ChangeReport, EveryCommandAndKeyActionReportsWhatItChanged) {
         {"undefine", 0, 0, [] { line("undefine A2"); }},
         {"set", 0, 0, [] { line("set bycols"); }},
         {"set iterations", 0, 0, [] { line("set iterations = 4"); }},
+        {"set rounding", 0, 0, [] { line("set rndinfinity"); }},
+        {"mdir", 0, 0, [] { line("mdir \"/tmp\""); }},
         {"hide", 0, 0, [] { line("hide 2"); }},
+        {"show", 0, 0, [] { line("show 6:6"); }},
         {"merge", 0, 0, [&merge_line] { line(merge_line.c_str()); }},
         {"insert rows", 1, 0, [] { insert_rows(2); }},
         {"delete rows", 1, 0, [] { delete_rows(2); }},
@@ -163,6 +178,7 @@ TEST(ChangeReport, EveryCommandAndKeyActionReportsWhatItChanged) {
         {"pull", 2, 3, [] { pull_cells('m'); }},
         {"hide rows", 1, 0, [] { hide_rows(2); }},
         {"hide columns", 0, 1, [] { hide_columns(1); }},
+        {"show rows", 0, 0, [] { show_rows(0, 9); }},
         {"column format", 0, 0, [] { set_column_format(0, 1, 11, 2, 0); }},
         {"x", 1, 0, [] { clear_cells(2); }},
         {"x down a column", 0, 0,
