@@ -681,10 +681,15 @@ void catch_up() {
     }
     journal_changes_read();
     if (all_marked) return;
+    // A position whose line went since holds no record of its own any more: it is passed by.
     for (changed_at &at : entered_at_end)
-        for (size_t k = at.moves_before; k < moves_read.size(); k++) {
+        for (size_t k = at.moves_before; k < moves_read.size() && at.row >= 0; k++) {
             const line_move &m = moves_read[k];
-            (m.rows ? at.row : at.column) = m.after(m.rows ? at.row : at.column);
+            int &along = m.rows ? at.row : at.column;
+            if (m.gone(along))
+                at.row = -1;
+            else
+                along = m.after(along);
         }
     std::sort(entered_at_end.begin(), entered_at_end.end(),
               [](const changed_at &a, const changed_at &b) {
@@ -692,7 +697,7 @@ void catch_up() {
               });
     int last_row = -1, last_column = -1;
     for (const changed_at &at : entered_at_end) {
-        if (at.row == last_row && at.column == last_column) continue;
+        if (at.row < 0 || (at.row == last_row && at.column == last_column)) continue;
         last_row = at.row;
         last_column = at.column;
         cell *c = cell_if_any(at.row, at.column);
