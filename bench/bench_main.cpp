@@ -70,8 +70,8 @@ void BM_recalc_after_change(benchmark::State &state) {
     ensure_loaded(w);
     for (auto _ : state) {
         cell *a0 = cell_at(0, 0);
+        journal_cell(a0);
         a0->value += 1;
-        depend_cell_changed(0, 0);
         recalc_all();
     }
     per_cell(state, w.cells());

@@ -26,6 +26,7 @@
 #include "model/host.h"
 #include "model/journal.h"
 #include "recalc/recalc.h"
+#include "model/names.h"
 
 search_memory last_search = {search_kind::none, 0.0, NO_ERROR, nullptr, 0, 0};
 
@@ -96,9 +97,10 @@ void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset) {
     }
     journal_cell(dest);
     dest->value = src->value;
-    // The journal's marks stay with the record they were set on.
-    dest->flags =
-        static_cast<uint16_t>((src->flags & ~JOURNAL_FLAGS) | (dest->flags & JOURNAL_FLAGS));
+    // The journal's marks stay with the record they were set on, and so does the mark that it
+    // must be redrawn.
+    dest->flags = static_cast<uint16_t>((src->flags & ~JOURNAL_FLAGS) |
+                                        (dest->flags & (JOURNAL_FLAGS | CHANGED)));
     dest->expression = copy_expression(src->expression, row_offset, col_offset);
     dest->label = copy_or_null(src->label);
     set_cell_format(dest, copy_or_null(cell_format(src)));
@@ -139,10 +141,7 @@ void assign_value(cell *c, double value) {
         free_expression(c->expression);
         c->expression = nullptr;
     }
-    recalc_pending++;
-    sheet_modified++;
-    c->flags |= HAS_VALUE | CHANGED;
-    depend_cell_changed(c->row(), c->column());
+    c->flags |= HAS_VALUE;
 }
 
 void assign_label(cell *c, const char *text, alignment how) {
@@ -153,7 +152,6 @@ void assign_label(cell *c, const char *text, alignment how) {
         c->expression = nullptr;
         c->flags &= ~STRING_FORMULA;
     }
-    depend_cell_changed(c->row(), c->column());
 }
 
 void assign_number(cell *c, expr_node *tree) {
@@ -184,10 +182,7 @@ void assign_number(cell *c, expr_node *tree) {
     free_expression(c->expression);
     c->expression = tree;
     c->flags &= ~STRING_FORMULA;
-    recalc_pending++;
-    sheet_modified++;
-    c->flags |= HAS_VALUE | CHANGED;
-    depend_cell_changed(c->row(), c->column());
+    c->flags |= HAS_VALUE;
 }
 
 void assign_text(cell *c, expr_node *tree, alignment how) {
@@ -207,18 +202,14 @@ void assign_text(cell *c, expr_node *tree, alignment how) {
         // The label keeps its old text until the next recalculation stores the result.
         free_expression(c->expression);
         c->expression = tree;
-        c->flags |= CHANGED | STRING_FORMULA;
+        c->flags |= STRING_FORMULA;
         set_alignment(c, how);
         full_redraw++;
-        recalc_pending++;
-        sheet_modified++;
     } else {
         free_expression(tree);
         assign_label(c, text, how);
     }
     if (text != nullptr) velaxfree(text);
-    // A centred label may have gone to a neighbour.
-    depend_area_changed(c->row(), c->column() > 0 ? c->column() - 1 : 0, c->row(), c->column() + 1);
 }
 
 void erase_range(cell *a, cell *b) {
@@ -227,8 +218,6 @@ void erase_range(cell *a, cell *b) {
     recycle_deleted_cells();
     erase_area(r.r1, r.c1, r.r2, r.c2);
     depend_sync_references();
-    depend_area_changed(r.r1, r.c1, r.r2, r.c2);
-    sheet_modified++;
 }
 
 namespace {
@@ -362,9 +351,6 @@ void copy_range(cell *dest_a, cell *dest_b, cell *src_a, cell *src_b) {
     }
     drop_block(b);
     depend_sync_references();
-    // A source of several rows and columns is written whole from the first corner.
-    depend_area_changed(d.r1, d.c1, std::max(d.r2, d.r1 + b.rows - 1),
-                        std::max(d.c2, d.c1 + b.cols - 1));
 }
 
 void copy_block(int dest_row, int dest_col, int first_row, int first_col, int last_row,
@@ -372,7 +358,6 @@ void copy_block(int dest_row, int dest_col, int first_row, int first_col, int la
     source_block b;
     take_block(b, first_row, first_col, last_row, last_col);
     write_block(b, dest_row, dest_col);
-    depend_area_changed(dest_row, dest_col, dest_row + b.rows - 1, dest_col + b.cols - 1);
     drop_block(b);
 }
 
@@ -396,10 +381,64 @@ void fill_range(cell *a, cell *b, double start, double increment) {
         clear_cell(c);
         // Each value is computed from the start, so long fills do not drift.
         c->value = start + static_cast<double>(filled++) * increment;
-        c->flags |= HAS_VALUE | CHANGED;
+        c->flags |= HAS_VALUE;
     }
-    depend_area_changed(r.r1, r.c1, r.r2, r.c2);
-    recalc_pending++;
+}
+
+void label_named_cell(const named_range *n) {
+    if (!autolabel || n->from.target->column() == 0) return;
+    cell *left = cell_at(n->from.target->row(), n->from.target->column() - 1);
+    // A centred label does not share a cell with a number: it may go to the cell on either
+    // side (the named cell among them), which a string formula there overwrites at its next
+    // evaluation.
+    if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
+        set_label(left, n->name, alignment::centred);
+}
+
+void clear_cells(int count) {
+    recycle_deleted_cells();
+    bool along_row = calc_order == BY_ROWS;
+    for (int i = 0; i < count; i++) {
+        int row = cursor_row + (along_row ? 0 : i);
+        int column = cursor_col + (along_row ? i : 0);
+        if (row >= table_rows || column >= table_cols) break;
+        cell *c = cell_if_any(row, column);
+        if (c == nullptr) continue;
+        // A locked cursor cell protects the whole count; any other locked cell protects itself.
+        if (refuse_if_locked(cursor_row, cursor_col) || refuse_if_locked(row, column)) continue;
+        unlink_cell(row, column);
+        release_cell(c);
+    }
+    depend_sync_references();
+}
+
+void copy_cell_along_row(int from_row, int from_col, int count) {
+    cell *source = cell_if_any(from_row, from_col);
+    if (source == nullptr) return;
+    for (int i = 0; i < count; i++) {
+        int column = cursor_col + i;
+        if (column >= table_cols) break;
+        // A locked cell keeps its content and its lock.
+        if (refuse_if_locked(cursor_row, column)) continue;
+        cell *dest = cell_at(cursor_row, column);
+        // The cell copied onto itself stays as it is (emptying it first would lose it).
+        if (dest == source) continue;
+        clear_cell(dest);
+        copy_cell(dest, source, cursor_row - from_row, column - from_col);
+    }
+}
+
+increment_result increment_cell(int row, int column, double by) {
+    cell *p = cell_if_any(row, column);
+    if (p == nullptr) return increment_result::no_cell;
+    if (p->expression != nullptr && !(p->flags & STRING_FORMULA)) {
+        show_message("Can't increment/decrement a formula\n");
+        return increment_result::formula;
+    }
+    if (refuse_if_locked(row, column)) return increment_result::locked;
+    journal_cell(p);
+    p->value += by;
+    return increment_result::done;
 }
 
 namespace {
@@ -429,8 +468,6 @@ void unlock_range(cell *a, cell *b) {
 
 void format_range(cell *a, cell *b, const char *format) {
     area r = bounded(a, b);
-    full_redraw++;
-    sheet_modified++;
     for (int row = r.r1; row <= r.r2; row++)
         for (int col = r.c1; col <= r.c2; col++) {
             cell *c = cell_at(row, col);
@@ -441,7 +478,6 @@ void format_range(cell *a, cell *b, const char *format) {
             journal_cell(c);
             set_cell_format(c,
                             format != nullptr && format[0] != '\0' ? velaxstrdup(format) : nullptr);
-            c->flags |= CHANGED;
         }
 }
 

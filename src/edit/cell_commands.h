@@ -5,6 +5,7 @@
 
 struct cell;
 struct expr_node;
+struct named_range;
 
 // Copies value, flags, label, format and the formula (moved by the offsets) into dest.
 void copy_cell(cell *dest, const cell *src, int row_offset, int col_offset);
@@ -34,6 +35,19 @@ void lock_range(cell *a, cell *b);
 void unlock_range(cell *a, cell *b);
 // fmt: the picture format of every cell of the range; an empty text removes it.
 void format_range(cell *a, cell *b, const char *format);
+// define with autolabel: a name for a single cell labels the empty cell to its left.
+void label_named_cell(const named_range *n);
+
+// The sheet keys that change cells. Clears count cells from the cursor, along the row or down
+// the column by calc_order; locked ones stay.
+void clear_cells(int count);
+// Copies the cell at (from_row, from_col) into count cells from the cursor along its row,
+// references shifted.
+void copy_cell_along_row(int from_row, int from_col, int count);
+// Adds by to the number of the cell at (row, column). A cell with no record, or that holds a
+// number formula, is left as it is; so is a locked one (the cell's lock says so).
+enum class increment_result { no_cell, formula, locked, done };
+increment_result increment_cell(int row, int column, double by);
 
 // What a bare goto repeats: nothing, a search for a number or an error state, a search for
 // text, or a goto to a cell.

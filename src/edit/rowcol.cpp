@@ -40,8 +40,6 @@ int open_rows(int r, int n) {
             show_message("The table can't be any longer");
             return 0;
         }
-        // The index cannot follow references moved from past the end back onto the last row.
-        depend_mark_all();
         old_max = drop_from - 1;
     }
     int new_max = dropping ? MAX_ROWS - 1 : old_max + n;
@@ -49,7 +47,6 @@ int open_rows(int r, int n) {
     journal_lines(true, r, new_max);
     char hidden = row_hidden[r];
     shift_rows(r, old_max, n);
-    depend_rows_moved(r, n);
     if (old_max >= r)
         memmove(row_hidden + r + n, row_hidden + r, static_cast<size_t>(old_max - r + 1));
     memset(row_hidden + r, hidden, static_cast<size_t>(n));
@@ -58,8 +55,6 @@ int open_rows(int r, int n) {
         depend_sync_references();
         recycle_deleted_cells(kept);
     }
-    full_redraw++;
-    sheet_modified++;
     return 1;
 }
 
@@ -73,14 +68,11 @@ void close_rows(int r, int n) {
         release_cell(p);
     });
     shift_rows(r + n, max_used_row, -n);
-    depend_rows_moved(r, -n);
     journal_lines(true, r, table_rows - 1);
     memmove(row_hidden + r, row_hidden + r + n, static_cast<size_t>(table_rows - r - n));
     memset(row_hidden + table_rows - n, 0, static_cast<size_t>(n));
     max_used_row -= n;
     if (max_used_row < 0) max_used_row = 0;
-    full_redraw++;
-    sheet_modified++;
 }
 
 void reset_column(int c) {
@@ -186,14 +178,12 @@ void duplicate_line(const axis &a) {
     describe_lines(a, "duplicate", *a.cursor, 1);
     int inserted = a.is_rows ? insert_row(*a.cursor + 1) : insert_columns(*a.cursor + 1, 1);
     if (!inserted) return;
-    sheet_modified++;
     int to = ++*a.cursor, from = to - 1;
     for (int j = 0; j <= last_across(a); j++) {
         cell *src = record_of(a, from, j);
         if (src == nullptr) continue;
         cell *copy = record_at(a, to, j);
         copy_cell(copy, src, a.is_rows ? 1 : 0, a.is_rows ? 0 : 1);
-        depend_cell_changed(copy->row(), copy->column());
     }
     *a.cursor_across = 0;
     for (int j = 0; j <= last_across(a); j++)
@@ -219,11 +209,8 @@ void hide_lines(const axis &a, int count) {
     journal_lines(a.is_rows, first, static_cast<int>(last));
     for (int i = first; i <= last; i++)
         (*a.hidden)[i] = 1;
-    full_redraw++;
-    sheet_modified++;
 }
 
-// hide with a row or column does not mark the sheet modified: data files replay it on reading.
 void hide_line(const axis &a, int at) {
     if (at < 0) {
         show_message("Invalid Range");
@@ -233,7 +220,6 @@ void hide_line(const axis &a, int at) {
         show_message("You can't hide the last %s", a.word);
         return;
     }
-    full_redraw++;
     journal_lines(a.is_rows, at, at);
     (*a.hidden)[at] = 1;
 }
@@ -245,8 +231,6 @@ void unhide(const axis &a, int first, int last) {
         return;
     }
     if (last > *a.table_size - 1) last = *a.table_size - 1;
-    full_redraw++;
-    sheet_modified++;
     journal_lines(a.is_rows, first, last);
     for (int i = first; i <= last; i++)
         (*a.hidden)[i] = 0;
@@ -343,7 +327,6 @@ int insert_columns(int c, int n) {
             show_message("The table can't be any wider");
             return 0;
         }
-        depend_mark_all();
         old_last = drop_from - 1;
     }
     int new_last = dropping ? MAX_COLS - 1 : old_last + n;
@@ -360,13 +343,10 @@ int insert_columns(int c, int n) {
         column_hidden[i] = hidden;
     }
     shift_columns(c, old_last, n);
-    depend_columns_moved(c, n);
     if (dropping) {
         depend_sync_references();
         recycle_deleted_cells(kept);
     }
-    full_redraw++;
-    sheet_modified++;
     return 1;
 }
 
@@ -395,7 +375,6 @@ void delete_columns(int c, int n) {
         release_cell(p);
     });
     shift_columns(c + n, last_record_col(), -n);
-    depend_columns_moved(c, -n);
     journal_lines(false, c, table_cols - 1);
     for (int j = c + n; j < table_cols; j++)
         move_column_attributes(j - n, j);
@@ -405,8 +384,6 @@ void delete_columns(int c, int n) {
     }
     max_used_col -= n;
     if (max_used_col < 0) max_used_col = 0;
-    full_redraw++;
-    sheet_modified++;
 }
 
 void duplicate_row() {
@@ -439,8 +416,6 @@ void pull_cells(int kind) {
         if (!insert_columns(cursor_col, max_col - min_col + 1)) return;
         dr = 0;
     }
-    full_redraw++;
-    sheet_modified++;
     for_each_deleted_cell([&](const cell *p) {
         int r = p->row() + dr, c = p->column() + dc;
         // Cells that would land past the edge of the sheet stay behind.
@@ -450,8 +425,7 @@ void pull_cells(int kind) {
         copy_cell(d, p, dr, dc);
         d->flags = static_cast<uint16_t>(
             (p->flags & ~(static_cast<uint16_t>(ON_DELETE_LIST) | JOURNAL_FLAGS)) |
-            (d->flags & JOURNAL_FLAGS));
-        depend_cell_changed(r, c);
+            (d->flags & (JOURNAL_FLAGS | CHANGED)));
     });
 }
 
@@ -509,6 +483,4 @@ void set_column_format(int first, int last, int width, int precision, int kind) 
         column_precision[c] = precision;
         column_format_kind[c] = kind;
     }
-    full_redraw++;
-    sheet_modified++;
 }

@@ -1,27 +1,12 @@
-// Undo and redo: the journal takes steps back and forward, and the recalculation learns which
-// cells that reached, as it does for any change.
+// Undo and redo: the journal takes steps back and forward; the recalculation reads what that
+// reached from the journal, as it does for any change.
 #include "edit/undo.h"
 
-#include "eval/depend.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
 
 namespace {
-
-void tell_recalculation() {
-    journal_reach reach = journal_last_reach();
-    if (reach.structure) {
-        depend_mark_all();
-    } else if (reach.moves > 0) {
-        depend_lines_restored(reach);
-    } else {
-        for (long i = 0; i < reach.cells; i++)
-            depend_cell_changed(reach.rows[i], reach.columns[i]);
-    }
-    recalc_pending++;
-    full_redraw++;
-}
 
 void take_steps(int count, bool undoing) {
     // A file being read must not reach into the history of the sheet that reads it.
@@ -32,10 +17,8 @@ void take_steps(int count, bool undoing) {
     if (count < 1) count = 1;
     int done = 0;
     const char *what = "";
-    while (done < count && (undoing ? journal_undo(&what) : journal_redo(&what))) {
-        tell_recalculation();
+    while (done < count && (undoing ? journal_undo(&what) : journal_redo(&what)))
         done++;
-    }
     if (done < count)
         show_message(undoing ? "Nothing to undo" : "Nothing to redo");
     else if (count == 1)

@@ -554,26 +554,19 @@ void move_ranges(const line_move &m) {
     small_ranges.resize(out);
 }
 
-void lines_moved(bool rows, int first, int n) {
-    if (full_recalc || all_marked || n == 0) return;
-    line_move m{rows, first, n};
+void lines_moved(const line_move &m) {
+    if (all_marked || m.n == 0) return;
     move_pairs(m);
     if (all_marked) return;
     move_ranges(m);
-    enter_detached_again();
 }
 
-} // namespace
+void cell_changed(int row, int column);
 
-void depend_rows_moved(int first, int n) {
-    lines_moved(true, first, n);
-}
-
-void depend_columns_moved(int first, int n) {
-    lines_moved(false, first, n);
-}
-
-void depend_lines_restored(const journal_reach &reach) {
+// An undo or redo that shifted lines, told in the order it did things: the shifts, the slots
+// whose record changed and the records whose contents changed. Readers of records that come
+// back into the table are found where the index keeps them before the shifts are followed.
+void lines_restored(const journal_reach &reach) {
     const journal_move *moves = reach.move_list;
     const journal_spot *spots = reach.spot_list;
     long move_count = reach.moves, spot_count = reach.spots;
@@ -627,7 +620,7 @@ void depend_lines_restored(const journal_reach &reach) {
     // The records that changed or moved in or out, where they stand now.
     auto changed = [](cell *c) {
         if (c != nullptr && cell_if_any(c->row(), c->column()) == c)
-            depend_cell_changed(c->row(), c->column());
+            cell_changed(c->row(), c->column());
     };
     for (long i = 0; i < spot_count; i++) {
         changed(spots[i].in);
@@ -640,7 +633,87 @@ void depend_lines_restored(const journal_reach &reach) {
                            detached_readers.end());
 }
 
+void cell_changed(int row, int column) {
+    if (all_marked) return;
+    each_reader(row, column, mark);
+    cell *c = cell_if_any(row, column);
+    if (c == nullptr || c->expression == nullptr) return;
+    add_reads(c->expression, c, RECENT);
+    mark_anew(c);
+}
+
+// A position whose contents changed, waiting until the index has followed every shift read
+// with it: its formula is entered with what it reads where the cells stand at the end.
+struct changed_at {
+    int row, column;
+    size_t moves_before;
+};
+std::vector<changed_at> entered_at_end;
+std::vector<line_move> moves_read;
+
+// Reads what changed since the last time from the journal, in the order it happened: the
+// readers of each changed position are marked where the index has them then, the index follows
+// each shift, and the formulas of changed positions are entered once the positions are final.
+void catch_up() {
+    journal_changes changes = journal_changes_since();
+    if (changes.count == 0 && !changes.everything) return;
+    if (changes.everything || full_recalc) all_marked = true;
+    entered_at_end.clear();
+    moves_read.clear();
+    for (long i = 0; i < changes.count && !all_marked; i++) {
+        const noted_change &ch = changes.list[i];
+        switch (ch.kind) {
+        case change_kind_noted::contents:
+            each_reader(ch.row, ch.column, mark);
+            entered_at_end.push_back(changed_at{ch.row, ch.column, moves_read.size()});
+            break;
+        case change_kind_noted::move:
+            moves_read.push_back(line_move{ch.rows, ch.row, ch.column});
+            lines_moved(moves_read.back());
+            break;
+        case change_kind_noted::restored: {
+            journal_reach reach = journal_restored(ch.row);
+            lines_restored(reach);
+            for (long k = 0; k < reach.moves; k++)
+                moves_read.push_back(line_move{reach.move_list[k].rows, reach.move_list[k].first,
+                                               reach.move_list[k].n});
+            break;
+        }
+        }
+    }
+    journal_changes_read();
+    if (all_marked) return;
+    // A position whose line went since holds no record of its own any more: it is passed by.
+    for (changed_at &at : entered_at_end)
+        for (size_t k = at.moves_before; k < moves_read.size() && at.row >= 0; k++) {
+            const line_move &m = moves_read[k];
+            int &along = m.rows ? at.row : at.column;
+            if (m.gone(along))
+                at.row = -1;
+            else
+                along = m.after(along);
+        }
+    std::sort(entered_at_end.begin(), entered_at_end.end(),
+              [](const changed_at &a, const changed_at &b) {
+                  return a.row != b.row ? a.row < b.row : a.column < b.column;
+              });
+    int last_row = -1, last_column = -1;
+    for (const changed_at &at : entered_at_end) {
+        if (at.row < 0 || (at.row == last_row && at.column == last_column)) continue;
+        last_row = at.row;
+        last_column = at.column;
+        cell *c = cell_if_any(at.row, at.column);
+        if (c == nullptr || c->expression == nullptr) continue;
+        add_reads(c->expression, c, RECENT);
+        mark_anew(c);
+    }
+    if (!moves_read.empty()) enter_detached_again();
+}
+
+} // namespace
+
 void depend_sync_references() {
+    catch_up();
     std::vector<cell *> noted;
     noted.swap(detached_readers);
     // With no index kept, the walk of the whole sheet re-points every reference; the index
@@ -695,41 +768,8 @@ void depend_sync_references() {
 }
 
 void depend_mark_all() {
+    journal_changes_read();
     all_marked = true;
-}
-
-void depend_cell_changed(int row, int column) {
-    if (full_recalc || all_marked) {
-        all_marked = true;
-        return;
-    }
-    each_reader(row, column, mark);
-    cell *c = cell_if_any(row, column);
-    if (c == nullptr || c->expression == nullptr) return;
-    add_reads(c->expression, c, RECENT);
-    mark_anew(c);
-}
-
-void depend_area_changed(int first_row, int first_col, int last_row, int last_col) {
-    if (full_recalc || all_marked) {
-        all_marked = true;
-        return;
-    }
-    // Every cell a formula names has a record, so readers are found only inside the used sheet.
-    first_row = std::max(first_row, 0);
-    first_col = std::max(first_col, 0);
-    last_row = std::min(last_row, max_used_row);
-    last_col = std::min(last_col, max_used_col);
-    if (first_row > last_row || first_col > last_col) return;
-    // An area of a good part of the sheet is cheaper to take afresh from the whole sheet.
-    int64_t area = int64_t{last_row - first_row + 1} * (last_col - first_col + 1);
-    if (area > 4096 && area * 4 > int64_t{max_used_row + 1} * (max_used_col + 1)) {
-        all_marked = true;
-        return;
-    }
-    for (int r = first_row; r <= last_row; r++)
-        for (int c = first_col; c <= last_col; c++)
-            depend_cell_changed(r, c);
 }
 
 bool is_volatile(const expr_node *e) {
@@ -749,6 +789,7 @@ bool depend_active() {
 }
 
 sweep_kind depend_begin_sweep() {
+    catch_up();
     if (result_options_changed()) all_marked = true;
     if (all_marked) {
         build(true);
@@ -819,6 +860,8 @@ void reset_depend() {
     ranges.clear();
     small_ranges.clear();
     detached_readers.clear();
+    entered_at_end.clear();
+    moves_read.clear();
     used_levels = 0;
     entries_since_build = entries_at_build = 0;
     all_marked = true;

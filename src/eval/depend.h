@@ -1,6 +1,7 @@
 // Who reads whom: for every formula, the cells and ranges it names, kept so that a change to
 // one cell finds the formulas that read it without looking at the rest of the sheet; and the
-// set of formulas marked for the next recalculation.
+// set of formulas marked for the next recalculation. What changed (contents, shifts of lines,
+// undo and redo) is read from the journal, in the order it happened, before the index is used.
 //
 // The index may hold more readers than there are (a formula that was replaced leaves its old
 // entries until the next rebuild): a reader marked for nothing is evaluated again and gives the
@@ -19,27 +20,12 @@ struct expr_node;
 extern bool full_recalc;
 
 // Every formula of the sheet is marked and the index rebuilt before the next recalculation:
-// for reading a file, the recalculate key, and options that change results.
+// for reading a file, the recalculate key, options that change results, and every sweep of the
+// whole sheet. What changed until now need not be read.
 void depend_mark_all();
-// The contents of the cell at (row, column) changed (value, text, formula or error state, or
-// it went away): its readers are marked, and its formula, if any, is indexed and marked.
-void depend_cell_changed(int row, int column);
-// The same for every position of a rectangle.
-void depend_area_changed(int first_row, int first_col, int last_row, int last_col);
-// Rows (columns) from first on moved by n, down (right) for n > 0; for n < 0 the lines first ..
-// first - n - 1 were removed, their records released, and those after them moved back into
-// their places. Called after the records moved: the index follows them, and formulas whose
-// ranges now cover other cells are marked. Formulas that named removed cells are found and
-// marked when their references are synchronised.
-void depend_rows_moved(int first, int n);
-void depend_columns_moved(int first, int n);
-// An undo or redo that shifted lines, told in the order it did things (journal_last_reach): the
-// shifts (as for depend_rows_moved / depend_columns_moved), the slots whose record changed and
-// the records whose contents changed. Readers of records that come back into the table are found
-// where the index keeps them before the shifts are followed.
-void depend_lines_restored(const journal_reach &reach);
 // sync_references for commands that released cells: only the formulas that can name a released
-// record (found through the index) are re-pointed, and those re-pointed are marked.
+// record (found through the index, once it has read what changed) are re-pointed, and those
+// re-pointed are marked.
 void depend_sync_references();
 
 // Formulas that call a function whose value can change with no cell it names changing (the

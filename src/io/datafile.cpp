@@ -8,7 +8,6 @@
 
 #include "model/chart_state.h"
 #include "edit/decompile.h"
-#include "eval/depend.h"
 #include "io/lines.h"
 #include "model/alloc.h"
 #include "model/cell_format.h"
@@ -16,6 +15,7 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
+#include "model/journal.h"
 #include "model/names.h"
 #include "model/options.h"
 #include "model/progress.h"
@@ -166,7 +166,7 @@ void write_data(FILE *out, int first_row, int first_col, int last_row, int last_
 }
 
 void erase_sheet() {
-    depend_mark_all();
+    journal_note_everything();
     // Every column and row comes back to its fresh state, not just the used ones, so that a
     // sheet read in its place looks as it was saved.
     for (int c = 0; c < table_cols; c++) {

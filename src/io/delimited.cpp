@@ -16,7 +16,6 @@
 
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
-#include "eval/depend.h"
 #include "eval/eval.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -252,9 +251,6 @@ void place_field(int row, int column, const std::string &text, long breaks, read
     // A number on an empty place needs no record: it stays bare until the cell is asked for.
     if (number && place_bare_number(row, column, value)) {
         report.breaks += breaks;
-        recalc_pending++;
-        sheet_modified++;
-        depend_cell_changed(row, column);
         return;
     }
     cell *c = cell_at(row, column);

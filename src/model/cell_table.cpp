@@ -479,6 +479,7 @@ bool place_bare_number(int row, int column, double x) {
     *slot = w;
     if (row > max_used_row) max_used_row = row;
     if (column > max_used_col) max_used_col = column;
+    journal_bare(row, column);
     return true;
 }
 
@@ -728,6 +729,9 @@ bool clear_past_end(bool rows, int first) {
             holds = true;
     });
     if (holds) return false;
+    // The readers index cannot follow references moved from past the end back onto the last
+    // line.
+    journal_note_everything();
     for_each_record(first_row, first_col, MAX_ROWS - 1, MAX_COLS - 1, [rows](cell *p) {
         int row = p->row(), column = p->column();
         unlink_cell(row, column);
@@ -760,10 +764,7 @@ void clear_cell(cell *c) {
     // The error belonged to the contents just dropped: a number filled or pulled into the
     // cell must not show as ERROR, nor make the formulas that read it INVALID.
     c->error_kind = NO_ERROR;
-    c->flags |= CHANGED;
     c->flags &= ~HAS_VALUE;
-    recalc_pending++;
-    sheet_modified++;
 }
 
 void set_label(cell *c, const char *text, alignment how) {
@@ -787,8 +788,8 @@ void set_label(cell *c, const char *text, alignment how) {
     if (c->label != nullptr) velaxfree(c->label);
     c->label = label;
     set_alignment(c, how);
+    // A label may spill over its neighbours.
     full_redraw++;
-    sheet_modified++;
 }
 
 void release_cell(cell *c) {

@@ -60,7 +60,8 @@ void reset_globals();
 // Accepts only BY_COLUMNS and BY_ROWS; other values are ignored.
 void set_calc_order(int order);
 
-// Change counters: any part increments them; only their owners set them back to 0.
+// Change counters: the journal's write operations count every change of the sheet (see
+// journal.h), the recalculation counts changed results; only their owners set them back to 0.
 extern int full_redraw;    // reset by the screen update
 extern int recalc_pending; // reset by the key loop
 extern int sheet_modified; // reset by the data-file writer and start-up

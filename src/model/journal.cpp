@@ -111,7 +111,7 @@ struct journal_state {
     bool relist_deleted = false; // a record put back may still be on the deleted-cell list
     bool names_taken = false;    // the open step holds the names as they were
     std::string last_description;
-    // What the last undo or redo reached (journal_last_reach), made afresh by each.
+    // What the undo or redo under way reaches, made afresh by each and noted when it ends.
     struct reach_lists {
         std::vector<int> rows, columns;
         bool structure = false;
@@ -119,6 +119,13 @@ struct journal_state {
         std::vector<journal_spot> spots;
         std::vector<cell *> records;
     } reach;
+    // The changes the recalculation has not read yet (journal_changes_since), with the reach of
+    // each undo or redo among them that shifted lines.
+    struct change_log {
+        bool everything = false;
+        std::vector<noted_change> list;
+        std::vector<reach_lists> restored;
+    } log;
 };
 
 // Never destroyed: what the history holds stays reachable until the process ends.
@@ -191,6 +198,66 @@ void let_go(cell *c) {
     c->flags = 0;
     c->next_free = free_cells;
     free_cells = c;
+}
+
+// ---- the changes the recalculation reads ----
+
+void note_everything() {
+    j.log.everything = true;
+    j.log.list.clear();
+    j.log.restored.clear();
+}
+
+// A list this long costs the recalculation more than looking at every formula again.
+bool log_full() {
+    size_t n = j.log.list.size();
+    int64_t used = int64_t{max_used_row + 1} * (max_used_col + 1);
+    return n >= (size_t{1} << 18) || (n > 4096 && static_cast<int64_t>(n) * 4 > used);
+}
+
+// An undo or redo brings its own account of what it did (the reach), which the index follows
+// to the sheet as the undo left it: whatever comes after it, or records of it that may have
+// gone since, make everything count as changed.
+void note(const noted_change &ch) {
+    if (j.log.everything || j.taking_back) return;
+    if (!j.log.restored.empty() || log_full()) {
+        note_everything();
+        return;
+    }
+    // A command reports a cell once for each field it writes.
+    if (!j.log.list.empty()) {
+        const noted_change &last = j.log.list.back();
+        if (last.kind == ch.kind && last.rows == ch.rows && last.row == ch.row &&
+            last.column == ch.column && ch.kind == change_kind_noted::contents)
+            return;
+    }
+    j.log.list.push_back(ch);
+}
+
+void note_contents(int row, int column) {
+    recalc_pending++;
+    sheet_modified++;
+    note(noted_change{change_kind_noted::contents, false, row, column});
+}
+
+// After an undo or redo: the positions it reached, or its reach when it shifted lines.
+void note_taken_back() {
+    if (j.reach.structure) {
+        note_everything();
+    } else if (!j.reach.moves.empty()) {
+        if (j.log.everything || !j.log.restored.empty()) {
+            note_everything();
+            return;
+        }
+        j.log.list.push_back(noted_change{change_kind_noted::restored, false,
+                                          static_cast<int>(j.log.restored.size()), 0});
+        j.log.restored.push_back(std::move(j.reach));
+    } else {
+        for (size_t i = 0; i < j.reach.rows.size(); i++)
+            note(noted_change{change_kind_noted::contents, false, j.reach.rows[i],
+                              j.reach.columns[i]});
+    }
+    j.reach = journal_state::reach_lists{};
 }
 
 void note_reach(int row, int column) {
@@ -339,7 +406,6 @@ void take_back_lines(change &ch) {
             column_hidden[c++] = a.hidden;
         }
     }
-    full_redraw++;
 }
 
 void take_back_names(change &ch) {
@@ -454,6 +520,8 @@ const kind_row &row_of(const change &ch) {
 // ---- steps ----
 
 void release_step(step &s, bool for_good) {
+    // A reach not read yet may name records that leave with the step.
+    if (for_good && !s.changes.empty() && !j.log.restored.empty()) note_everything();
     for (change &ch : s.changes)
         row_of(ch).release(ch, for_good);
     s.changes.clear();
@@ -712,6 +780,8 @@ step take_back(step &s) {
     relist_deleted_cells();
     finish_step();
     note_moves(j.open);
+    j.taking_back = outer_taking_back;
+    note_taken_back();
     step back = std::move(j.open);
     // The step taken back began where the other ended.
     back.cursor_before[0] = s.cursor_after[0];
@@ -724,7 +794,6 @@ step take_back(step &s) {
     release_step(s, false);
     j.open = std::move(outer);
     j.open_bytes = outer_bytes;
-    j.taking_back = outer_taking_back;
     j.recording = outer_recording;
     j.names_taken = outer_names;
     j.open.cursor_before[0] = cursor_row;
@@ -750,6 +819,7 @@ bool take_newest(From &from, Onto &onto, const char **description) {
     *description = j.last_description.c_str();
     j.bytes += other.bytes;
     onto.push_back(std::move(other));
+    recalc_pending++;
     mark_modified();
     keep_within_limit();
     return true;
@@ -842,7 +912,11 @@ void journal_describe_line(const char *line) {
 }
 
 void journal_cell(cell *c) {
-    if (!j.recording || c == nullptr || (c->flags & JOURNALED) || !in_its_slot(c)) return;
+    // A record out of the table (one the deleted-cell list recycles) is no part of the sheet.
+    if (c == nullptr || !in_its_slot(c)) return;
+    c->flags |= CHANGED;
+    note_contents(c->row(), c->column());
+    if (!j.recording || (c->flags & JOURNALED)) return;
     change ch{};
     ch.kind = change_kind::contents;
     ch.contents.record = c;
@@ -852,7 +926,17 @@ void journal_cell(cell *c) {
 }
 
 void journal_slot(int row, int column, cell *before, cell *after) {
-    if (!j.recording || before == after) return;
+    if (before == after) return;
+    // An empty record leaving changes nothing the sheet shows or saves; its readers are still
+    // looked at, as the reference to it goes.
+    if (before != nullptr && record_is_empty(before)) {
+        note(noted_change{change_kind_noted::contents, false, row, column});
+    } else if (before != nullptr) {
+        // No record is left there to be marked for redrawing.
+        full_redraw++;
+        note_contents(row, column);
+    }
+    if (!j.recording) return;
     change ch{};
     ch.kind = change_kind::slot;
     ch.slot.row = row;
@@ -867,7 +951,14 @@ void journal_slot(int row, int column, cell *before, cell *after) {
 }
 
 void journal_shift(bool rows, int first, int last, int n) {
-    if (!j.recording || n == 0 || first > last) return;
+    if (n == 0 || first > last) return;
+    recalc_pending++;
+    sheet_modified++;
+    full_redraw++;
+    // The lines first .. last move by n: as the recalculation reads it, the lines from the
+    // first one that changed on move by n.
+    note(noted_change{change_kind_noted::move, rows, n > 0 ? first : first + n, n});
+    if (!j.recording) return;
     change ch{};
     ch.kind = change_kind::shift;
     ch.shift.rows = rows;
@@ -880,6 +971,8 @@ void journal_shift(bool rows, int first, int last, int n) {
 }
 
 void journal_lines(bool rows, int first, int last) {
+    full_redraw++;
+    sheet_modified++;
     if (!j.recording) return;
     int size = rows ? table_rows : table_cols;
     if (first < 0) first = 0;
@@ -893,6 +986,7 @@ void journal_lines(bool rows, int first, int last) {
 }
 
 void journal_names() {
+    sheet_modified++;
     if (!j.recording) return;
     if (j.names_taken) return;
     j.names_taken = true;
@@ -903,6 +997,7 @@ void journal_names() {
 }
 
 void journal_forget() {
+    note_everything();
     if (j.depth > 0) {
         j.recording = false;
         unmark(j.open);
@@ -930,17 +1025,31 @@ bool journal_redo(const char **description) {
     return take_newest(j.redo, j.undo, description);
 }
 
-journal_reach journal_last_reach() {
-    return journal_reach{j.reach.structure,
-                         static_cast<long>(j.reach.rows.size()),
-                         j.reach.rows.data(),
-                         j.reach.columns.data(),
-                         static_cast<long>(j.reach.moves.size()),
-                         j.reach.moves.data(),
-                         static_cast<long>(j.reach.spots.size()),
-                         j.reach.spots.data(),
-                         static_cast<long>(j.reach.records.size()),
-                         j.reach.records.data()};
+journal_changes journal_changes_since() {
+    return journal_changes{j.log.everything, static_cast<long>(j.log.list.size()),
+                           j.log.list.data()};
+}
+
+journal_reach journal_restored(int which) {
+    const journal_state::reach_lists &r = j.log.restored[static_cast<size_t>(which)];
+    return journal_reach{static_cast<long>(r.moves.size()),   r.moves.data(),
+                         static_cast<long>(r.spots.size()),   r.spots.data(),
+                         static_cast<long>(r.records.size()), r.records.data()};
+}
+
+void journal_changes_read() {
+    j.log.everything = false;
+    j.log.list.clear();
+    j.log.restored.clear();
+}
+
+void journal_note_everything() {
+    recalc_pending++;
+    note_everything();
+}
+
+void journal_bare(int row, int column) {
+    note_contents(row, column);
 }
 
 size_t journal_bytes() {
@@ -984,4 +1093,5 @@ void reset_journal() {
     j.relist_deleted = false;
     j.last_description.clear();
     j.reach = journal_state::reach_lists{};
+    j.log = journal_state::change_log{};
 }

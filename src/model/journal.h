@@ -41,10 +41,13 @@ void journal_describe(const char *format, ...) __attribute__((format(printf, 1, 
 // or "=" ("let B3", "merge \"f.dat\"").
 void journal_describe_line(const char *line);
 
-// What the model reports before it changes the sheet.
+// What the model reports before it changes the sheet. Each also does the rest of the report:
+// the cell is marked for redrawing, the sheet modified, a recalculation due, and the change
+// noted for the recalculation (below).
 // The contents of a record in the table are about to change.
 void journal_cell(cell *c);
-// The slot at (row, column) goes from holding before to holding after (either may be null).
+// The slot at (row, column) goes from holding before to holding after (either may be null). A
+// record made in an empty place holds nothing yet: that is no change of the sheet.
 void journal_slot(int row, int column, cell *before, cell *after);
 // shift_rows or shift_columns(first, last, n) is about to run.
 void journal_shift(bool rows, int first, int last, int n);
@@ -68,14 +71,12 @@ void journal_saved();
 // the step's name (it stays valid until the next step).
 bool journal_undo(const char **description);
 bool journal_redo(const char **description);
-// The changes of the last undo or redo reached these cells, or changed names or options (then
-// every formula must be looked at again). Read by the caller, which tells the recalculation.
-//
-// A step that shifted lines also lists what it did in the order it did it, for the index of
-// readers to follow: the shifts, as the lines from first on moving by n (for n < 0 the lines
-// first .. first - n - 1 were emptied and those after them moved back into their places); the
-// slots whose record changed, at their position when they changed and with the number of
-// shifts made before; and the records whose contents were put back.
+
+// What an undo or redo that shifted lines did, in the order it did it, for the index of readers
+// to follow: the shifts, as the lines from first on moving by n (for n < 0 the lines first ..
+// first - n - 1 were emptied and those after them moved back into their places); the slots
+// whose record changed, at their position when they changed and with the number of shifts made
+// before; and the records whose contents were put back.
 struct journal_move {
     bool rows;
     int first, n;
@@ -86,18 +87,40 @@ struct journal_spot {
     cell *out, *in; // the record taken out of the slot and the one put in (either may be null)
 };
 struct journal_reach {
-    bool structure;  // options or names changed
-    long cells;      // how many positions are listed
-    const int *rows; // the positions of changed cells
-    const int *columns;
-    long moves; // the shifts made; when there are none, the positions above say it all
+    long moves;
     const journal_move *move_list;
     long spots;
     const journal_spot *spot_list;
     long records;
     cell *const *record_list;
 };
-journal_reach journal_last_reach();
+
+// The changes since the recalculation last read them, in the order they happened, kept whether
+// or not the history keeps the step (none may be open, or it may have grown too big to keep):
+// the operations above note them as they report, and the recalculation reads them instead of
+// being told by each command. A change is a position whose contents changed (as it stood then),
+// the lines from first on moving by n (as a journal_move), or an undo or redo that shifted
+// lines (one journal_reach). Too many changes, or an order the index of readers cannot follow
+// (shifts after an undo that shifted), become "everything changed".
+enum class change_kind_noted : uint8_t { contents, move, restored };
+struct noted_change {
+    change_kind_noted kind;
+    bool rows;       // move: rows or columns
+    int row, column; // contents: the position; move: first and n; restored: which reach
+};
+struct journal_changes {
+    bool everything; // every formula must be looked at again
+    long count;
+    const noted_change *list;
+};
+journal_changes journal_changes_since();
+journal_reach journal_restored(int which);
+// The recalculation has read the changes: the list starts afresh (its memory kept).
+void journal_changes_read();
+// Every formula must be looked at again: the sheet was read afresh, or the recalculate key.
+void journal_note_everything();
+// A number took an empty place without a record (a bare number of the table).
+void journal_bare(int row, int column);
 
 // The history holds at most undomemory megabytes (an option); the oldest steps are dropped
 // past it. A single step that grows past that bound stops being written down at once (its

@@ -61,11 +61,23 @@ double option_value(const option_def &o) {
     return o.variable != nullptr ? *o.variable : *o.real_variable;
 }
 
-void set_option_value(const option_def &o, double value) {
+namespace {
+
+void store_option(const option_def &o, double value) {
     if (o.variable != nullptr)
         *o.variable = static_cast<int>(value);
     else
         *o.real_variable = value;
+}
+
+} // namespace
+
+void set_option_value(const option_def &o, double value) {
+    double before = option_value(o);
+    store_option(o, value);
+    // A change of any option marks the sheet, as the step holding it does; the journal
+    // compares them all at the end of the step, for undo.
+    if (option_value(o) != before) sheet_modified++;
 }
 
 bool option_is_on(const option_def &o) {
@@ -91,7 +103,7 @@ bool result_options_changed() {
 
 void reset_options() {
     for (const option_def &o : option_table)
-        set_option_value(o, o.initial);
+        store_option(o, o.initial);
     for (double &v : results_seen.value)
         v = std::nan("");
 }

@@ -133,6 +133,7 @@ extern const size_t option_count;
 
 // The current value, as a double for both kinds of variable.
 double option_value(const option_def &o);
+// Sets an option; a change marks the sheet modified.
 void set_option_value(const option_def &o, double value);
 // A toggle is on whenever it is not at its off value.
 bool option_is_on(const option_def &o);

@@ -57,35 +57,33 @@ void unblock_trap_signal() {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// One evaluation under the guard point. A trapped one is reported as "<lead> <cell name>",
-// leaves ERROR and yields 0, or an empty string.
-double guarded_numeric(expr_node *tree, const char *lead, int row, int column) {
-    if (sigsetjmp(eval_guard, 0) != 0) {
-        unblock_trap_signal();
-        show_message("%s %s", lead, cell_name(row, column));
-        eval_error = ERROR;
-        return 0;
-    }
-    eval_error = NO_ERROR;
-    eval_guard_armed = 1;
-    double v = eval_numeric(tree);
-    eval_guard_armed = 0;
-    return v;
+double trapped_number() {
+    return 0;
 }
 
-char *guarded_string(expr_node *tree, const char *lead, int row, int column) {
+char *trapped_text() {
+    return velaxstrdup("");
+}
+
+// One evaluation under the guard point. A trapped one is reported as "<lead> <cell name>",
+// leaves ERROR and yields what trapped gives (0, or an empty string).
+template <typename T, T (*evaluate)(expr_node *), T (*trapped)()>
+T guarded(expr_node *tree, const char *lead, int row, int column) {
     if (sigsetjmp(eval_guard, 0) != 0) {
         unblock_trap_signal();
         show_message("%s %s", lead, cell_name(row, column));
         eval_error = ERROR;
-        return velaxstrdup("");
+        return trapped();
     }
     eval_error = NO_ERROR;
     eval_guard_armed = 1;
-    char *s = eval_string(tree);
+    T result = evaluate(tree);
     eval_guard_armed = 0;
-    return s;
+    return result;
 }
+
+constexpr auto guarded_numeric = guarded<double, eval_numeric, trapped_number>;
+constexpr auto guarded_string = guarded<char *, eval_string, trapped_text>;
 
 const char *const sweep_trap = "Floating point exception";
 const char *const entry_trap = "Floating point exception in cell";
@@ -146,12 +144,10 @@ long long sweep_place(int row, int column) {
     return static_cast<long long>(row) * (max_used_col + 1) + column;
 }
 
-// After an evaluation on entry: a changed error state is stored and the cell redrawn.
+// After an evaluation on entry: a changed error state is stored. The command entering the
+// formula reported the change of the cell.
 void note_entry_error(cell *c) {
     if (eval_error == c->error_kind) return;
-    c->flags |= CHANGED;
-    recalc_pending++;
-    sheet_modified++;
     full_redraw++;
     c->error_kind = eval_error;
 }
@@ -263,6 +259,7 @@ void recalc_all() {
     install_fpe_trap();
     int changes;
     if (full_recalc) {
+        depend_mark_all();
         changes = sweep_all();
     } else if (calc_order != BY_COLUMNS && calc_order != BY_ROWS) {
         show_message("Internal error calc_order");
@@ -296,20 +293,24 @@ void enter_position(const cell *c) {
 
 } // namespace
 
-double entry_numeric(cell *c, expr_node *tree) {
+namespace {
+
+template <typename T, T (*guarded_evaluation)(expr_node *, const char *, int, int)>
+T entry_evaluation(cell *c, expr_node *tree) {
     illegal_expression = false;
     install_fpe_trap();
     enter_position(c);
-    double v = guarded_numeric(tree, entry_trap, c->row(), c->column());
+    T result = guarded_evaluation(tree, entry_trap, c->row(), c->column());
     note_entry_error(c);
-    return v;
+    return result;
+}
+
+} // namespace
+
+double entry_numeric(cell *c, expr_node *tree) {
+    return entry_evaluation<double, guarded_numeric>(c, tree);
 }
 
 char *entry_string(cell *c, expr_node *tree) {
-    illegal_expression = false;
-    install_fpe_trap();
-    enter_position(c);
-    char *s = guarded_string(tree, entry_trap, c->row(), c->column());
-    note_entry_error(c);
-    return s;
+    return entry_evaluation<char *, guarded_string>(c, tree);
 }

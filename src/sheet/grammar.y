@@ -10,7 +10,6 @@
 #include "edit/rowcol.h"
 #include "edit/undo.h"
 #include "eval/dates.h"
-#include "eval/depend.h"
 #include "eval/eval.h"
 #include "io/files.h"
 #include "io/listing.h"
@@ -185,13 +184,11 @@ command:
     | S_VALUE                               { range_ref r = anchor_rectangle();
                                               value_area(r.from.target->row(),
                                                          r.from.target->column(),
-                                                         r.to.target->row(), r.to.target->column());
-                                              sheet_modified++; }
+                                                         r.to.target->row(), r.to.target->column()); }
     | S_VALUE var_or_range                  { range_ref r = taken_range($2);
                                               value_area(r.from.target->row(),
                                                          r.from.target->column(),
-                                                         r.to.target->row(), r.to.target->column());
-                                              sheet_modified++; }
+                                                         r.to.target->row(), r.to.target->column()); }
     | S_FILL signed_number signed_number    { range_ref r = anchor_rectangle();
                                               fill_range(r.from.target, r.to.target, $2, $3); }
     | S_FILL var_or_range signed_number signed_number
@@ -475,22 +472,11 @@ static range_ref anchor_rectangle() {
 }
 
 /* define: a name read back as a keyword is marked, so that it is never written for its cells.
- * With autolabel a name for a single cell labels the empty cell to its left. The name is
- * released. */
+ * The name is released. */
 static void define(char *name, cell_ref first, cell_ref second, bool is_range) {
     bool keyword = is_expression_word(name, static_cast<int>(strlen(name)));
     named_range *n = define_name(name, first, second, is_range, keyword);
-    if (n == nullptr || !autolabel || is_range || n->from.target->column() == 0) return;
-    cell *left = cell_at(n->from.target->row(), n->from.target->column() - 1);
-    if (left->label == nullptr && left->expression == nullptr && left->value == 0.0)
-    {
-        set_label(left, n->name, alignment::centred);
-        /* A centred label does not share a cell with a number: it may have gone to the
-         * cell on either side (the named cell among them), which a string formula there
-         * overwrites at its next evaluation. */
-        int col = left->column();
-        depend_area_changed(left->row(), col > 0 ? col - 1 : 0, left->row(), col + 1);
-    }
+    if (n != nullptr && !is_range) label_named_cell(n);
 }
 
 /* put, write and tbl: the rectangle of the range with its corners in order, whichever way it

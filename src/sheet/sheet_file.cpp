@@ -174,7 +174,7 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     read_permission enclosing = work.permission;
     work.permission = read_permission{false, false, false, "", nullptr};
     snprintf(work.permission.file, sizeof work.permission.file, "%s", expanded);
-    depend_mark_all();
+    journal_note_everything();
     reading_file++;
     // Progress is the share of the file read; a pipe has no size, so its read shows none.
     progress_begin(S_ISREG(st.st_mode) ? st.st_size : 0, "Reading \"%s\"", expanded);

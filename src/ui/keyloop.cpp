@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edit/cell_commands.h"
 #include "edit/decompile.h"
 #include "edit/undo.h"
 #include "eval/depend.h"
@@ -195,7 +196,7 @@ void quit(int, int) {
 }
 
 void recalculate_now(int, int) {
-    depend_mark_all();
+    journal_note_everything();
     recalc_all();
     recalc_pending = 0;
     loop.values_changed = true;
@@ -214,23 +215,10 @@ void increment(int key, int count) {
         if (!refuse_if_locked(cursor_row, cursor_col)) start_number(key);
         return;
     }
-    cell *p = cell_if_any(cursor_row, cursor_col);
-    if (p == nullptr) {
+    increment_result done = increment_cell(cursor_row, cursor_col, key == '+' ? count : -count);
+    // A key that changed nothing leaves its count for the next one.
+    if (done == increment_result::no_cell || done == increment_result::formula)
         loop.keep_count = true;
-        return;
-    }
-    if (p->expression != nullptr && !(p->flags & STRING_FORMULA)) {
-        show_message("Can't increment/decrement a formula\n");
-        loop.keep_count = true;
-        return;
-    }
-    // A locked cell keeps its number like any other change to it.
-    if (refuse_if_locked(cursor_row, cursor_col)) return;
-    full_redraw++;
-    sheet_modified++;
-    journal_cell(p);
-    p->value += key == '+' ? count : -count;
-    depend_cell_changed(cursor_row, cursor_col);
 }
 
 // w: count times to the next cell holding a value or a label, in row order.

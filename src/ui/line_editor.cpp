@@ -12,6 +12,7 @@
 #include "model/host.h"
 #include "model/journal.h"
 #include "sheet/parse.h"
+#include "model/text_width.h"
 #include "ui/keyloop.h"
 
 namespace {
@@ -94,21 +95,24 @@ int byte_at(int p) {
     return static_cast<unsigned char>(input_line[p]);
 }
 
-// The start of the character before position p (p > 0).
-int previous_char(int p) {
-    do
-        p--;
-    while (p > 0 && continues_character(byte_at(p)));
-    return p;
+// The position after the character at p (p itself at the end of the line). Characters are
+// read as the screen reads them, so the cursor moves over what is shown: a byte that is not
+// UTF-8 is a character of its own.
+int next_char(int p) {
+    size_t rest = strlen(input_line + p);
+    if (rest == 0) return p;
+    return p + ::next_char(input_line + p, rest).bytes;
 }
 
-// The position after the character at p (p itself at the end of the line).
-int next_char(int p) {
-    if (input_line[p] == '\0') return p;
-    do
-        p++;
-    while (continues_character(byte_at(p)));
-    return p;
+// The start of the character before position p (p > 0). A byte alone cannot say where the
+// characters before it begin, so they are read from the start of the line.
+int previous_char(int p) {
+    int at = 0;
+    for (;;) {
+        int next = next_char(at);
+        if (next >= p || next == at) return at;
+        at = next;
+    }
 }
 
 bool is_blank(int c) {

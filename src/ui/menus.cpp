@@ -15,7 +15,6 @@
 
 #include "edit/cell_commands.h"
 #include "edit/rowcol.h"
-#include "eval/depend.h"
 #include "io/files.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -147,8 +146,8 @@ void toggle_menu() {
     } else {
         switch (key) {
         case 'z':
-            rowlimit = cursor_row;
-            collimit = cursor_col;
+            set_option_value(*option_named("rowlimit"), cursor_row);
+            set_option_value(*option_named("collimit"), cursor_col);
             show_message("Row and column limits set");
             break;
         case 'x': show_message("Encryption not available."); break;
@@ -157,8 +156,6 @@ void toggle_menu() {
         default: show_message("Invalid toggle command"); return;
         }
     }
-    // The options are saved with the sheet.
-    sheet_modified++;
 }
 
 void range_menu() {
@@ -183,14 +180,10 @@ void range_menu() {
         if (p.key == key) {
             prompt_with("%s", p.text);
             start_range_pointing();
-            if (key == 'd') sheet_modified++;
             return;
         }
     switch (key) {
-    case 'u':
-        prompt_with("undefine [range] ");
-        sheet_modified++;
-        break;
+    case 'u': prompt_with("undefine [range] "); break;
     case 's': list_named_ranges(); break;
     case ctrl('G'):
     case KEY_ESC: break;
@@ -209,7 +202,6 @@ void offer_shown(void (*offer)()) {
 void value_rows(int count) {
     journal_describe("value rows %d:%d", cursor_row, cursor_row + count - 1);
     value_area(cursor_row, 0, cursor_row + count - 1, max_used_col);
-    sheet_modified = 1;
 }
 
 void value_columns(int count) {
@@ -217,7 +209,6 @@ void value_columns(int count) {
     journal_describe("value columns %s:%s", std::string(column_name(cursor_col)).c_str(),
                      column_name(last));
     value_area(0, cursor_col, max_used_row, last);
-    sheet_modified = 1;
 }
 
 } // namespace
@@ -324,43 +315,8 @@ void row_column_menu(int command_key, int count) {
     act(count);
 }
 
-void clear_cells(int count) {
-    recycle_deleted_cells();
-    bool along_row = calc_order == BY_ROWS;
-    for (int i = 0; i < count; i++) {
-        int row = cursor_row + (along_row ? 0 : i);
-        int column = cursor_col + (along_row ? i : 0);
-        if (row >= table_rows || column >= table_cols) break;
-        cell *c = cell_if_any(row, column);
-        if (c == nullptr) continue;
-        // A locked cursor cell protects the whole count; any other locked cell protects itself.
-        if (refuse_if_locked(cursor_row, cursor_col) || refuse_if_locked(row, column)) continue;
-        unlink_cell(row, column);
-        release_cell(c);
-        depend_cell_changed(row, column);
-    }
-    depend_sync_references();
-    sheet_modified++;
-    full_redraw++;
-}
-
 void copy_from_mark(int count) {
-    cell *source = cell_if_any(mark_row, mark_col);
-    if (source == nullptr) return;
-    full_redraw++;
-    sheet_modified++;
-    for (int i = 0; i < count; i++) {
-        int column = cursor_col + i;
-        if (column >= table_cols) break;
-        // A locked cell keeps its content and its lock.
-        if (refuse_if_locked(cursor_row, column)) continue;
-        cell *dest = cell_at(cursor_row, column);
-        // The marked cell copied onto itself stays as it is (emptying it first would lose it).
-        if (dest == source) continue;
-        clear_cell(dest);
-        copy_cell(dest, source, cursor_row - mark_row, column - mark_col);
-        depend_cell_changed(cursor_row, column);
-    }
+    copy_cell_along_row(mark_row, mark_col, count);
 }
 
 void shell_escape() {

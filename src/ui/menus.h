@@ -31,8 +31,6 @@ const line_command *find_line_command(int key);
 // a, d, i, p, s, v, z: reads r, c (or m where the command has a merge) and applies the
 // command's row to count rows or columns.
 void row_column_menu(int command_key, int count);
-// x: clears count cells from the cursor, along the row or down the column by calc_order.
-void clear_cells(int count);
 // c: copies the marked cell into count cells from the cursor, references shifted.
 void copy_from_mark(int count);
 // !: runs a shell command (or an interactive shell) outside screen mode.

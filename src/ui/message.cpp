@@ -54,21 +54,30 @@ void draw_message_line(const char *message) {
     term_refresh();
 }
 
+namespace {
+
+// A message or a status: the same line. A message counts as a failure when the table of
+// messages says it is one; a status never does.
+void show(bool may_fail, const char *format, va_list args) {
+    vsnprintf(last, sizeof last, format, args);
+    if (may_fail && message_kind_of(format) == message_kind::failure) failed = true;
+    show_last();
+}
+
+} // namespace
+
 void show_message(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(last, sizeof last, format, args);
+    show(true, format, args);
     va_end(args);
-    if (message_kind_of(format) == message_kind::failure) failed = true;
-    show_last();
 }
 
 void show_status(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(last, sizeof last, format, args);
+    show(false, format, args);
     va_end(args);
-    show_last();
 }
 
 void clear_message() {

@@ -264,6 +264,14 @@ void hangup_quit(int) {
 }
 
 void fatal_error(const char *message) {
+    // A fault during the emergency save (memory running out while the sheet is written) must
+    // not start the save again, nor loop: it ends the program as it stands.
+    static bool entered = false;
+    if (entered) {
+        fprintf(stderr, "%s\n", message);
+        _exit(1);
+    }
+    entered = true;
     leave_screen_mode();
     fprintf(stderr, "%s\n", message);
     emergency_save();

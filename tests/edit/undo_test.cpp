@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/cell_commands.h"
 #include "edit/rowcol.h"
 #include "edit/undo.h"
 #include "io/datafile.h"
@@ -86,7 +87,7 @@ void random_change(std::mt19937 &rng, const std::string &merge_file) {
     const int rows = 12, cols = 6;
     auto cell = [&] { return cell_text(rng, rows, cols); };
     auto range = [&] { return range_text(rng, rows, cols); };
-    switch (rng() % 24) {
+    switch (rng() % 27) {
     case 0:
     case 1: line("let " + cell() + " = " + std::to_string(rng() % 100)); break;
     case 2: line("let " + cell() + " = " + cell() + "+" + cell() + "*2"); break;
@@ -132,6 +133,21 @@ void random_change(std::mt19937 &rng, const std::string &merge_file) {
     case 23:
         key_action(random_row(rng, rows), static_cast<int>(rng() % cols),
                    [&] { pull_cells("rcm"[rng() % 3]); });
+        break;
+    case 24:
+        key_action(random_row(rng, rows), static_cast<int>(rng() % cols),
+                   [&] { clear_cells(1 + static_cast<int>(rng() % 3)); });
+        break;
+    case 25: {
+        int from_row = random_row(rng, rows), from_col = static_cast<int>(rng() % cols);
+        key_action(random_row(rng, rows), static_cast<int>(rng() % cols), [&] {
+            copy_cell_along_row(from_row, from_col, 1 + static_cast<int>(rng() % 2));
+        });
+        break;
+    }
+    case 26:
+        key_action(random_row(rng, rows), static_cast<int>(rng() % cols),
+                   [&] { increment_cell(cursor_row, cursor_col, rng() % 2 ? 1 : -3); });
         break;
     }
 }

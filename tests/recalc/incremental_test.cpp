@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/cell_commands.h"
 #include "edit/rowcol.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
@@ -96,6 +97,7 @@ struct script {
     // One random edit, run as the user would run it.
     void step() {
         std::string line;
+        bool keyed = false; // run here as the key loop runs it, not as a command line
         switch (pick(28)) {
         case 0: line = "erase " + cell_name(); break;
         case 1: line = "erase " + range(); break;
@@ -129,13 +131,14 @@ struct script {
         case 21: line = "redo " + std::to_string(1 + pick(3)); break;
         case 12:
         case 13: {
+            keyed = true;
             int r = pick(rows), c = pick(cols), n = 1 + pick(2);
             cursor_row = r;
             cursor_col = c;
             // As the row and column menu runs them, at the cursor.
             std::string at =
                 " " + std::to_string(n) + " at " + std::to_string(r) + "," + std::to_string(c);
-            switch (pick(9)) {
+            switch (pick(12)) {
             case 0:
                 insert_rows(n);
                 line = "insert rows" + at;
@@ -168,18 +171,31 @@ struct script {
                 pull_cells('c');
                 line = "pull columns" + at;
                 break;
-            default:
+            case 8:
                 pull_cells('m');
                 line = "pull" + at;
+                break;
+            // The sheet keys that change cells: x, c from a marked cell, + and -.
+            case 9:
+                clear_cells(n);
+                line = "x" + at;
+                break;
+            case 10: {
+                int from_row = pick(rows), from_col = pick(cols);
+                copy_cell_along_row(from_row, from_col, n);
+                line = "c from " + std::to_string(from_row) + "," + std::to_string(from_col) + at;
+                break;
+            }
+            default:
+                increment_cell(r, c, n - 2);
+                line = "+" + std::to_string(n - 2) + at;
                 break;
             }
             break;
         }
         default: line = "let " + cell_name() + " = " + formula(); break;
         }
-        if (line.compare(0, 4, "inse") != 0 && line.compare(0, 4, "dele") != 0 &&
-            line.compare(0, 4, "dupl") != 0 && line.compare(0, 4, "pull") != 0)
-            run_line(line);
+        if (!keyed) run_line(line);
         done.push_back(line);
     }
 };

@@ -14,6 +14,7 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "recalc/recalc.h"
+#include "model/journal.h"
 #include "support/sheet.h"
 #include "support/trees.h"
 
@@ -21,10 +22,10 @@ namespace {
 
 cell *formula(const char *name, expr_node *tree) {
     cell *c = cell_named(name);
+    journal_cell(c);
     free_expression(c->expression);
     c->expression = tree;
     c->flags &= ~STRING_FORMULA;
-    depend_cell_changed(c->row(), c->column());
     return c;
 }
 
@@ -325,8 +326,8 @@ TEST_F(TrapTest, EveryRecalculationCatchesItsFault) {
     set_iterations(1);
     for (int round = 0; round < 3; round++) {
         clear_message();
+        journal_cell(a);
         a->error_kind = NO_ERROR;
-        depend_cell_changed(0, 0);
         feenableexcept(FE_OVERFLOW);
         recalc_all();
         fedisableexcept(FE_ALL_EXCEPT);
@@ -383,15 +384,14 @@ TEST_F(RecalcTest, EntryStoresAChangedErrorState) {
     EXPECT_EQ(entry_numeric(a, tree), 0);
     free_expression(tree);
     EXPECT_EQ(a->error_kind, ERROR);
-    EXPECT_TRUE(a->flags & CHANGED);
-    EXPECT_EQ(sheet_modified, 1);
-    EXPECT_EQ(recalc_pending, 1);
+    // The command that enters the formula reports the change of the cell, not the evaluation.
+    EXPECT_EQ(sheet_modified, 0);
+    EXPECT_EQ(recalc_pending, 0);
 
-    // The same state again changes no counter.
     tree = op(OP_DIV, num(2), num(0));
     entry_numeric(a, tree);
     free_expression(tree);
-    EXPECT_EQ(sheet_modified, 1);
+    EXPECT_EQ(a->error_kind, ERROR);
 
     tree = op(OP_ADD, num(2), num(3));
     EXPECT_EQ(entry_numeric(a, tree), 5);

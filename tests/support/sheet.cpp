@@ -9,6 +9,8 @@
 #include "model/cell_table.h"
 #include "sheet/parse.h"
 #include "sheet/state.h"
+#include "io/datafile.h"
+#include "model/journal.h"
 
 void fresh_sheet() {
     reset_all_state();
@@ -38,10 +40,11 @@ const char *label_of(const char *name) {
 
 cell *store_value(const char *name, double value) {
     cell *c = cell_named(name);
+    // Written behind the commands' back, but reported as they report: the readers learn of it
+    // as they would of a let.
+    journal_cell(c);
     c->value = value;
     c->flags |= HAS_VALUE;
-    // Written behind the commands' back: the readers learn of it as they would of a let.
-    depend_cell_changed(c->row(), c->column());
     return c;
 }
 

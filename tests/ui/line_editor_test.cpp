@@ -348,6 +348,12 @@ TEST_F(LineEditor, NonAsciiCharactersAreNeverSplit) {
         {"a\xc3\xbcz", "\x1bhr\xe2\x82\xac", "a\xe2\x82\xacz", 1},
         {"a\xc3\xbcz", "\x1bhRxy", "axy", 3},
         {"abz", "\x1bhR\xc3\xbc", "a\xc3\xbcz", 3},
+        // a byte that is no part of a character is one of its own, as the screen shows it
+        {"a\xc3\xbc\xbcz",
+         "\x1b"
+         "0lx",
+         "a\xbcz", 1},
+        {"a\xc3\xbc\xbcz", "\x1bhx", "a\xc3\xbcz", 3},
     };
     for (const edit_case &c : cases) {
         open_line(c.start);

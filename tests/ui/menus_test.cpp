@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edit/cell_commands.h"
+#include "recalc/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -153,18 +155,17 @@ TEST_F(Menus, RangeCommandsOpenTheirPrompts) {
         int key;
         const char *prompt;
         int pointing;
-        int modified;
     };
     const range_case cases[] = {
-        {'x', "erase [range] ", 1, 0},
-        {'v', "value [range] ", 1, 0},
-        {'c', "copy [dest_range src_range] ", 1, 0},
-        {'f', "fill [range start inc] ", 1, 0},
-        {'l', "lock [range] ", 1, 0},
-        {'U', "unlock [range] ", 1, 0},
-        {'F', "fmt [range \"format\"] ", 1, 0},
-        {'d', "define [string range] \"", 1, 1},
-        {'u', "undefine [range] ", 0, 1},
+        {'x', "erase [range] ", 1},
+        {'v', "value [range] ", 1},
+        {'c', "copy [dest_range src_range] ", 1},
+        {'f', "fill [range start inc] ", 1},
+        {'l', "lock [range] ", 1},
+        {'U', "unlock [range] ", 1},
+        {'F', "fmt [range \"format\"] ", 1},
+        {'d', "define [string range] \"", 1},
+        {'u', "undefine [range] ", 0},
     };
     for (const range_case &c : cases) {
         SetUp();
@@ -181,7 +182,8 @@ TEST_F(Menus, RangeCommandsOpenTheirPrompts) {
             EXPECT_EQ(range_anchor_row, 4);
             EXPECT_EQ(range_anchor_col, 2);
         }
-        EXPECT_EQ(sheet_modified, c.modified) << c.prompt;
+        // Opening a prompt changes nothing: a prompt given up leaves the sheet unmodified.
+        EXPECT_EQ(sheet_modified, 0) << c.prompt;
     }
 }
 
@@ -304,7 +306,7 @@ TEST_F(Menus, ValuesDropFormulasOfRowsOrColumns) {
     EXPECT_EQ(cell_named("B0")->expression, nullptr);
     EXPECT_DOUBLE_EQ(value_of("B0"), 6.0);
     EXPECT_NE(cell_named("B1")->expression, nullptr);
-    EXPECT_EQ(sheet_modified, 1);
+    EXPECT_NE(sheet_modified, 0);
 
     cursor_col = 2;
     vterm_push_key('c');
