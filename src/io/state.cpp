@@ -9,6 +9,7 @@
 #include "eval/recalc.h"
 #include "io/datafile.h"
 #include "io/files.h"
+#include "io/office_sheet.h"
 #include "lang/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -30,6 +31,7 @@ void reset_all_state() {
     reset_depend();
     forget_search();
     reset_datafile();
+    reset_office();
     reset_files();
     reset_progress();
 }
