@@ -97,7 +97,7 @@ void write_cell(lxw_worksheet *sheet, format_cache &formats, const cell *p, int 
     if ((p->flags & HAS_VALUE) && p->error_kind == NO_ERROR) {
         worksheet_write_number(sheet, row, col, dated ? office_days(p->value, 25569) : p->value, f);
     } else if (p->label != nullptr) {
-        worksheet_write_string(sheet, row, col, p->label, nullptr);
+        worksheet_write_string(sheet, row, col, p->label, f);
     }
 }
 
@@ -320,6 +320,7 @@ struct sheet_reader_state : xml_context {
     std::string type, value, formula, inline_text;
     int style = 0;
     bool has_formula = false, in_value = false, in_formula = false, in_inline = false;
+    int in_inline_text = 0; // <t> inside <is>, where the text is; blanks between the tags are none
 
     const char *code_of_style(int s) const {
         if (s < 0 || static_cast<size_t>(s) >= styles->cell_formats.size()) return "";
@@ -368,7 +369,13 @@ void XMLCALL sheet_start(void *data, const char *element, const char **atts) {
             s->column++;
         }
         s->type = t != nullptr ? t : "n";
-        s->style = st != nullptr ? atoi(st) : 0;
+        // A cell without a style of its own is shown by its column's.
+        if (st != nullptr)
+            s->style = atoi(st);
+        else
+            s->style = static_cast<size_t>(s->column) < s->column_styles.size()
+                           ? s->column_styles[static_cast<size_t>(s->column)]
+                           : 0;
         s->value.clear();
         s->formula.clear();
         s->inline_text.clear();
@@ -379,6 +386,8 @@ void XMLCALL sheet_start(void *data, const char *element, const char **atts) {
         s->has_formula = s->in_formula = true;
     } else if (strcmp(name, "is") == 0) {
         s->in_inline = true;
+    } else if (strcmp(name, "t") == 0 && s->in_inline) {
+        s->in_inline_text++;
     } else if (strcmp(name, "row") == 0) {
         const char *r = attribute(atts, "r"), *hidden = attribute(atts, "hidden");
         s->row =
@@ -447,11 +456,14 @@ void end_cell(sheet_reader_state *s) {
         c.what = is_text ? office_cell::label : office_cell::number;
         if (s->value.empty() && !is_text) return;
     }
-    if (!is_text) {
-        const char *code = s->code_of_style(s->style);
-        int column_style = static_cast<size_t>(s->column) < s->column_styles.size()
-                               ? s->column_styles[static_cast<size_t>(s->column)]
-                               : 0;
+    const char *code = s->code_of_style(s->style);
+    int column_style = static_cast<size_t>(s->column) < s->column_styles.size()
+                           ? s->column_styles[static_cast<size_t>(s->column)]
+                           : 0;
+    if (is_text) {
+        if (s->style != column_style && picture_is_office(code))
+            c.picture = static_cast<int32_t>(sheet.add_text(code));
+    } else {
         if (office_code_is_date(code)) {
             c.date = true;
             office_column &col = s->column_at(s->column);
@@ -474,6 +486,8 @@ void XMLCALL sheet_end(void *data, const char *element) {
         s->in_formula = false;
     else if (strcmp(name, "is") == 0)
         s->in_inline = false;
+    else if (strcmp(name, "t") == 0 && s->in_inline)
+        s->in_inline_text--;
 }
 
 void XMLCALL sheet_text(void *data, const char *text, int n) {
@@ -482,7 +496,7 @@ void XMLCALL sheet_text(void *data, const char *text, int n) {
         s->value.append(text, static_cast<size_t>(n));
     else if (s->in_formula)
         s->formula.append(text, static_cast<size_t>(n));
-    else if (s->in_inline)
+    else if (s->in_inline_text > 0)
         s->inline_text.append(text, static_cast<size_t>(n));
 }
 
