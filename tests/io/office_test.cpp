@@ -2,9 +2,11 @@
 // LibreOffice and Gnumeric read as they must be, and bad files refused without touching the
 // sheet.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <random>
 #include <set>
 #include <string>
@@ -371,4 +373,59 @@ TEST(OfficeFiles, SavingOverTheFileAsksOnlyWhenSomethingIsLost) {
     forget_host_record();
     run_line("put \"" + dir / "copy.xlsx" + "\"");
     EXPECT_TRUE(questions_asked().empty());
+}
+
+// The office programs open this program's files and find the same values. They run where they
+// are installed; elsewhere the test says so and skips.
+TEST(OfficeFiles, PeersReadOurFilesWithTheSameValues) {
+    struct peer {
+        const char *program;
+        std::string convert; // %1 the workbook, %2 the directory for the CSV text
+    } peers[] = {
+        {"ssconvert", "ssconvert '%1' '%2/out.csv' >/dev/null 2>&1"},
+        {"soffice",
+         "HOME='%2' soffice --headless --convert-to csv --outdir '%2' '%1' >/dev/null 2>&1 && "
+         "mv '%2/book.csv' '%2/out.csv'"},
+    };
+    const char *const lines[] = {
+        "let A0 = 1.5",
+        "let A1 = 2",
+        "let A2 = @sum(A0:A1)*2",
+        "let B0 = @pmt(A2*1000,0.01,36)",
+        "let B1 = @vlookup(1.6,A0:B1,1)",
+        "leftstring C0 = \"x & y\"",
+        "leftstring C1 = C0#\"!\"",
+        "let D0 = @if(A0>A1,@sqrt(A1),@ln(A2))",
+        "let D1 = @atan2(A0,-A1)+@index(2,A0:A2)",
+        "let D2 = @round(@pv(100,0.005,24),2)",
+    };
+    for (const peer &p : peers) {
+        if (std::system((std::string("command -v ") + p.program + " >/dev/null 2>&1").c_str()) !=
+            0) {
+            std::cout << "[  SKIPPED ] " << p.program << " is not installed\n";
+            continue;
+        }
+        fresh_sheet();
+        scratch_dir dir;
+        for (const char *line : lines)
+            run_line(line);
+        std::vector<std::pair<std::string, double>> numbers;
+        const std::pair<std::string, std::string> labels[] = {{"C0", "x & y"}, {"C1", "x & y!"}};
+        for (const char *name : {"A0", "A1", "A2", "B0", "B1", "D0", "D1", "D2"})
+            numbers.push_back({name, value_of(name)});
+        ASSERT_EQ(write_file((dir / "book.xlsx").c_str(), 0, 0, max_used_row, max_used_col), 0);
+        std::string command = p.convert;
+        for (size_t k; (k = command.find("%1")) != std::string::npos;)
+            command.replace(k, 2, dir / "book.xlsx");
+        for (size_t k; (k = command.find("%2")) != std::string::npos;)
+            command.replace(k, 2, dir.path);
+        ASSERT_EQ(std::system(command.c_str()), 0) << p.program;
+        fresh_sheet();
+        run_line("get \"" + dir / "out.csv" + "\"");
+        for (const auto &[name, value] : numbers)
+            EXPECT_NEAR(value_of(name.c_str()), value, 1e-9 * std::fabs(value))
+                << p.program << " " << name;
+        for (const auto &[name, text] : labels)
+            EXPECT_STREQ(label_of(name.c_str()), text.c_str()) << p.program << " " << name;
+    }
 }
