@@ -134,25 +134,24 @@ void place_office_sheet(FILE *) {
     place_names(s);
     std::string formula;
     size_t total = s.cells.size();
-    progress_begin(static_cast<long long>(total), "Placing cells");
     for (size_t i = 0; i < total; i++) {
-        if (progress_due()) progress_report(static_cast<long long>(i));
+        // The read's progress is the share of the file: the cells stand for it.
+        if (progress_due())
+            progress_report(
+                static_cast<long long>(static_cast<double>(i) / static_cast<double>(total) *
+                                       static_cast<double>(office.file_bytes)));
         const office_cell &c = s.cells[i];
         double value = c.date ? seconds_of_office(c.value, s.epoch) : c.value;
         if (c.what == office_cell::formula) {
-            bool text = c.shown != 0;
-            if (vela_formula_text(s.texts[c.text].c_str(), formula, loaded_name) &&
-                place_formula(c.row, c.column, formula, text)) {
-                // Formulas in date columns compute seconds already.
-            } else {
-                if (kept++ < 5)
-                    kept_cells += std::string(kept_cells.empty() ? "" : " ") +
-                                  column_name(c.column) + std::to_string(c.row);
-                if (text)
-                    place_text(c.row, c.column, s.texts[c.shown - 1], locked);
-                else
-                    place_number(c.row, c.column, value, locked);
-            }
+            bool placed = vela_formula_text(s.texts[c.text].c_str(), formula, loaded_name) &&
+                          place_formula(c.row, c.column, formula, c.text_result);
+            if (!placed && kept++ < 5)
+                kept_cells += std::string(kept_cells.empty() ? "" : " ") + column_name(c.column) +
+                              std::to_string(c.row);
+            if (!placed && c.shown != 0)
+                place_text(c.row, c.column, s.texts[c.shown - 1], locked);
+            else if (!placed)
+                place_number(c.row, c.column, value, locked);
         } else if (c.what == office_cell::number) {
             place_number(c.row, c.column, value, locked);
         } else {
@@ -163,7 +162,6 @@ void place_office_sheet(FILE *) {
             format_range(p, p, s.texts[c.picture].c_str());
         }
     }
-    progress_end();
     if (kept > 0)
         show_message("%ld formula%s kept as values: %s%s", kept, kept == 1 ? "" : "s",
                      kept_cells.c_str(), kept > 5 ? " ..." : "");

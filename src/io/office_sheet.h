@@ -10,11 +10,12 @@
 struct office_cell {
     int row, column;
     enum kind : uint8_t { number, label, formula } what;
-    bool date;       // the number is in days of the file's calendar
-    double value;    // a number's, or a formula's stored result when it gave one
-    uint32_t text;   // in texts: the text, or the formula's office text
-    uint32_t shown;  // in texts + 1 when the formula's stored result is text, else 0
-    int32_t picture; // in texts: a picture format of its own, or -1
+    bool date;        // the number is in days of the file's calendar
+    bool text_result; // a formula that gives text (not an error shown as text)
+    double value;     // a number's, or a formula's stored result when it gave one
+    uint32_t text;    // in texts: the text, or the formula's office text
+    uint32_t shown;   // in texts + 1 when the formula's stored result is text or an error
+    int32_t picture;  // in texts: a picture format of its own, or -1
 };
 
 struct office_column {
@@ -51,7 +52,8 @@ bool split_office_name(const char *name, const char *suffix, std::string &path, 
 struct office_state {
     office_sheet loaded;
     bool ready = false;
-    std::string sheet_name; // of the sheet read last, for writing back
+    std::string sheet_name;   // of the sheet read last, for writing back
+    long long file_bytes = 0; // the size of the file loaded, for the progress of placing it
 };
 extern office_state office;
 void reset_office();

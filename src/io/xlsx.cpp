@@ -13,6 +13,7 @@
 #include <expat.h>
 #include <map>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -410,6 +411,7 @@ bool number_text(const std::string &text, double *value) {
 
 void end_cell(sheet_reader_state *s) {
     office_sheet &sheet = *s->sheet;
+    if (progress_due()) progress_report(XML_GetCurrentByteIndex(s->parser));
     bool empty = s->value.empty() && !s->has_formula && s->inline_text.empty();
     if (empty) return;
     if (s->row < 0 || s->column < 0) return;
@@ -422,8 +424,8 @@ void end_cell(sheet_reader_state *s) {
         sheet.wide_fields++;
         return;
     }
-    office_cell c{s->row, s->column, office_cell::number, false, 0, 0, 0, -1};
     const std::string &t = s->type;
+    office_cell c{s->row, s->column, office_cell::number, false, t == "str", 0, 0, 0, -1};
     bool is_text = false;
     std::string text;
     if (t == "s") {
@@ -619,6 +621,8 @@ bool load_xlsx(const char *path, const char *sheet) {
         show_message("Can't read \"%s\": %s", path, error.c_str());
         return false;
     }
+    struct stat st;
+    office.file_bytes = stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     office.ready = true;
     return true;
 }

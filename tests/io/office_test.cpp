@@ -227,7 +227,9 @@ TEST(OfficeFiles, FormulasWithoutCounterpartKeepTheirValues) {
                          "<c r=\"B1\"><f>SUMPRODUCT(A1:A2,A1:A2)</f><v>49</v></c>"
                          "<c r=\"C1\" t=\"str\"><f>Other!A1&amp;\"x\"</f><v>hix</v></c>"
                          "<c r=\"D1\"><f>A1*2</f><v>14</v></c>"
-                         "<c r=\"E1\"><f>PMT(0.01,12,A1)</f><v>-0.62</v></c></row>"));
+                         "<c r=\"E1\"><f>PMT(0.01,12,A1)</f><v>-0.62</v></c>"
+                         "<c r=\"F1\" t=\"e\"><f>A1/0</f><v>#DIV/0!</v></c>"
+                         "<c r=\"G1\" t=\"e\"><f>NA()</f><v>#N/A</v></c></row>"));
     run_line("get \"" + dir / "f.xlsx" + "\"");
     EXPECT_EQ(record_if_any(0, 1), nullptr); // a bare number: no formula
     EXPECT_EQ(value_of("B0"), 49);
@@ -235,7 +237,11 @@ TEST(OfficeFiles, FormulasWithoutCounterpartKeepTheirValues) {
     EXPECT_EQ(formula_of("D0"), "A0*2");
     // An annuity of the office without the sign is the negation of ours.
     EXPECT_EQ(formula_of("E0"), "-@pmt(A0,0.01,12)");
-    EXPECT_TRUE(message_holds("2 formulas kept as values: B0 C0"));
+    // A formula whose stored result is an error is a formula of numbers all the same; kept as
+    // a value, it shows the error's text.
+    EXPECT_EQ(formula_of("F0"), "A0/0");
+    EXPECT_STREQ(label_of("G0"), "#N/A");
+    EXPECT_TRUE(message_holds("3 formulas kept as values: B0 C0 G0"));
 }
 
 TEST(OfficeFiles, FormulasTranslateBothWays) {
