@@ -105,6 +105,8 @@ const file_kind &file_kind_of(const char *name) {
 void read_file(const char *name, read_mode mode) {
     const file_kind &kind = file_kind_of(name);
     if (kind.load == nullptr) {
+        // A sheet of another form saved as a workbook takes the usual sheet name.
+        if (mode == read_mode::replace) office.sheet_name.clear();
         read_sheet_file(name, mode, kind.read);
         return;
     }

@@ -49,9 +49,17 @@ struct format_cache {
     }
 };
 
+// The columns of the rectangle, and, as a data file keeps them, the formats of the columns
+// outside it; hidden columns outside it stay out.
 void write_columns(lxw_worksheet *sheet, format_cache &formats, int first_col, int last_col) {
-    for (int c = first_col; c <= last_col && c < table_cols; c++) {
-        lxw_row_col_options hidden = {static_cast<uint8_t>(column_hidden[c] ? 1 : 0), 0, 0};
+    for (int c = 0; c < table_cols; c++) {
+        bool inside = c >= first_col && c <= last_col;
+        if (!inside && column_width[c] == DEFAULT_COLUMN_WIDTH &&
+            column_precision[c] == DEFAULT_COLUMN_PRECISION &&
+            column_format_kind[c] == DEFAULT_COLUMN_KIND)
+            continue;
+        lxw_row_col_options hidden = {static_cast<uint8_t>(inside && column_hidden[c] ? 1 : 0), 0,
+                                      0};
         lxw_format *f =
             formats.get(office_column_format(column_format_kind[c], column_precision[c]));
         worksheet_set_column_opt(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),

@@ -205,6 +205,8 @@ TEST(OfficeFiles, RandomSheetsComeBackWhole) {
             }
             if (pick(12) == 0) run_line("fmt " + at + (pick(2) ? " \"#,##0.00\"" : " \"0.0%\""));
         }
+        // A column past the cells keeps its format, as in a data file.
+        if (pick(3) == 0) run_line("format " + std::string(column_name(cols + 2)) + " 7 3 1");
         if (pick(2) == 0) run_line("hide " + std::to_string(pick(rows)));
         if (pick(3) == 0) run_line("hide " + std::string(column_name(pick(cols))));
         if (pick(2) == 0) run_line("define \"n" + std::to_string(round) + "\" $A$0:$B$1");
