@@ -281,13 +281,26 @@ struct office_parser {
         if (op == "^") return 5;
         return 0;
     }
+    // The binary operator at the reading place, or an empty text; read per character, as
+    // every formula of a large file passes here between each two operands.
     std::string peek_operator() {
         blanks();
-        static const char *const ops[] = {"<>", "<=", ">=", "=", "<", ">",
-                                          "&",  "+",  "-",  "*", "/", "^"};
-        for (const char *op : ops)
-            if (strncmp(p, op, strlen(op)) == 0) return op;
-        return "";
+        switch (*p) {
+        case '<':
+            if (p[1] == '>' || p[1] == '=') return std::string(p, 2);
+            return "<";
+        case '>':
+            if (p[1] == '=') return ">=";
+            return ">";
+        case '=':
+        case '&':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '^': return std::string(1, *p);
+        default: return "";
+        }
     }
 
     node_ptr expression(int weakest) {
