@@ -90,6 +90,9 @@ const message_row messages[] = {
     {"go_last: internal error", failure},
     {"internal error", failure},
     {"no %s cell found", failure},
+    {"Can't write the workbook: %s", failure},
+    {"Can't write the workbook", failure},
+    {"Can't read \"%s\": %s", failure},
     {"Not a word of chart: %.*s (kinds: line, bar, scatter, histogram)", failure},
     {"Cannot write \"%s\": %s", failure},
     {"Nothing follows chart off", failure},
@@ -108,6 +111,7 @@ const message_row messages[] = {
     {"Too big to undo: %s", notice},
     {"The last save of \"%s\" was interrupted: its old contents are in \"%s\"", notice},
     {"Chart of %s: %ld cell%s in error left out", notice},
+    {"%ld formula%s kept as values: %s%s", notice},
 
     // Success, prompts and menus, and how far long work has come.
     {"%s %d steps", progress},

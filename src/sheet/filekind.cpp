@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "io/datafile.h"
 #include "io/delimited.h"
 #include "io/files.h"
+#include "io/office_sheet.h"
+#include "io/xlsx.h"
 #include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -18,9 +21,10 @@
 namespace {
 
 const file_kind kinds[] = {
-    {".csv", read_csv, write_csv, true},
-    {".tsv", read_tsv, write_tsv, true},
-    {nullptr, read_data_body, write_data, false},
+    {".csv", read_csv, write_csv, true, nullptr, nullptr},
+    {".tsv", read_tsv, write_tsv, true, nullptr, nullptr},
+    {".xlsx", read_office_body, write_xlsx, false, load_xlsx, confirm_office_save},
+    {nullptr, read_data_body, write_data, false, nullptr, nullptr},
 };
 
 bool ends_with(const char *name, const char *suffix) {
@@ -91,19 +95,44 @@ const file_kind &file_kind_of(const char *name) {
     // form, and a pipe carries data files as it always has (tbl sends values to a program).
     const char *start = name + strspn(name, " \t");
     if (*start == '|') return kinds[sizeof kinds / sizeof kinds[0] - 1];
+    std::string path, sheet;
     for (const file_kind &k : kinds)
-        if (k.suffix == nullptr || ends_with(name, k.suffix)) return k;
+        if (k.suffix == nullptr || ends_with(name, k.suffix) ||
+            (k.load != nullptr && split_office_name(name, k.suffix, path, sheet)))
+            return k;
     return kinds[sizeof kinds / sizeof kinds[0] - 1];
 }
 
 void read_file(const char *name, read_mode mode) {
-    read_sheet_file(name, mode, file_kind_of(name).read);
+    const file_kind &kind = file_kind_of(name);
+    if (kind.load == nullptr) {
+        // A sheet of another form saved as a workbook takes the usual sheet name.
+        if (mode == read_mode::replace) office.sheet_name.clear();
+        read_sheet_file(name, mode, kind.read);
+        return;
+    }
+    std::string path, sheet;
+    split_office_name(name[0] == '\0' ? current_file : name, kind.suffix, path, sheet);
+    if (!kind.load(expand_home(path.c_str()), sheet.c_str())) return;
+    read_sheet_file(path.c_str(), mode, kind.read);
+    // A read stopped before its body (a question answered so) leaves nothing loaded behind.
+    office.loaded = office_sheet{};
+    office.ready = false;
 }
 
 int write_file(const char *name, int first_row, int first_col, int last_row, int last_col) {
     if (!allowed_while_reading()) return -1;
     const file_kind &kind = file_kind_of(name);
+    std::string file, sheet;
+    if (kind.load != nullptr &&
+        split_office_name(name[0] == '\0' ? current_file : name, kind.suffix, file, sheet)) {
+        if (!sheet.empty()) office.sheet_name = sheet;
+        name = file.c_str();
+    }
     const char *path = name[0] == '\0' ? current_file : name;
+    if (kind.confirm != nullptr && current_file[0] != '\0' && same_file(path, current_file) &&
+        !kind.confirm(path))
+        return -1;
     // The current file may be named in any spelling ("./data.csv", a full path, "~/...").
     if (kind.values_only && current_file[0] != '\0' && same_file(path, current_file) &&
         !confirm_values_only(path))

@@ -9,10 +9,17 @@ struct file_kind {
     sheet_reader read;
     sheet_writer write;
     bool values_only; // the form keeps the values of cells and nothing else of a sheet
+    // A workbook of sheets ("book.xlsx:Budget" names one): loads the named sheet, or the first,
+    // whole before the sheet is touched, for the reader to place; false when refused. Null for
+    // forms read as they stream.
+    bool (*load)(const char *path, const char *sheet);
+    // Before the current file is saved over in this form: true to go on. Null when the form
+    // keeps everything or keeps only values.
+    bool (*confirm)(const char *path);
 };
 
-// The kind of the named file, by its suffix; an empty name stands for the current file. A pipe
-// ("|command") is always a data file.
+// The kind of the named file, by its suffix (before a workbook's ":sheet"); an empty name stands
+// for the current file. A pipe ("|command") is always a data file.
 const file_kind &file_kind_of(const char *name);
 
 // get, merge and the start-up file, by the kind of the name.

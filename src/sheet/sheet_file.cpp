@@ -13,6 +13,7 @@
 #include "eval/depend.h"
 #include "io/datafile.h"
 #include "io/files.h"
+#include "io/office_sheet.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/journal.h"
@@ -247,6 +248,19 @@ void read_data_file(const char *name, read_mode mode) {
 int write_data_file(const char *name, int first_row, int first_col, int last_row, int last_col) {
     if (!allowed_while_reading()) return -1;
     return write_sheet_file(name, first_row, first_col, last_row, last_col, write_data);
+}
+
+namespace {
+
+bool run_office_line(const char *line) {
+    parse_text(line);
+    return !last_line_failed;
+}
+
+} // namespace
+
+void read_office_body(FILE *in) {
+    place_office_sheet(in, run_office_line);
 }
 
 void read_data_body(FILE *in) {

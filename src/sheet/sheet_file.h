@@ -24,6 +24,9 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
 // A data file read or written through the frame, whatever its name.
 void read_data_file(const char *name, read_mode mode);
 int write_data_file(const char *name, int first_row, int first_col, int last_row, int last_col);
+// The body of a workbook's read: the sheet loaded before is placed, its formulas and names
+// run as lines.
+void read_office_body(FILE *in);
 // The body of a data file's read: each line performed as a command.
 void read_data_body(FILE *in);
 

@@ -9,6 +9,7 @@
 #include "eval/external.h"
 #include "io/datafile.h"
 #include "io/files.h"
+#include "io/office_sheet.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -33,6 +34,7 @@ void reset_all_state() {
     forget_search();
     reset_datafile();
     reset_sheet_file();
+    reset_office();
     reset_files();
     reset_progress();
     reset_chart();

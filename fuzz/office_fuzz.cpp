@@ -1,0 +1,48 @@
+// Arbitrary bytes as an .xlsx workbook: whatever the zip and its XML hold (broken members,
+// indexes past their tables, cells far off the table), the read either places a sheet or
+// refuses the file with a message, and a sheet placed is written back as a workbook.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "io/datafile.h"
+#include "sheet/filekind.h"
+#include "model/cell_table.h"
+#include "model/globals.h"
+#include "ui/startup.h"
+#include "ui/term_virtual.h"
+
+namespace {
+
+std::string scratch(const char *name) {
+    const char *dir = getenv("TMPDIR");
+    return std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/vela-fuzz-" +
+           std::to_string(getpid()) + "-" + name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    vterm_set_size(25, 80);
+    start_display(); // messages go to the in-memory screen
+    grow_table(growth::new_table, 0, 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const std::string in = scratch("in.xlsx"), out = scratch("out.xlsx");
+    FILE *f = fopen(in.c_str(), "wb");
+    if (f == nullptr) abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
+    erase_sheet();
+    sheet_modified = 0;
+    read_file(in.c_str(), read_mode::merge);
+    write_file(out.c_str(), 0, 0, max_used_row, max_used_col);
+    unlink(in.c_str());
+    unlink(out.c_str());
+    return 0;
+}
