@@ -8,6 +8,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/rowcol.h"
+#include "edit/sort.h"
 #include "edit/undo.h"
 #include "eval/dates.h"
 #include "eval/eval.h"
@@ -57,6 +58,8 @@ static void define(char *name, cell_ref first, cell_ref second, bool is_range);
 enum option_action { OPTION_ON, OPTION_OFF, OPTION_CHOICE, OPTION_NUMBER };
 static void want_option(option_action action, long row, long value);
 static void set_wanted_options();
+static void want_sort_key(long column, bool descending);
+static void sort_by_wanted_keys(expr_node *range);
 
 /* Drops a look-ahead token already read and ends the line, so that nothing after the command
  * is examined once a file has been read or written. */
@@ -104,12 +107,12 @@ struct named_range;
 /* Command words: only the first word of a line. */
 %token S_FORMAT S_FMT S_LABEL S_LEFTSTRING S_RIGHTSTRING S_GET S_PUT S_MERGE S_LET S_WRITE
 %token S_TBL S_COPY S_SHOW S_ERASE S_FILL S_LOCK S_UNLOCK S_GOTO S_DEFINE S_UNDEFINE S_VALUE
-%token S_MDIR S_HIDE S_SET S_UNDO S_REDO
+%token S_MDIR S_HIDE S_SET S_UNDO S_REDO S_SORT
 /* chart carries the rest of its line, whose words the chart reads itself. */
 %token <sval> S_CHART
 
 /* Expression words: every later word. */
-%token K_ERROR K_INVALID K_FIXED K_PI
+%token K_ERROR K_INVALID K_FIXED K_PI K_DESC
 /* Function words, one kind for each form of arguments, carrying the function's operator code
  * (see lang/functions_table.h). */
 %token <ival> FN_NONE FN_ONE FN_TWO FN_THREE FN_THREE_ALT FN_RANGE FN_RANGE_OR_LIST
@@ -226,12 +229,24 @@ command:
     | S_REDO                                { redo_steps(1); }
     | S_REDO INTEGER                        { redo_steps($2); }
     | S_CHART                               { run_chart_command($1); }
+    | S_SORT range sort_keys                { sort_by_wanted_keys($2); }
     | error
     ;
 
 error_word:
       K_ERROR                               { search_number(0.0, ERROR); }
     | K_INVALID                             { search_number(0.0, INVALID); }
+    ;
+
+/* The keys of a sort are gathered and the sort done once the whole line has been read. */
+sort_keys:
+      sort_key
+    | sort_keys ',' sort_key
+    ;
+
+sort_key:
+      COLUMN                                { want_sort_key($1, false); }
+    | COLUMN K_DESC                         { want_sort_key($1, true); }
     ;
 
 option_list:
@@ -389,6 +404,7 @@ struct pending_option {
 };
 static std::vector<pending_option> wanted_options;
 static std::vector<cell *> made_records;
+static std::vector<sort_key> wanted_keys;
 static size_t options_from, records_from;
 /* Set when a token of the line being parsed was in error. */
 static bool line_in_error;
@@ -408,6 +424,17 @@ static void set_wanted_options() {
         case OPTION_NUMBER: set_number_option(def, static_cast<int>(o.value)); break;
         }
     }
+}
+
+static void want_sort_key(long column, bool descending) {
+    wanted_keys.push_back(sort_key{static_cast<int>(column), descending});
+}
+
+/* A sort line reads no file, so its keys are the last ones gathered. */
+static void sort_by_wanted_keys(expr_node *range) {
+    range_ref r = taken_range(range);
+    sort_rows(r.from.target, r.to.target, wanted_keys.data(), wanted_keys.size());
+    wanted_keys.clear();
 }
 
 static cell_ref ref_at(int row, int column, int fixed) {
@@ -536,6 +563,7 @@ bool parse_text(const char *text) {
     }
     wanted_options.resize(options_from);
     made_records.resize(records_from);
+    wanted_keys.clear();
     options_from = enclosing_options;
     records_from = enclosing_records;
     bool failed = line_in_error || result != 0;

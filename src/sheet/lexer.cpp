@@ -56,6 +56,7 @@ const keyword command_words[] = {
     {"UNDO", S_UNDO},
     {"REDO", S_REDO},
     {"CHART", S_CHART},
+    {"SORT", S_SORT},
 };
 
 // Words of expressions other than function names; every word after the first. The words of
@@ -64,6 +65,7 @@ const keyword expression_words[] = {
     {"ERROR", K_ERROR},
     {"INVALID", K_INVALID},
     {"FIXED", K_FIXED},
+    {"DESC", K_DESC},
 };
 
 // Bytes above 0x7F are neither letters, digits nor blanks: they come back as single tokens.

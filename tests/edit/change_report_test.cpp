@@ -166,6 +166,8 @@ TEST(ChangeReport, EveryCommandAndKeyActionReportsWhatItChanged) {
         {"hide", 0, 0, [] { line("hide 2"); }},
         {"show", 0, 0, [] { line("show 6:6"); }},
         {"merge", 0, 0, [&merge_line] { line(merge_line.c_str()); }},
+        {"sort by labels", 0, 0, [] { line("sort C0:C3 C"); }},
+        {"sort moving a formula and a name's cell", 0, 0, [] { line("sort A2:A3 A desc"); }},
         {"insert rows", 1, 0, [] { insert_rows(2); }},
         {"delete rows", 1, 0, [] { delete_rows(2); }},
         {"delete a read row", 3, 0, [] { delete_rows(1); }},

@@ -87,7 +87,7 @@ void random_change(std::mt19937 &rng, const std::string &merge_file) {
     const int rows = 12, cols = 6;
     auto cell = [&] { return cell_text(rng, rows, cols); };
     auto range = [&] { return range_text(rng, rows, cols); };
-    switch (rng() % 27) {
+    switch (rng() % 28) {
     case 0:
     case 1: line("let " + cell() + " = " + std::to_string(rng() % 100)); break;
     case 2: line("let " + cell() + " = " + cell() + "+" + cell() + "*2"); break;
@@ -149,6 +149,11 @@ void random_change(std::mt19937 &rng, const std::string &merge_file) {
         key_action(random_row(rng, rows), static_cast<int>(rng() % cols),
                    [&] { increment_cell(cursor_row, cursor_col, rng() % 2 ? 1 : -3); });
         break;
+    case 27: {
+        std::string key(1, static_cast<char>('A' + rng() % cols));
+        line("sort " + range() + " " + key + (rng() % 2 ? " desc" : ""));
+        break;
+    }
     }
 }
 

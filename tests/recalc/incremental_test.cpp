@@ -129,6 +129,10 @@ struct script {
         // Steps taken back and given again reach their cells as any change does.
         case 20: line = "undo " + std::to_string(1 + pick(3)); break;
         case 21: line = "redo " + std::to_string(1 + pick(3)); break;
+        case 22:
+            line = "sort " + range() + " " + column() + (pick(2) ? " desc" : "") +
+                   (pick(2) ? ", " + column() : "");
+            break;
         case 12:
         case 13: {
             keyed = true;
