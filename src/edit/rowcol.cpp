@@ -271,6 +271,31 @@ void report_relinked() {
                      r.references, cell_name(r.first_row, r.first_col));
 }
 
+// A command that names its lines runs the key action there and leaves the cursor in place.
+struct cursor_kept {
+    int row = cursor_row, column = cursor_col;
+    cursor_kept(const cursor_kept &) = delete;
+    cursor_kept &operator=(const cursor_kept &) = delete;
+    cursor_kept() = default;
+    ~cursor_kept() {
+        cursor_row = row;
+        cursor_col = column;
+    }
+};
+
+bool lines_on_sheet(bool rows, int &first, int &last) {
+    if (first > last) {
+        int t = first;
+        first = last;
+        last = t;
+    }
+    if (first < 0 || last >= (rows ? MAX_ROWS : MAX_COLS)) {
+        show_message("Invalid range");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int insert_row(int r) {
@@ -482,5 +507,51 @@ void set_column_format(int first, int last, int width, int precision, int kind) 
         column_width[c] = width;
         column_precision[c] = precision;
         column_format_kind[c] = kind;
+    }
+}
+
+void insert_lines(bool rows, int first, int last) {
+    if (!lines_on_sheet(rows, first, last)) return;
+    if (!rows) {
+        insert_columns(first, last - first + 1);
+        return;
+    }
+    cursor_kept kept;
+    cursor_row = first;
+    insert_rows(last - first + 1);
+}
+
+void delete_lines(bool rows, int first, int last) {
+    if (!lines_on_sheet(rows, first, last)) return;
+    if (!rows) {
+        delete_columns(first, last - first + 1);
+        return;
+    }
+    cursor_kept kept;
+    cursor_row = first;
+    delete_rows(last - first + 1);
+}
+
+void duplicate_line_at(bool rows, int at) {
+    if (!lines_on_sheet(rows, at, at)) return;
+    cursor_kept kept;
+    if (rows) {
+        cursor_row = at;
+        duplicate_row();
+    } else {
+        cursor_col = at;
+        duplicate_column();
+    }
+}
+
+void hide_lines_at(bool rows, int first, int last) {
+    if (!lines_on_sheet(rows, first, last)) return;
+    cursor_kept kept;
+    if (rows) {
+        cursor_row = first;
+        hide_rows(last - first + 1);
+    } else {
+        cursor_col = first;
+        hide_columns(last - first + 1);
     }
 }

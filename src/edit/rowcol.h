@@ -25,4 +25,10 @@ void show_rows(int first, int last);
 void show_columns(int first, int last);
 void hide_row(int r);
 void hide_column(int c);
+// The row and column commands: the lines first .. last (in either order) of rows, or of
+// columns, named rather than taken at the cursor, which stays where it is.
+void insert_lines(bool rows, int first, int last);
+void delete_lines(bool rows, int first, int last);
+void duplicate_line_at(bool rows, int at);
+void hide_lines_at(bool rows, int first, int last);
 void set_column_format(int first, int last, int width, int precision, int kind);

@@ -491,7 +491,6 @@ cell *cell_at(int row, int column) {
     if (slot == 0) {
         cell *c = new_record();
         slot = reinterpret_cast<slot_word>(c);
-        journal_slot(row, column, nullptr, c);
         if (row > max_used_row) max_used_row = row;
         if (column > max_used_col) max_used_col = column;
         c->value = 0.0;
@@ -501,6 +500,8 @@ cell *cell_at(int row, int column) {
         c->flags = journal_recording() ? JOURNALED : 0;
         seat(c, t, row);
         c->error_kind = NO_ERROR;
+        // Reported once empty, so that the journal sees a record that holds nothing.
+        journal_slot(row, column, nullptr, c);
     }
     return record_of(slot);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "model/alloc.h"
@@ -902,6 +903,17 @@ void journal_describe_line(const char *line) {
         if (*arg_end == '"') quoted = !quoted;
         arg_end++;
     }
+    // A row or column command is named with its lines too: "delete rows 4:6".
+    static const char *const line_words[] = {"row", "rows", "column", "columns"};
+    for (const char *w : line_words)
+        if (static_cast<size_t>(arg_end - arg) == strlen(w) &&
+            strncasecmp(arg, w, strlen(w)) == 0) {
+            while (*arg_end == ' ' || *arg_end == '\t')
+                arg_end++;
+            while (*arg_end != '\0' && *arg_end != ' ' && *arg_end != '\t')
+                arg_end++;
+            break;
+        }
     int word = static_cast<int>(end - line), length = static_cast<int>(arg_end - arg);
     if (word > 40) word = 40;
     if (length > 60) length = 60;
@@ -933,6 +945,10 @@ void journal_slot(int row, int column, cell *before, cell *after) {
         note(noted_change{change_kind_noted::contents, false, row, column});
     } else if (before != nullptr) {
         // No record is left there to be marked for redrawing.
+        full_redraw++;
+        note_contents(row, column);
+    } else if (after != nullptr && !record_is_empty(after)) {
+        // A record that holds something arrives in an empty place (sort moves records so).
         full_redraw++;
         note_contents(row, column);
     }

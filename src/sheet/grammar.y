@@ -107,12 +107,12 @@ struct named_range;
 /* Command words: only the first word of a line. */
 %token S_FORMAT S_FMT S_LABEL S_LEFTSTRING S_RIGHTSTRING S_GET S_PUT S_MERGE S_LET S_WRITE
 %token S_TBL S_COPY S_SHOW S_ERASE S_FILL S_LOCK S_UNLOCK S_GOTO S_DEFINE S_UNDEFINE S_VALUE
-%token S_MDIR S_HIDE S_SET S_UNDO S_REDO S_SORT
+%token S_MDIR S_HIDE S_SET S_UNDO S_REDO S_SORT S_INSERT S_DELETE S_DUPLICATE S_PULL
 /* chart carries the rest of its line, whose words the chart reads itself. */
 %token <sval> S_CHART
 
 /* Expression words: every later word. */
-%token K_ERROR K_INVALID K_FIXED K_PI K_DESC
+%token K_ERROR K_INVALID K_FIXED K_PI K_DESC K_ROW K_COLUMN K_MERGE
 /* Function words, one kind for each form of arguments, carrying the function's operator code
  * (see lang/functions_table.h). */
 %token <ival> FN_NONE FN_ONE FN_TWO FN_THREE FN_THREE_ALT FN_RANGE FN_RANGE_OR_LIST
@@ -176,6 +176,28 @@ command:
     | S_SHOW INTEGER ':' INTEGER            { show_rows($2, $4); }
     | S_HIDE COLUMN                         { hide_column($2); }
     | S_HIDE INTEGER                        { hide_row($2); }
+    /* The row and column commands, written as their steps are named: "delete rows 4:6". */
+    | S_INSERT K_ROW INTEGER                { insert_lines(true, $3, $3); }
+    | S_INSERT K_ROW INTEGER ':' INTEGER    { insert_lines(true, $3, $5); }
+    | S_INSERT K_COLUMN COLUMN              { insert_lines(false, $3, $3); }
+    | S_INSERT K_COLUMN COLUMN ':' COLUMN   { insert_lines(false, $3, $5); }
+    | S_DELETE K_ROW INTEGER                { delete_lines(true, $3, $3); }
+    | S_DELETE K_ROW INTEGER ':' INTEGER    { delete_lines(true, $3, $5); }
+    | S_DELETE K_COLUMN COLUMN              { delete_lines(false, $3, $3); }
+    | S_DELETE K_COLUMN COLUMN ':' COLUMN   { delete_lines(false, $3, $5); }
+    | S_DUPLICATE K_ROW INTEGER             { duplicate_line_at(true, $3); }
+    | S_DUPLICATE K_COLUMN COLUMN           { duplicate_line_at(false, $3); }
+    | S_HIDE K_ROW INTEGER                  { hide_lines_at(true, $3, $3); }
+    | S_HIDE K_ROW INTEGER ':' INTEGER      { hide_lines_at(true, $3, $5); }
+    | S_HIDE K_COLUMN COLUMN                { hide_lines_at(false, $3, $3); }
+    | S_HIDE K_COLUMN COLUMN ':' COLUMN     { hide_lines_at(false, $3, $5); }
+    | S_SHOW K_ROW INTEGER                  { show_rows($3, $3); }
+    | S_SHOW K_ROW INTEGER ':' INTEGER      { show_rows($3, $5); }
+    | S_SHOW K_COLUMN COLUMN                { show_columns($3, $3); }
+    | S_SHOW K_COLUMN COLUMN ':' COLUMN     { show_columns($3, $5); }
+    | S_PULL K_ROW                          { pull_cells('r'); }
+    | S_PULL K_COLUMN                       { pull_cells('c'); }
+    | S_PULL K_MERGE                        { pull_cells('m'); }
     | S_COPY range var_or_range             { range_ref to = taken_range($2);
                                               range_ref from = taken_range($3);
                                               copy_range(to.from.target, to.to.target,

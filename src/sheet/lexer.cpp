@@ -57,15 +57,18 @@ const keyword command_words[] = {
     {"REDO", S_REDO},
     {"CHART", S_CHART},
     {"SORT", S_SORT},
+    {"INSERT", S_INSERT},
+    {"DELETE", S_DELETE},
+    {"DUPLICATE", S_DUPLICATE},
+    {"PULL", S_PULL},
 };
 
 // Words of expressions other than function names; every word after the first. The words of
 // options and table styles come from their tables.
 const keyword expression_words[] = {
-    {"ERROR", K_ERROR},
-    {"INVALID", K_INVALID},
-    {"FIXED", K_FIXED},
-    {"DESC", K_DESC},
+    {"ERROR", K_ERROR},   {"INVALID", K_INVALID}, {"FIXED", K_FIXED},
+    {"DESC", K_DESC},     {"ROW", K_ROW},         {"ROWS", K_ROW},
+    {"COLUMN", K_COLUMN}, {"COLUMNS", K_COLUMN},  {"MERGE", K_MERGE},
 };
 
 // Bytes above 0x7F are neither letters, digits nor blanks: they come back as single tokens.
@@ -190,13 +193,16 @@ int column_value(const char *text, int length) {
 
 namespace {
 
-// A number in the place of a row number: after a column name (and its "$"), or as the row of
-// hide or show.
+// A number in the place of a row number: after a column name (and its "$"), or as a row of
+// the row and column commands (hide, show, insert, delete, duplicate).
 bool at_row_number(const lexer_state &lex) {
     int last = lex.previous[0], before = lex.previous[1];
     if (lex.command == S_FORMAT) return false;
-    if (last == COLUMN || (last == '$' && before == COLUMN) || last == S_HIDE) return true;
-    return lex.command == S_SHOW && (last == S_SHOW || (last == ':' && before == INTEGER));
+    if (last == COLUMN || (last == '$' && before == COLUMN) || last == S_HIDE || last == K_ROW)
+        return true;
+    bool line_command = lex.command == S_SHOW || lex.command == S_HIDE || lex.command == S_INSERT ||
+                        lex.command == S_DELETE || lex.command == S_DUPLICATE;
+    return line_command && (last == S_SHOW || (last == ':' && before == INTEGER));
 }
 
 // Digits, a point and digits with no exponent after them, 15 digits at most in all: the

@@ -12,12 +12,12 @@
 #include "edit/rowcol.h"
 #include "edit/undo.h"
 #include "eval/depend.h"
-#include "recalc/recalc.h"
 #include "io/datafile.h"
-#include "sheet/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/journal.h"
+#include "recalc/recalc.h"
+#include "sheet/parse.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
@@ -168,6 +168,13 @@ TEST(ChangeReport, EveryCommandAndKeyActionReportsWhatItChanged) {
         {"merge", 0, 0, [&merge_line] { line(merge_line.c_str()); }},
         {"sort by labels", 0, 0, [] { line("sort C0:C3 C"); }},
         {"sort moving a formula and a name's cell", 0, 0, [] { line("sort A2:A3 A desc"); }},
+        {"insert rows line", 0, 0, [] { line("insert rows 1:2"); }},
+        {"delete rows line", 0, 0, [] { line("delete rows 1:2"); }},
+        {"insert columns line", 0, 0, [] { line("insert columns B:C"); }},
+        {"delete column line", 0, 0, [] { line("delete column C"); }},
+        {"duplicate row line", 0, 0, [] { line("duplicate row 2"); }},
+        {"hide columns line", 0, 0, [] { line("hide columns A:B"); }},
+        {"pull rows line", 1, 0, [] { line("pull rows"); }},
         {"insert rows", 1, 0, [] { insert_rows(2); }},
         {"delete rows", 1, 0, [] { delete_rows(2); }},
         {"delete a read row", 3, 0, [] { delete_rows(1); }},

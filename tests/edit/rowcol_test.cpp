@@ -9,6 +9,7 @@
 #include "edit/cell_commands.h"
 #include "edit/decompile.h"
 #include "edit/rowcol.h"
+#include "edit/undo.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
 #include "model/cell_table.h"
@@ -16,6 +17,8 @@
 #include "model/host.h"
 #include "model/names.h"
 #include "recalc/recalc.h"
+#include "sheet/parse.h"
+#include "support/recording_host.h"
 #include "support/sheet.h"
 
 namespace {
@@ -485,4 +488,66 @@ TEST(ColumnFormat, WidthAndPrecisionAreLimited) {
     set_column_format(40, 40, 8, 1, 0);
     EXPECT_GT(table_cols, 40);
     EXPECT_EQ(column_width[40], 8);
+}
+
+// The row and column commands as lines of the language: each acts on the lines it names, the
+// cursor stays, and its step is named as it was typed.
+TEST(RowCommands, LinesActWhereTheyNameAndKeepTheCursor) {
+    const struct {
+        const char *line;
+        const char *name;
+        double value; // of the cell named, afterwards
+    } cases[] = {
+        {"insert rows 2:3", "A4", 2},
+        {"insert row 2", "A3", 2},
+        {"delete rows 3:2", "A2", 4},
+        {"delete row 0", "A0", 1},
+        {"insert columns A:B", "C3", 3},
+        {"delete column A", "A3", 30},
+        {"duplicate row 5", "A6", 5},
+        {"duplicate row 5", "A7", 6},
+        {"duplicate column B", "C1", 10},
+        // Row numbers past 32767 are rows, not numbers.
+        {"insert rows 40000:40001", "A40002", 7},
+        {"delete rows 39999:40000", "A39999", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        fresh_sheet();
+        for (int r = 0; r < 10; r++) {
+            run_line("let A" + std::to_string(r) + " = " + std::to_string(r));
+            run_line("let B" + std::to_string(r) + " = " + std::to_string(r * 10));
+        }
+        run_line("let A40000 = 7");
+        at(8, 1);
+        perform_line(c.line);
+        EXPECT_EQ(value_of(c.name), c.value);
+        EXPECT_EQ(cursor_row, 8);
+        EXPECT_EQ(cursor_col, 1);
+        undo_steps(1);
+        EXPECT_EQ(messages_shown().back(), std::string("Undone: ") + c.line);
+    }
+}
+
+TEST(RowCommands, HideShowPullAndRefusals) {
+    fresh_sheet();
+    run_line("let A5 = 5");
+    perform_line("hide rows 2:4");
+    EXPECT_EQ(std::string(row_hidden + 1, row_hidden + 6), std::string("\0\1\1\1\0", 5));
+    perform_line("show row 3");
+    EXPECT_EQ(row_hidden[3], 0);
+    perform_line("hide columns B:C");
+    EXPECT_TRUE(column_hidden[1] && column_hidden[2] && !column_hidden[3]);
+    perform_line("show columns B:C");
+    EXPECT_FALSE(column_hidden[1] || column_hidden[2]);
+    perform_line("delete row 5");
+    at(2, 0);
+    perform_line("pull rows");
+    EXPECT_EQ(value_of("A2"), 5);
+    perform_line("lock A2");
+    perform_line("delete rows 1:3");
+    EXPECT_EQ(messages_shown().back(), "Locked cells encountered. Nothing changed");
+    EXPECT_EQ(value_of("A2"), 5);
+    run_line("delete rows 1048575:1048576");
+    EXPECT_TRUE(last_line_failed);
 }

@@ -147,3 +147,13 @@ TEST(Sort, RefusalsChangeNothing) {
         EXPECT_EQ(journal_undo_count(), steps);
     }
 }
+
+// A cell moved into a place that held nothing is a change there: its readers recalculate.
+TEST(Sort, ReadersOfPlacesThatWereEmptyRecalculate) {
+    fresh_sheet();
+    lines({"let A0 = 5", "let B0 = 2", "let B1 = 1", "let D0 = @sum(A1:A1)+@myrow"});
+    EXPECT_EQ(value_of("D0"), 0);
+    perform_line("sort A0:B1 B");
+    recalc_all();
+    EXPECT_EQ(value_of("D0"), 5);
+}

@@ -87,7 +87,7 @@ void random_change(std::mt19937 &rng, const std::string &merge_file) {
     const int rows = 12, cols = 6;
     auto cell = [&] { return cell_text(rng, rows, cols); };
     auto range = [&] { return range_text(rng, rows, cols); };
-    switch (rng() % 28) {
+    switch (rng() % 29) {
     case 0:
     case 1: line("let " + cell() + " = " + std::to_string(rng() % 100)); break;
     case 2: line("let " + cell() + " = " + cell() + "+" + cell() + "*2"); break;
@@ -152,6 +152,16 @@ void random_change(std::mt19937 &rng, const std::string &merge_file) {
     case 27: {
         std::string key(1, static_cast<char>('A' + rng() % cols));
         line("sort " + range() + " " + key + (rng() % 2 ? " desc" : ""));
+        break;
+    }
+    case 28: {
+        static const char *commands[] = {"insert ", "delete ", "duplicate ", "hide ", "show "};
+        std::string which = commands[rng() % 5];
+        if (rng() % 2)
+            line(which + "rows " + std::to_string(random_row(rng, rows)) + ":" +
+                 std::to_string(random_row(rng, rows)));
+        else
+            line(which + "column " + std::string(1, static_cast<char>('A' + rng() % cols)));
         break;
     }
     }

@@ -133,6 +133,14 @@ struct script {
             line = "sort " + range() + " " + column() + (pick(2) ? " desc" : "") +
                    (pick(2) ? ", " + column() : "");
             break;
+        case 23: {
+            static const char *commands[] = {"insert ", "delete ", "duplicate ", "hide "};
+            int r = pick(rows);
+            line = commands[pick(4)] +
+                   (pick(2) ? "rows " + std::to_string(r) + ":" + std::to_string(r + pick(2))
+                            : "column " + column());
+            break;
+        }
         case 12:
         case 13: {
             keyed = true;
