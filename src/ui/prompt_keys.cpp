@@ -126,6 +126,19 @@ constinit const prompt_key prompt_keys[] = {
      prompt_hint::chart_kinds,
      {help_place::misc, "     C         Chart the block of filled cells around the cursor.",
       nullptr}},
+    {'o',
+     "sort %s %s",
+     prompt_fill::sort_block,
+     false,
+     prompt_hint::none,
+     {help_place::misc,
+      "     o         Sort the rows of the block around the cursor by its column.", nullptr}},
+    {'O',
+     "sort %s %s desc",
+     prompt_fill::sort_block,
+     false,
+     prompt_hint::none,
+     {help_place::misc, "     O         The same, largest first: sort A1:D9 C desc.", nullptr}},
     {'S',
      "set ",
      prompt_fill::nothing,
@@ -143,6 +156,22 @@ const prompt_key *find_prompt_key(int key) {
 }
 
 namespace {
+
+// A row of labels over a row that holds a number is a title row, which a sort leaves in place.
+bool title_row_over_numbers(const area &b) {
+    cell scratch;
+    bool numbers_below = false;
+    for (int c = b.c1; c <= b.c2; c++) {
+        const cell *p = cell_view(b.r1, c, scratch);
+        if (p == nullptr || p->label == nullptr ||
+            ((p->flags & HAS_VALUE) && !(p->flags & STRING_FORMULA)))
+            return false;
+        const cell *q = cell_view(b.r1 + 1, c, scratch);
+        if (q != nullptr && (q->flags & HAS_VALUE) && !(q->flags & STRING_FORMULA))
+            numbers_below = true;
+    }
+    return numbers_below;
+}
 
 // e and E open the cursor cell's line for editing; a line the command line cannot hold whole
 // is not opened, for entering a cut one would replace the cell by something else.
@@ -198,6 +227,15 @@ void fill_line(const prompt_key &k, int count) {
     case prompt_fill::block: {
         area b = block_around(cursor_row, cursor_col);
         prompt_with(k.line_start, range_name(b.r1, b.c1, b.r2, b.c2));
+        break;
+    }
+    case prompt_fill::sort_block: {
+        area b = block_around(cursor_row, cursor_col);
+        if (b.r1 < b.r2 && title_row_over_numbers(b)) b.r1++;
+        char range[32], key[8];
+        snprintf(range, sizeof range, "%s", range_name(b.r1, b.c1, b.r2, b.c2));
+        snprintf(key, sizeof key, "%s", column_name(cursor_col));
+        prompt_with(k.line_start, range, key);
         break;
     }
     }

@@ -22,6 +22,7 @@ enum class prompt_fill {
     value_formula,   // the cell's number or formula as a let line, opened for editing
     text_formula,    // its label or string formula as a label line, opened for editing
     block,           // the block of filled cells around the cursor, as a range
+    sort_block,      // the rows of that block below a title row, and the cursor column as key
 };
 
 // The message shown with the line.

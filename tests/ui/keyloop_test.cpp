@@ -505,3 +505,24 @@ TEST(KeyLoop, UndoAndRedoKeysTakeKeyActionsWhole) {
     type_keys("5U");
     EXPECT_STREQ(last_message(), "Nothing to redo");
 }
+
+// o and O open a sort line for the block around the cursor by its column; a title row of
+// labels over numbers is left out, and RETURN sorts.
+TEST(KeyLoop, SortKeysFillTheBlockBelowItsTitles) {
+    const struct {
+        const char *key, *line, *b1;
+    } cases[] = {{"o", "sort A1:B3 B", "a"}, {"O", "sort A1:B3 B desc", "c"}};
+    for (const auto &c : cases) {
+        fresh_screen();
+        for (const char *l :
+             {"label A0 = \"id\"", "label B0 = \"name\"", "let A1 = 3", "label B1 = \"c\"",
+              "let A2 = 1", "label B2 = \"a\"", "let A3 = 2", "label B3 = \"b\""})
+            perform_line(l);
+        type_keys("jl");
+        type_keys(c.key);
+        EXPECT_STREQ(input_line, c.line);
+        type_keys(RET);
+        EXPECT_STREQ(label_of("B1"), c.b1);
+        EXPECT_STREQ(label_of("A0"), "id");
+    }
+}
