@@ -212,22 +212,35 @@ struct row_move {
         }
     }
 
-    void move_records() {
-        int width = box.c2 - box.c1 + 1;
+    // The records of the rows that change place, as the walk finds them (memory follows the
+    // cells, not the width of the range), taken out row by row and put back in the order of
+    // their new rows, so that both passes go down the table.
+    void move_records(const std::vector<uint32_t> &order) {
+        struct taken {
+            cell *record;
+            int column;
+        };
         size_t rows = place.size();
-        std::vector<cell *> records(rows * static_cast<size_t>(width));
+        std::vector<taken> records;
+        std::vector<size_t> first(rows + 1, 0); // where each row's records start
+        int next_row = 0;
         for_each_cell(box.r1, box.c1, box.r2, box.c2, [&](cell *p) {
-            size_t i = static_cast<size_t>(p->row() - box.r1);
-            if (place[i] != i) records[i * width + (p->column() - box.c1)] = p;
+            int i = p->row() - box.r1;
+            if (place[i] == static_cast<uint32_t>(i)) return;
+            for (; next_row <= i; next_row++)
+                first[next_row] = records.size();
+            records.push_back(taken{p, p->column()});
         });
+        for (; next_row <= static_cast<int>(rows); next_row++)
+            first[next_row] = records.size();
         for (size_t i = 0; i < rows; i++)
-            for (int j = 0; j < width; j++)
-                if (records[i * width + j] != nullptr)
-                    unlink_cell(box.r1 + static_cast<int>(i), box.c1 + j);
-        for (size_t i = 0; i < rows; i++)
-            for (int j = 0; j < width; j++)
-                if (cell *p = records[i * width + j])
-                    place_record(box.r1 + static_cast<int>(place[i]), box.c1 + j, p);
+            for (size_t k = first[i]; k < first[i + 1]; k++)
+                unlink_cell(box.r1 + static_cast<int>(i), records[k].column);
+        for (size_t i = 0; i < rows; i++) {
+            uint32_t from = order[i];
+            for (size_t k = first[from]; k < first[from + 1]; k++)
+                place_record(box.r1 + static_cast<int>(i), records[k].column, records[k].record);
+        }
     }
 
     void set_references() {
@@ -284,6 +297,6 @@ void sort_rows(cell *a, cell *b, const sort_key *keys, size_t count) {
                      owner, target);
         return;
     }
-    move.move_records();
+    move.move_records(order);
     move.set_references();
 }
