@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "chart/chart_layout.h"
-#include "model/chart_state.h"
 #include "chart/svg.h"
-#include "sheet/state.h"
 #include "model/cell_table.h"
+#include "model/chart_state.h"
+#include "sheet/state.h"
 #include "ui/chart_view.h"
 
 namespace {
@@ -22,7 +22,7 @@ void fill_column() {
     reset_all_state();
     for (int r = 0; r < million; r++)
         place_bare_number(r, 0,
-                          std::sin(r / 5000.0) * 100 + (r * 7919 % 13) + (r == 777777 ? 1e4 : 0));
+                          std::sin(r / 5000.0) * 100 + (r * 7919L % 13) + (r == 777777 ? 1e4 : 0));
     filled = true;
 }
 
