@@ -258,15 +258,34 @@ bool grow_table(growth kind, int min_row, int min_col) {
     return true;
 }
 
+namespace {
+
+// The record released last leaves the deleted-cell list for reuse, unless the history keeps it
+// to put back on undo.
+void recycle_last_deleted() {
+    cell *c = deleted_cells[--deleted_count];
+    if (c->flags & IN_HISTORY) {
+        c->flags |= OFF_DELETE_LIST;
+        return;
+    }
+    // Its label may have spilled over cells that are drawn again.
+    if (c->label != nullptr) full_redraw++;
+    free_record(c);
+}
+
+} // namespace
+
 void empty_cells() {
     // Cells released before must not be pulled back into what comes next.
     recycle_deleted_cells();
     if (cell_table.blocks == nullptr) return;
     // Every record goes back to the free list before the tiles that held them are freed.
     // Bare numbers go with the tiles.
+    // Each is recycled as it leaves, so the free list takes them in the order of the walk.
     for_each_record(0, 0, table_rows - 1, table_cols - 1, [](cell *p) {
         unlink_cell(p->row(), p->column());
         release_cell(p);
+        recycle_last_deleted();
     });
     recycle_deleted_cells();
     release_table_storage();
@@ -662,17 +681,8 @@ void release_cell(cell *c) {
 }
 
 void recycle_deleted_cells(int keep) {
-    while (deleted_count > keep) {
-        cell *c = deleted_cells[--deleted_count];
-        // The history keeps this one, to put it back on undo.
-        if (c->flags & IN_HISTORY) {
-            c->flags |= OFF_DELETE_LIST;
-            continue;
-        }
-        // Its label may have spilled over cells that are drawn again.
-        if (c->label != nullptr) full_redraw++;
-        free_record(c);
-    }
+    while (deleted_count > keep)
+        recycle_last_deleted();
     if (keep > 0) return;
     // The array is given back: a whole sheet released at once must not stay held.
     if (deleted_cells != nullptr) velaxfree(deleted_cells);
