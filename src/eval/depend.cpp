@@ -227,8 +227,9 @@ void place_cells(const area &b, cell *reader) {
             place_pair(r, c, reader);
 }
 
-// Enters one reference or range the formula at reader reads.
-void add_read(const expr_node *e, cell *reader, entering how) {
+// Enters one reference or range the formula at reader reads. Inlined into the walk, as the
+// index is built from every reference of the sheet.
+[[gnu::always_inline]] inline void add_read(const expr_node *e, cell *reader, entering how) {
     if (e->op == OP_REF) {
         const cell *t = e->target();
         if (how == PLACE) {
@@ -761,7 +762,8 @@ void depend_mark_all() {
     ix.all_marked = true;
 }
 
-bool is_volatile(const expr_node *e) {
+// Flattened: the recalculation asks this of every formula it visits.
+[[gnu::flatten]] bool is_volatile(const expr_node *e) {
     return !for_each_operator(e, [](const expr_node *n) {
         const function_info *f = function_by_op(n->op);
         return f == nullptr || !f->is_volatile;
