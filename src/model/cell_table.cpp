@@ -1,6 +1,6 @@
 // The cell table: creation of records on demand, the sparse directory of tiles that holds
-// them, growth of the used extent in steps of 30 rows or columns, the
-// deleted-cell and free-record lists, and the repair of references after cells have left.
+// them, growth of the used extent in steps of 30 rows or columns, and the deleted-cell and
+// free-record lists (the references to cells that have left are repaired in references.cpp).
 // Also the record-level edits every floor shares: emptying a cell and setting its label.
 #include "model/cell_table.h"
 #include "model/cell_format.h"

@@ -82,8 +82,9 @@ constexpr int MAX_ROWS = 1048576;
 
 // The layout from here to the look-ups (tiles, slots, bare numbers) is the table's inside. It
 // stands in this header only because the look-ups and walks below are inline, a few loads on
-// every cell a formula reads; code outside the table calls those and never names a tile or a
-// slot. The rest of the inside (the record lists, the tiles' storage) is in cell_table_inside.h.
+// every cell a formula reads; code outside the table calls those (and table_tile, to pass by a
+// band of rows that holds nothing) and never reads a tile's slots. The rest of the inside (the
+// record lists, the tiles' storage) is in cell_table_inside.h.
 //
 // The table is sparse: rows come in blocks of 4096, each block has for every column a
 // directory of tiles of 128 rows, and a tile holds the slots of its 128 cells. Blocks,
