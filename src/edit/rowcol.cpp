@@ -14,6 +14,7 @@
 #include "model/host.h"
 #include "model/journal.h"
 #include "model/names.h"
+#include "model/references.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int open_rows(int r, int n) {
     int old_max = max_used_row > r ? max_used_row : r;
     int drop_from = MAX_ROWS - n > r ? MAX_ROWS - n : r;
     bool dropping = old_max >= drop_from;
-    int kept = deleted_count;
+    int kept = deleted_cell_count();
     if (dropping) {
         if (!clear_past_end(true, drop_from)) {
             show_message("The table can't be any longer");
@@ -346,7 +347,7 @@ int insert_columns(int c, int n) {
     // Columns pushed past ZZ may hold empty records alone, as rows past the last row.
     int drop_from = MAX_COLS - n > c ? MAX_COLS - n : c;
     bool dropping = old_last >= drop_from;
-    int kept = deleted_count;
+    int kept = deleted_cell_count();
     if (dropping) {
         if (!clear_past_end(false, drop_from)) {
             show_message("The table can't be any wider");
@@ -421,12 +422,12 @@ void duplicate_column() {
 
 void pull_cells(int kind) {
     journal_describe("pull %s", kind == 'r' ? "rows" : kind == 'c' ? "columns" : "merge");
-    if (deleted_count == 0) {
+    if (deleted_cell_count() == 0) {
         show_message("No data to pull");
         return;
     }
-    int min_row = deleted_cells[0]->row(), max_row = min_row;
-    int min_col = deleted_cells[0]->column(), max_col = min_col;
+    int min_row = deleted_cell(0)->row(), max_row = min_row;
+    int min_col = deleted_cell(0)->column(), max_col = min_col;
     for_each_deleted_cell([&](const cell *p) {
         if (p->row() < min_row) min_row = p->row();
         if (p->row() > max_row) max_row = p->row();

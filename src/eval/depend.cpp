@@ -1,4 +1,23 @@
-// The readers index and the marks of the incremental recalculation.
+// The readers index of the incremental recalculation: for every cell, the formulas that read it.
+// It marks formulas in the sweep scheduler (sweep.h), which the recalculation takes them from.
+//
+// What holds, and what the code relies on:
+//  1. A formula's reads are indexed, or everything is marked: every formula of the table has
+//     each reference and range it names in the pairs, the recent pairs, the small ranges or the
+//     buckets, at the places the cells have after the changes read so far; or all_marked is
+//     set, and the next sweep takes the index afresh with every formula marked.
+//  2. An extra reader is harmless, a missing one is a fault: a replaced formula's entries stay
+//     until the next build, and marking a formula for nothing costs one evaluation that gives
+//     the same result.
+//  3. A released record is never visited: readers are records, and marking passes by one on
+//     the deleted-cell list.
+//  4. Changes are read from the journal in the order they happened (catch_up): the readers of
+//     a changed position are marked where the index has them then, before the next shift is
+//     followed; formulas entered afresh are entered at their final places.
+//  5. A formula that may name a record out of the table is on detached_readers; it is entered
+//     again after every move of lines until its references all name cells of the table.
+//  6. What the index cannot follow (too many changes, shifts after an undo that shifted, a
+//     full sweep) sets all_marked rather than leaving it wrong.
 //
 // Single references are kept as (cell read, reader) pairs: two arrays side by side, the column
 // read and the reader, grouped by the row of the cell read and sorted by column within a row,
@@ -14,6 +33,7 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "eval/sweep.h"
 #include "lang/functions_table.h"
 #include "model/area.h"
 #include "model/cell_table.h"
@@ -21,6 +41,7 @@
 #include "model/globals.h"
 #include "model/names.h"
 #include "model/options.h"
+#include "model/references.h"
 
 #ifdef VELA_FULL_RECALC
 bool full_recalc = true;
@@ -41,12 +62,6 @@ int row_of(position p) {
 }
 int column_of(position p) {
     return static_cast<int>(p & 0xffffffffu);
-}
-
-// Sweep order: by rows the row leads, by columns the column does.
-uint64_t sweep_key(position p) {
-    if (calc_order == BY_COLUMNS) return (p << 32) | (p >> 32);
-    return p;
 }
 
 // Readers are kept as their records (in the arrays by their numbers, in 4 bytes), which move
@@ -82,349 +97,6 @@ constexpr int row_shifts[] = {3, 6, 12, 18, 24, 31};
 constexpr int col_shifts[] = {4, 10};
 constexpr int row_levels = 6, col_levels = 2;
 
-// The pairs taken from the whole sheet. A look-up reads one row's columns, a short run of
-// two-byte entries, and only the readers of the cell found.
-std::vector<uint16_t> read_columns;
-std::vector<record_number> pair_readers;
-// Where each row's pairs start in the arrays, and one past the last row.
-std::vector<size_t> row_start;
-std::unordered_multimap<position, cell *> recent_edges;
-std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
-std::vector<range_entry> ranges; // each range entered once, from which the buckets are made again
-// Ranges of a few cells, taken as pairs of their cells when the index is built: a look-up finds
-// them with the single references. They follow their corners as the lines move; one whose cells
-// change goes to the buckets, as the pairs cover only the cells it had.
-std::vector<range_entry> small_ranges;
-size_t small_range_count = 0; // counted in the first walk of a build, entered in the second
-unsigned used_levels = 0;     // bit lr * col_levels + lc
-size_t entries_since_build = 0;
-size_t entries_at_build = 0;
-
-bool all_marked = true;
-bool whole_next = false;
-std::vector<cell *> waiting; // marked for the next sweep
-struct visit {
-    uint64_t key; // in sweep order
-    cell *c;
-    bool operator>(const visit &o) const { return key > o.key; }
-};
-std::vector<visit> this_sweep; // a min-heap
-bool sweeping = false;
-int64_t current_key = -1; // key of the cell being visited
-
-uint64_t bucket_key(int lr, int lc, int64_t rb, int64_t cb) {
-    return (static_cast<uint64_t>(lr * col_levels + lc) << 56) | (static_cast<uint64_t>(rb) << 16) |
-           static_cast<uint64_t>(cb);
-}
-
-void bucket_range(const range_entry &e) {
-    area b = e.bounds();
-    int lr = 0, lc = 0;
-    while (lr + 1 < row_levels && (b.r2 >> row_shifts[lr]) - (b.r1 >> row_shifts[lr]) > 1)
-        lr++;
-    while (lc + 1 < col_levels && (b.c2 >> col_shifts[lc]) - (b.c1 >> col_shifts[lc]) > 1)
-        lc++;
-    used_levels |= 1u << (lr * col_levels + lc);
-    for (int64_t rb = b.r1 >> row_shifts[lr]; rb <= (b.r2 >> row_shifts[lr]); rb++)
-        for (int64_t cb = b.c1 >> col_shifts[lc]; cb <= (b.c2 >> col_shifts[lc]); cb++)
-            range_buckets[bucket_key(lr, lc, rb, cb)].push_back(e);
-}
-
-void add_range(const area &b, cell *reader) {
-    ranges.push_back(range_entry(b, number_of(reader)));
-    bucket_range(ranges.back());
-}
-
-// Formulas that may name records no longer in the table. Deleting columns re-points the
-// references to the deleted cells at fresh records that it then releases, and a name may lead
-// a new formula to such a record; the references stay so until the next synchronisation. A
-// released record keeps its position while the cells around it move, so the formulas here are
-// entered again after every move, and the next synchronisation looks at them.
-std::vector<cell *> detached_readers;
-
-// Whether a count of formulas is a good part of the sheet's, so that taking the index afresh
-// costs less than entering them one by one.
-bool many(size_t formulas) {
-    return formulas > 4096 && formulas * 8 > entries_at_build;
-}
-
-void note_detached(cell *c) {
-    if (c != nullptr) detached_readers.push_back(c);
-}
-
-bool released(const cell *t) {
-    return (t->flags & ON_DELETE_LIST) != 0;
-}
-
-// The three ways a formula's reads are entered: counted by row while the index is built (its
-// ranges entered then), placed in the arrays in the second walk of the build, or added to the
-// recent pairs between builds.
-enum entering { COUNT, PLACE, RECENT };
-
-// A row that single references read, counted in the index's first walk.
-void count_read_row(int row) {
-    size_t need = static_cast<size_t>(row) + 2;
-    if (row_start.size() < need) {
-        if (row_start.capacity() < need)
-            row_start.reserve(std::max(need, static_cast<size_t>(max_used_row) + 2));
-        row_start.resize(need, 0);
-    }
-    row_start[static_cast<size_t>(row) + 1]++;
-}
-
-// Puts the pair of one cell read in its place, in the second walk of the build.
-void place_pair(int row, int column, cell *reader) {
-    size_t at = row_start[static_cast<size_t>(row)]++;
-    read_columns[at] = static_cast<uint16_t>(column);
-    pair_readers[at] = number_of(reader);
-}
-
-void place_cells(const area &b, cell *reader) {
-    for (int r = b.r1; r <= b.r2; r++)
-        for (int c = b.c1; c <= b.c2; c++)
-            place_pair(r, c, reader);
-}
-
-// Enters what the tree reads, as read by the formula at reader.
-void add_reads(const expr_node *e, cell *reader, entering how) {
-    while (e != nullptr) {
-        if (e->op == OP_NUMBER || e->op == OP_STRING) return;
-        if (e->op == OP_REF) {
-            const cell *t = e->target();
-            if (how == PLACE) {
-                place_pair(t->row(), t->column(), reader);
-                return;
-            }
-            if (released(t)) note_detached(reader);
-            if (how == COUNT)
-                count_read_row(t->row());
-            else
-                recent_edges.emplace(position_of(t->row(), t->column()), reader);
-            entries_since_build++;
-            return;
-        }
-        if (is_range_op(e->op)) {
-            area b = range_bounds(e);
-            bool small = how != RECENT && int64_t{b.r2 - b.r1 + 1} * (b.c2 - b.c1 + 1) <= 4;
-            if (how == PLACE) {
-                if (small) {
-                    place_cells(b, reader);
-                    small_ranges.push_back(range_entry(b, number_of(reader)));
-                }
-                return;
-            }
-            if (released(e->from_target()) || released(e->to_target())) note_detached(reader);
-            if (small) {
-                small_range_count++;
-                for (int r = b.r1; r <= b.r2; r++)
-                    for (int c = b.c1; c <= b.c2; c++)
-                        count_read_row(r);
-            } else {
-                add_range(b, reader);
-            }
-            entries_since_build++;
-            return;
-        }
-        add_reads(e->right(), reader, how);
-        e = e->left();
-    }
-}
-
-void mark(cell *c) {
-    if (c->expression == nullptr || (c->flags & (DIRTY | ON_DELETE_LIST))) return;
-    c->flags |= DIRTY;
-    uint64_t k = sweep_key(position_of(c->row(), c->column()));
-    if (sweeping && static_cast<int64_t>(k) > current_key) {
-        this_sweep.push_back(visit{k, c});
-        std::push_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
-    } else {
-        waiting.push_back(c);
-    }
-}
-
-// Marks even a cell whose mark was copied from another record with its contents.
-void mark_anew(cell *c) {
-    c->flags &= ~DIRTY;
-    mark(c);
-}
-
-void swap_pairs(size_t a, size_t b) {
-    std::swap(read_columns[a], read_columns[b]);
-    std::swap(pair_readers[a], pair_readers[b]);
-}
-
-// Sorts the pairs first .. last - 1 by column in place, for a binary search: one cell (A0 in
-// many sheets) may have a great many readers. A long run is sorted by distributing its pairs
-// to their columns' places (linear, with no copy of the run); a short one by insertion.
-void sort_by_column(size_t first, size_t last) {
-    if (last - first <= 32) {
-        for (size_t i = first + 1; i < last; i++)
-            for (size_t j = i; j > first && read_columns[j - 1] > read_columns[j]; j--)
-                swap_pairs(j - 1, j);
-        return;
-    }
-    // A record's column is an 11-bit field.
-    static size_t place[1024], end[1024];
-    int highest = 0;
-    for (size_t i = first; i < last; i++)
-        highest = std::max<int>(highest, read_columns[i]);
-    std::fill(end, end + highest + 1, 0);
-    for (size_t i = first; i < last; i++)
-        end[read_columns[i]]++;
-    size_t at = first;
-    for (int k = 0; k <= highest; k++) {
-        place[k] = at;
-        at += end[k];
-        end[k] = at;
-    }
-    for (int k = 0; k <= highest; k++)
-        while (place[k] < end[k]) {
-            uint16_t to = read_columns[place[k]];
-            if (to == k)
-                place[k]++;
-            else
-                swap_pairs(place[k], place[to]++);
-        }
-}
-
-// Takes the index afresh from the whole sheet in two walks: the first counts the pairs of each
-// row and enters the ranges, the second puts every pair in its place, so the arrays are made
-// once at their size and nothing as large is made beside them.
-void build(bool mark_every_formula) {
-    std::vector<uint16_t>().swap(read_columns);
-    std::vector<record_number>().swap(pair_readers);
-    std::vector<size_t>().swap(row_start);
-    recent_edges.clear();
-    range_buckets.clear();
-    ranges.clear();
-    std::vector<range_entry>().swap(small_ranges);
-    small_range_count = 0;
-    used_levels = 0;
-    entries_since_build = 0;
-    size_t formulas = 0;
-    for_each_record(0, 0, max_used_row, max_used_col, [&formulas](cell *c) {
-        if (c->expression == nullptr) return;
-        formulas++;
-        add_reads(c->expression, c, COUNT);
-    });
-    small_ranges.reserve(small_range_count);
-    for (size_t r = 1; r < row_start.size(); r++)
-        row_start[r] += row_start[r - 1];
-    size_t pairs = row_start.empty() ? 0 : row_start.back();
-    read_columns.resize(pairs);
-    pair_readers.resize(pairs);
-    // When every formula is marked and they are a good part of the sheet, the first sweep goes
-    // over the whole sheet: the marks are set, and no list of them is made.
-    bool whole = false;
-    if (mark_every_formula) {
-        waiting.clear();
-        whole = static_cast<int64_t>(formulas) * 4 > int64_t{max_used_row + 1} * (max_used_col + 1);
-        if (whole) whole_next = true;
-    }
-    for_each_record(0, 0, max_used_row, max_used_col, [mark_every_formula, whole](cell *c) {
-        if (mark_every_formula) c->flags &= ~DIRTY;
-        if (c->expression == nullptr) return;
-        add_reads(c->expression, c, PLACE);
-        if (!mark_every_formula) return;
-        if (whole)
-            c->flags |= DIRTY;
-        else
-            mark(c);
-    });
-    // Each row's start was moved on to the next row's start while its pairs were placed.
-    for (size_t r = row_start.size(); r-- > 1;)
-        row_start[r] = row_start[r - 1];
-    if (!row_start.empty()) row_start[0] = 0;
-    for (size_t r = 0; r + 1 < row_start.size(); r++)
-        if (row_start[r + 1] - row_start[r] > 1) sort_by_column(row_start[r], row_start[r + 1]);
-    entries_at_build = entries_since_build;
-    entries_since_build = 0;
-}
-
-// The readers of (row, column) are found a few at a time, and their records asked for, before
-// they are visited: the records lie far apart, and asking for them together overlaps the waits.
-template <typename Visit> void each_reader(int row, int column, Visit visit) {
-    constexpr int batch = 16;
-    cell *batch_found[batch];
-    int count = 0;
-    auto reach = [&](cell *c) {
-        __builtin_prefetch(c);
-        batch_found[count++] = c;
-        if (count < batch) return;
-        for (cell *f : batch_found)
-            visit(f);
-        count = 0;
-    };
-    if (static_cast<size_t>(row) + 1 < row_start.size()) {
-        size_t from = row_start[static_cast<size_t>(row)],
-               to = row_start[static_cast<size_t>(row) + 1];
-        // A row's readers are asked for while its columns are searched, when they are few.
-        if (to - from <= 64)
-            for (size_t i = from; i < to; i += 8)
-                __builtin_prefetch(pair_readers.data() + i);
-        const uint16_t *columns = read_columns.data();
-        const uint16_t *row_end = columns + to;
-        const uint16_t *first = std::lower_bound(columns + from, row_end, column);
-        for (const uint16_t *i = first; i != row_end && *i == column; ++i)
-            reach(record_at(pair_readers[static_cast<size_t>(i - columns)]));
-    }
-    if (!recent_edges.empty()) {
-        auto found = recent_edges.equal_range(position_of(row, column));
-        for (auto i = found.first; i != found.second; ++i)
-            reach(i->second);
-    }
-    for (int lr = 0; lr < row_levels; lr++)
-        for (int lc = 0; lc < col_levels; lc++) {
-            if (!(used_levels & (1u << (lr * col_levels + lc)))) continue;
-            auto b = range_buckets.find(
-                bucket_key(lr, lc, row >> row_shifts[lr], column >> col_shifts[lc]));
-            if (b == range_buckets.end()) continue;
-            uint32_t here = range_entry::corner(row, column);
-            uint32_t column_bits = static_cast<uint32_t>(column);
-            // The row compares in the high bits, the column in the low ones.
-            for (const range_entry &e : b->second)
-                if (here >= e.from && here <= (e.to | 1023) && column_bits >= (e.from & 1023) &&
-                    column_bits <= (e.to & 1023))
-                    reach(e.reader());
-        }
-    for (int i = 0; i < count; i++)
-        visit(batch_found[i]);
-}
-
-bool outside(const cell *t) {
-    return cell_if_any(t->row(), t->column()) != t;
-}
-
-bool names_record_outside(const expr_node *e) {
-    while (e != nullptr) {
-        if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
-        if (e->op == OP_REF) return outside(e->target());
-        if (is_range_op(e->op)) return outside(e->from_target()) || outside(e->to_target());
-        if (names_record_outside(e->right())) return true;
-        e = e->left();
-    }
-    return false;
-}
-
-// The formulas of detached_readers are marked and entered again with what they now read; those
-// whose references all name cells of the table again leave it.
-void enter_detached_again() {
-    std::sort(detached_readers.begin(), detached_readers.end());
-    detached_readers.erase(std::unique(detached_readers.begin(), detached_readers.end()),
-                           detached_readers.end());
-    // Entering a formula again may note it again: those notes come after the ones looked at.
-    size_t count = 0, looked_at = detached_readers.size();
-    for (size_t i = 0; i < looked_at; i++) {
-        cell *c = detached_readers[i];
-        if (cell_if_any(c->row(), c->column()) != c || !names_record_outside(c->expression))
-            continue;
-        detached_readers[count++] = c;
-        add_reads(c->expression, c, RECENT);
-        mark(c);
-    }
-    detached_readers.resize(count);
-}
-
 // How a row or column command renumbers the lines of its axis: from first on they moved by n,
 // or, for n < 0, the lines first .. first - n - 1 went and those after them moved back.
 struct line_move {
@@ -448,31 +120,358 @@ struct line_move {
     }
 };
 
+// A position whose contents changed, waiting until the index has followed every shift read
+// with it: its formula is entered with what it reads where the cells stand at the end.
+struct changed_at {
+    int row, column;
+    size_t moves_before;
+};
+
+// Everything the index holds; reset_depend makes it afresh.
+struct index_state {
+    // The pairs taken from the whole sheet. A look-up reads one row's columns, a short run of
+    // two-byte entries, and only the readers of the cell found.
+    std::vector<uint16_t> read_columns;
+    std::vector<record_number> pair_readers;
+    // Where each row's pairs start in the arrays, and one past the last row.
+    std::vector<size_t> row_start;
+    std::unordered_multimap<position, cell *> recent_edges;
+    std::unordered_map<uint64_t, std::vector<range_entry>> range_buckets;
+    std::vector<range_entry> ranges; // each range entered once, the buckets' source
+    // Ranges of a few cells, taken as pairs of their cells when the index is built: a look-up
+    // finds them with the single references. They follow their corners as the lines move; one
+    // whose cells change goes to the buckets, as the pairs cover only the cells it had.
+    std::vector<range_entry> small_ranges;
+    size_t small_range_count = 0; // counted in the first walk of a build, entered in the second
+    unsigned used_levels = 0;     // bit lr * col_levels + lc
+    size_t entries_since_build = 0;
+    size_t entries_at_build = 0;
+    // Every formula is to be marked and the index built afresh before the next sweep.
+    bool all_marked = true;
+    // Formulas that may name records no longer in the table. Deleting columns re-points the
+    // references to the deleted cells at fresh records that it then releases, and a name may
+    // lead a new formula to such a record; the references stay so until the next
+    // synchronisation. A released record keeps its position while the cells around it move,
+    // so the formulas here are entered again after every move, and the next synchronisation
+    // looks at them.
+    std::vector<cell *> detached_readers;
+    // catch_up's work lists, kept for their memory.
+    std::vector<changed_at> entered_at_end;
+    std::vector<line_move> moves_read;
+};
+index_state ix;
+
+uint64_t bucket_key(int lr, int lc, int64_t rb, int64_t cb) {
+    return (static_cast<uint64_t>(lr * col_levels + lc) << 56) | (static_cast<uint64_t>(rb) << 16) |
+           static_cast<uint64_t>(cb);
+}
+
+void bucket_range(const range_entry &e) {
+    area b = e.bounds();
+    int lr = 0, lc = 0;
+    while (lr + 1 < row_levels && (b.r2 >> row_shifts[lr]) - (b.r1 >> row_shifts[lr]) > 1)
+        lr++;
+    while (lc + 1 < col_levels && (b.c2 >> col_shifts[lc]) - (b.c1 >> col_shifts[lc]) > 1)
+        lc++;
+    ix.used_levels |= 1u << (lr * col_levels + lc);
+    for (int64_t rb = b.r1 >> row_shifts[lr]; rb <= (b.r2 >> row_shifts[lr]); rb++)
+        for (int64_t cb = b.c1 >> col_shifts[lc]; cb <= (b.c2 >> col_shifts[lc]); cb++)
+            ix.range_buckets[bucket_key(lr, lc, rb, cb)].push_back(e);
+}
+
+void add_range(const area &b, cell *reader) {
+    ix.ranges.push_back(range_entry(b, number_of(reader)));
+    bucket_range(ix.ranges.back());
+}
+
+// Whether a count of formulas is a good part of the sheet's, so that taking the index afresh
+// costs less than entering them one by one.
+bool many(size_t formulas) {
+    return formulas > 4096 && formulas * 8 > ix.entries_at_build;
+}
+
+void note_detached(cell *c) {
+    if (c != nullptr) ix.detached_readers.push_back(c);
+}
+
+bool released(const cell *t) {
+    return (t->flags & ON_DELETE_LIST) != 0;
+}
+
+// The three ways a formula's reads are entered: counted by row while the index is built (its
+// ranges entered then), placed in the arrays in the second walk of the build, or added to the
+// recent pairs between builds.
+enum entering { COUNT, PLACE, RECENT };
+
+// A row that single references read, counted in the index's first walk.
+void count_read_row(int row) {
+    size_t need = static_cast<size_t>(row) + 2;
+    if (ix.row_start.size() < need) {
+        if (ix.row_start.capacity() < need)
+            ix.row_start.reserve(std::max(need, static_cast<size_t>(max_used_row) + 2));
+        ix.row_start.resize(need, 0);
+    }
+    ix.row_start[static_cast<size_t>(row) + 1]++;
+}
+
+// Puts the pair of one cell read in its place, in the second walk of the build.
+void place_pair(int row, int column, cell *reader) {
+    size_t at = ix.row_start[static_cast<size_t>(row)]++;
+    ix.read_columns[at] = static_cast<uint16_t>(column);
+    ix.pair_readers[at] = number_of(reader);
+}
+
+void place_cells(const area &b, cell *reader) {
+    for (int r = b.r1; r <= b.r2; r++)
+        for (int c = b.c1; c <= b.c2; c++)
+            place_pair(r, c, reader);
+}
+
+// Enters one reference or range the formula at reader reads. Inlined into the walk, as the
+// index is built from every reference of the sheet.
+[[gnu::always_inline]] inline void add_read(const expr_node *e, cell *reader, entering how) {
+    if (e->op == OP_REF) {
+        const cell *t = e->target();
+        if (how == PLACE) {
+            place_pair(t->row(), t->column(), reader);
+            return;
+        }
+        if (released(t)) note_detached(reader);
+        if (how == COUNT)
+            count_read_row(t->row());
+        else
+            ix.recent_edges.emplace(position_of(t->row(), t->column()), reader);
+        ix.entries_since_build++;
+        return;
+    }
+    area b = range_bounds(e);
+    bool small = how != RECENT && int64_t{b.r2 - b.r1 + 1} * (b.c2 - b.c1 + 1) <= 4;
+    if (how == PLACE) {
+        if (small) {
+            place_cells(b, reader);
+            ix.small_ranges.push_back(range_entry(b, number_of(reader)));
+        }
+        return;
+    }
+    if (released(e->from_target()) || released(e->to_target())) note_detached(reader);
+    if (small) {
+        ix.small_range_count++;
+        for (int r = b.r1; r <= b.r2; r++)
+            for (int c = b.c1; c <= b.c2; c++)
+                count_read_row(r);
+    } else {
+        add_range(b, reader);
+    }
+    ix.entries_since_build++;
+}
+
+// Enters what the tree reads, as read by the formula at reader.
+void add_reads(const expr_node *e, cell *reader, entering how) {
+    for_each_reference(e, [reader, how](const expr_node *n) {
+        add_read(n, reader, how);
+        return true;
+    });
+}
+
+void swap_pairs(size_t a, size_t b) {
+    std::swap(ix.read_columns[a], ix.read_columns[b]);
+    std::swap(ix.pair_readers[a], ix.pair_readers[b]);
+}
+
+// Sorts the pairs first .. last - 1 by column in place, for a binary search: one cell (A0 in
+// many sheets) may have a great many readers. A long run is sorted by distributing its pairs
+// to their columns' places (linear, with no copy of the run); a short one by insertion.
+void sort_by_column(size_t first, size_t last) {
+    if (last - first <= 32) {
+        for (size_t i = first + 1; i < last; i++)
+            for (size_t j = i; j > first && ix.read_columns[j - 1] > ix.read_columns[j]; j--)
+                swap_pairs(j - 1, j);
+        return;
+    }
+    // A record's column is an 11-bit field.
+    static size_t place[1024], end[1024];
+    int highest = 0;
+    for (size_t i = first; i < last; i++)
+        highest = std::max<int>(highest, ix.read_columns[i]);
+    std::fill(end, end + highest + 1, 0);
+    for (size_t i = first; i < last; i++)
+        end[ix.read_columns[i]]++;
+    size_t at = first;
+    for (int k = 0; k <= highest; k++) {
+        place[k] = at;
+        at += end[k];
+        end[k] = at;
+    }
+    for (int k = 0; k <= highest; k++)
+        while (place[k] < end[k]) {
+            uint16_t to = ix.read_columns[place[k]];
+            if (to == k)
+                place[k]++;
+            else
+                swap_pairs(place[k], place[to]++);
+        }
+}
+
+// Takes the index afresh from the whole sheet in two walks: the first counts the pairs of each
+// row and enters the ranges, the second puts every pair in its place, so the arrays are made
+// once at their size and nothing as large is made beside them.
+void build(bool mark_every_formula) {
+    std::vector<uint16_t>().swap(ix.read_columns);
+    std::vector<record_number>().swap(ix.pair_readers);
+    std::vector<size_t>().swap(ix.row_start);
+    ix.recent_edges.clear();
+    ix.range_buckets.clear();
+    ix.ranges.clear();
+    std::vector<range_entry>().swap(ix.small_ranges);
+    ix.small_range_count = 0;
+    ix.used_levels = 0;
+    ix.entries_since_build = 0;
+    size_t formulas = 0;
+    for_each_record(0, 0, max_used_row, max_used_col, [&formulas](cell *c) {
+        if (c->expression == nullptr) return;
+        formulas++;
+        add_reads(c->expression, c, COUNT);
+    });
+    ix.small_ranges.reserve(ix.small_range_count);
+    for (size_t r = 1; r < ix.row_start.size(); r++)
+        ix.row_start[r] += ix.row_start[r - 1];
+    size_t pairs = ix.row_start.empty() ? 0 : ix.row_start.back();
+    ix.read_columns.resize(pairs);
+    ix.pair_readers.resize(pairs);
+    // When every formula is marked and they are a good part of the sheet, the first sweep goes
+    // over the whole sheet: the marks are set, and no list of them is made.
+    bool whole = false;
+    if (mark_every_formula) {
+        sweep_forget_marks();
+        whole = static_cast<int64_t>(formulas) * 4 > int64_t{max_used_row + 1} * (max_used_col + 1);
+        if (whole) depend_sweep_whole_next();
+    }
+    for_each_record(0, 0, max_used_row, max_used_col, [mark_every_formula, whole](cell *c) {
+        if (mark_every_formula) c->flags &= ~DIRTY;
+        if (c->expression == nullptr) return;
+        add_reads(c->expression, c, PLACE);
+        if (!mark_every_formula) return;
+        if (whole)
+            c->flags |= DIRTY;
+        else
+            sweep_mark(c);
+    });
+    // Each row's start was moved on to the next row's start while its pairs were placed.
+    for (size_t r = ix.row_start.size(); r-- > 1;)
+        ix.row_start[r] = ix.row_start[r - 1];
+    if (!ix.row_start.empty()) ix.row_start[0] = 0;
+    for (size_t r = 0; r + 1 < ix.row_start.size(); r++)
+        if (ix.row_start[r + 1] - ix.row_start[r] > 1)
+            sort_by_column(ix.row_start[r], ix.row_start[r + 1]);
+    ix.entries_at_build = ix.entries_since_build;
+    ix.entries_since_build = 0;
+}
+
+// The readers of (row, column) are found a few at a time, and their records asked for, before
+// they are visited: the records lie far apart, and asking for them together overlaps the waits.
+template <typename Visit> void each_reader(int row, int column, Visit visit) {
+    constexpr int batch = 16;
+    cell *batch_found[batch];
+    int count = 0;
+    auto reach = [&](cell *c) {
+        __builtin_prefetch(c);
+        batch_found[count++] = c;
+        if (count < batch) return;
+        for (cell *f : batch_found)
+            visit(f);
+        count = 0;
+    };
+    if (static_cast<size_t>(row) + 1 < ix.row_start.size()) {
+        size_t from = ix.row_start[static_cast<size_t>(row)],
+               to = ix.row_start[static_cast<size_t>(row) + 1];
+        // A row's readers are asked for while its columns are searched, when they are few.
+        if (to - from <= 64)
+            for (size_t i = from; i < to; i += 8)
+                __builtin_prefetch(ix.pair_readers.data() + i);
+        const uint16_t *columns = ix.read_columns.data();
+        const uint16_t *row_end = columns + to;
+        const uint16_t *first = std::lower_bound(columns + from, row_end, column);
+        for (const uint16_t *i = first; i != row_end && *i == column; ++i)
+            reach(record_at(ix.pair_readers[static_cast<size_t>(i - columns)]));
+    }
+    if (!ix.recent_edges.empty()) {
+        auto found = ix.recent_edges.equal_range(position_of(row, column));
+        for (auto i = found.first; i != found.second; ++i)
+            reach(i->second);
+    }
+    for (int lr = 0; lr < row_levels; lr++)
+        for (int lc = 0; lc < col_levels; lc++) {
+            if (!(ix.used_levels & (1u << (lr * col_levels + lc)))) continue;
+            auto b = ix.range_buckets.find(
+                bucket_key(lr, lc, row >> row_shifts[lr], column >> col_shifts[lc]));
+            if (b == ix.range_buckets.end()) continue;
+            uint32_t here = range_entry::corner(row, column);
+            uint32_t column_bits = static_cast<uint32_t>(column);
+            // The row compares in the high bits, the column in the low ones.
+            for (const range_entry &e : b->second)
+                if (here >= e.from && here <= (e.to | 1023) && column_bits >= (e.from & 1023) &&
+                    column_bits <= (e.to & 1023))
+                    reach(e.reader());
+        }
+    for (int i = 0; i < count; i++)
+        visit(batch_found[i]);
+}
+
+bool outside(const cell *t) {
+    return cell_if_any(t->row(), t->column()) != t;
+}
+
+bool names_record_outside(const expr_node *e) {
+    return !for_each_reference(e, [](const expr_node *n) {
+        if (n->op == OP_REF) return !outside(n->target());
+        return !outside(n->from_target()) && !outside(n->to_target());
+    });
+}
+
+// The formulas of detached_readers are marked and entered again with what they now read; those
+// whose references all name cells of the table again leave it.
+void enter_detached_again() {
+    std::sort(ix.detached_readers.begin(), ix.detached_readers.end());
+    ix.detached_readers.erase(std::unique(ix.detached_readers.begin(), ix.detached_readers.end()),
+                              ix.detached_readers.end());
+    // Entering a formula again may note it again: those notes come after the ones looked at.
+    size_t count = 0, looked_at = ix.detached_readers.size();
+    for (size_t i = 0; i < looked_at; i++) {
+        cell *c = ix.detached_readers[i];
+        if (cell_if_any(c->row(), c->column()) != c || !names_record_outside(c->expression))
+            continue;
+        ix.detached_readers[count++] = c;
+        add_reads(c->expression, c, RECENT);
+        sweep_mark(c);
+    }
+    ix.detached_readers.resize(count);
+}
+
 // Rows moved: each row's pairs move as a block, so the arrays keep their order; only the
 // pairs of rows that went leave them (they go to gone), and the rows' starts move.
 void move_row_pairs(const line_move &m, std::vector<edge> &gone) {
-    size_t rows = row_start.empty() ? 0 : row_start.size() - 1;
+    size_t rows = ix.row_start.empty() ? 0 : ix.row_start.size() - 1;
     size_t first = static_cast<size_t>(m.first);
     if (first >= rows) return; // no pairs at or below the rows that move
     if (m.n > 0) {
-        row_start.insert(row_start.begin() + static_cast<ptrdiff_t>(first),
-                         static_cast<size_t>(m.n), row_start[first]);
+        ix.row_start.insert(ix.row_start.begin() + static_cast<ptrdiff_t>(first),
+                            static_cast<size_t>(m.n), ix.row_start[first]);
         return;
     }
     size_t last = std::min(rows, first + static_cast<size_t>(-m.n));
-    size_t from = row_start[first], to = row_start[last];
+    size_t from = ix.row_start[first], to = ix.row_start[last];
     for (size_t r = first; r < last; r++)
-        for (size_t i = row_start[r]; i < row_start[r + 1]; i++)
-            gone.push_back(edge{position_of(static_cast<int>(r), read_columns[i]),
-                                record_at(pair_readers[i])});
-    read_columns.erase(read_columns.begin() + static_cast<ptrdiff_t>(from),
-                       read_columns.begin() + static_cast<ptrdiff_t>(to));
-    pair_readers.erase(pair_readers.begin() + static_cast<ptrdiff_t>(from),
-                       pair_readers.begin() + static_cast<ptrdiff_t>(to));
-    row_start.erase(row_start.begin() + static_cast<ptrdiff_t>(first),
-                    row_start.begin() + static_cast<ptrdiff_t>(last));
-    for (size_t r = first; r < row_start.size(); r++)
-        row_start[r] -= to - from;
+        for (size_t i = ix.row_start[r]; i < ix.row_start[r + 1]; i++)
+            gone.push_back(edge{position_of(static_cast<int>(r), ix.read_columns[i]),
+                                record_at(ix.pair_readers[i])});
+    ix.read_columns.erase(ix.read_columns.begin() + static_cast<ptrdiff_t>(from),
+                          ix.read_columns.begin() + static_cast<ptrdiff_t>(to));
+    ix.pair_readers.erase(ix.pair_readers.begin() + static_cast<ptrdiff_t>(from),
+                          ix.pair_readers.begin() + static_cast<ptrdiff_t>(to));
+    ix.row_start.erase(ix.row_start.begin() + static_cast<ptrdiff_t>(first),
+                       ix.row_start.begin() + static_cast<ptrdiff_t>(last));
+    for (size_t r = first; r < ix.row_start.size(); r++)
+        ix.row_start[r] -= to - from;
 }
 
 // Columns moved: the pairs of each row are gone through, in their order.
@@ -480,24 +479,24 @@ void move_column_pairs(const line_move &m, std::vector<edge> &gone) {
     // The pairs keep their order: the lines that stay keep theirs. The rows' starts are counted
     // again on the way.
     std::vector<size_t> old_start;
-    old_start.swap(row_start);
+    old_start.swap(ix.row_start);
     size_t out = 0;
     for (size_t r = 0; r + 1 < old_start.size(); r++)
         for (size_t i = old_start[r]; i < old_start[r + 1]; i++) {
-            position read = position_of(static_cast<int>(r), read_columns[i]);
+            position read = position_of(static_cast<int>(r), ix.read_columns[i]);
             if (m.gone(m.along(read))) {
-                gone.push_back(edge{read, record_at(pair_readers[i])});
+                gone.push_back(edge{read, record_at(ix.pair_readers[i])});
                 continue;
             }
             read = m.moved(read);
-            while (row_start.size() <= static_cast<size_t>(row_of(read)))
-                row_start.push_back(out);
-            read_columns[out] = static_cast<uint16_t>(column_of(read));
-            pair_readers[out++] = pair_readers[i];
+            while (ix.row_start.size() <= static_cast<size_t>(row_of(read)))
+                ix.row_start.push_back(out);
+            ix.read_columns[out] = static_cast<uint16_t>(column_of(read));
+            ix.pair_readers[out++] = ix.pair_readers[i];
         }
-    row_start.push_back(out);
-    read_columns.resize(out);
-    pair_readers.resize(out);
+    ix.row_start.push_back(out);
+    ix.read_columns.resize(out);
+    ix.pair_readers.resize(out);
 }
 
 // Pairs that read a released cell keep its position (so the synchronisation finds the formulas
@@ -505,8 +504,8 @@ void move_column_pairs(const line_move &m, std::vector<edge> &gone) {
 // formulas that went stay until the next rebuild: marking passes released records by.
 void move_pairs(const line_move &m) {
     std::unordered_multimap<position, cell *> recent;
-    recent.reserve(recent_edges.size());
-    for (const auto &[read, reader] : recent_edges)
+    recent.reserve(ix.recent_edges.size());
+    for (const auto &[read, reader] : ix.recent_edges)
         recent.emplace(m.moved(read), reader);
     std::vector<edge> gone;
     if (m.rows)
@@ -515,12 +514,12 @@ void move_pairs(const line_move &m) {
         move_column_pairs(m, gone);
     // When a good part of the sheet read the removed cells, the index is taken afresh.
     if (many(gone.size())) {
-        all_marked = true;
+        ix.all_marked = true;
         return;
     }
     for (const edge &e : gone)
         recent.emplace(e.read, e.reader);
-    recent_edges.swap(recent);
+    ix.recent_edges.swap(recent);
 }
 
 // A range after the move, and whether its cells changed (its formula is then marked).
@@ -532,32 +531,32 @@ bool move_range(const line_move &m, range_entry &e) {
     lo = std::min(a, b);
     hi = std::max(a, b);
     e = range_entry(r, e.reader_number);
-    if (reshaped) mark(e.reader());
+    if (reshaped) sweep_mark(e.reader());
     return reshaped;
 }
 
 // Ranges follow their corners; a range whose cells changed marks its formula.
 void move_ranges(const line_move &m) {
-    range_buckets.clear();
-    used_levels = 0;
-    for (range_entry &e : ranges) {
+    ix.range_buckets.clear();
+    ix.used_levels = 0;
+    for (range_entry &e : ix.ranges) {
         move_range(m, e);
         bucket_range(e);
     }
     size_t out = 0;
-    for (range_entry e : small_ranges) {
+    for (range_entry e : ix.small_ranges) {
         if (move_range(m, e))
             add_range(e.bounds(), e.reader());
         else
-            small_ranges[out++] = e;
+            ix.small_ranges[out++] = e;
     }
-    small_ranges.resize(out);
+    ix.small_ranges.resize(out);
 }
 
 void lines_moved(const line_move &m) {
-    if (all_marked || m.n == 0) return;
+    if (ix.all_marked || m.n == 0) return;
     move_pairs(m);
-    if (all_marked) return;
+    if (ix.all_marked) return;
     move_ranges(m);
 }
 
@@ -570,27 +569,27 @@ void lines_restored(const journal_reach &reach) {
     const journal_move *moves = reach.move_list;
     const journal_spot *spots = reach.spot_list;
     long move_count = reach.moves, spot_count = reach.spots;
-    if (full_recalc || all_marked) {
-        all_marked = true;
+    if (full_recalc || ix.all_marked) {
+        ix.all_marked = true;
         return;
     }
     // Formulas that may name records whose positions the index does not follow: those that name
     // records out of the table, kept at their positions, and those noted as naming such records.
     // A record that comes back takes the position it had when it went.
     std::vector<cell *> enter;
-    enter.swap(detached_readers);
+    enter.swap(ix.detached_readers);
     for (long i = 0; i < spot_count; i++)
         if (spots[i].in != nullptr)
             each_reader(spots[i].row, spots[i].column, [&enter](cell *c) { enter.push_back(c); });
     if (many(enter.size())) {
-        all_marked = true;
+        ix.all_marked = true;
         return;
     }
     for (long k = 0; k < move_count; k++) {
         line_move m{moves[k].rows, moves[k].first, moves[k].n};
         if (m.n == 0) continue;
         move_pairs(m);
-        if (all_marked) return;
+        if (ix.all_marked) return;
         move_ranges(m);
     }
     // The slots that changed, where they are now: their readers are entered again with what
@@ -609,13 +608,13 @@ void lines_restored(const journal_reach &reach) {
     std::sort(enter.begin(), enter.end());
     enter.erase(std::unique(enter.begin(), enter.end()), enter.end());
     if (many(enter.size())) {
-        all_marked = true;
+        ix.all_marked = true;
         return;
     }
     for (cell *c : enter) {
         if (cell_if_any(c->row(), c->column()) != c || c->expression == nullptr) continue;
         add_reads(c->expression, c, RECENT);
-        mark_anew(c);
+        sweep_mark_anew(c);
     }
     // The records that changed or moved in or out, where they stand now.
     auto changed = [](cell *c) {
@@ -628,28 +627,19 @@ void lines_restored(const journal_reach &reach) {
     }
     for (long i = 0; i < reach.records; i++)
         changed(reach.record_list[i]);
-    std::sort(detached_readers.begin(), detached_readers.end());
-    detached_readers.erase(std::unique(detached_readers.begin(), detached_readers.end()),
-                           detached_readers.end());
+    std::sort(ix.detached_readers.begin(), ix.detached_readers.end());
+    ix.detached_readers.erase(std::unique(ix.detached_readers.begin(), ix.detached_readers.end()),
+                              ix.detached_readers.end());
 }
 
 void cell_changed(int row, int column) {
-    if (all_marked) return;
-    each_reader(row, column, mark);
+    if (ix.all_marked) return;
+    each_reader(row, column, sweep_mark);
     cell *c = cell_if_any(row, column);
     if (c == nullptr || c->expression == nullptr) return;
     add_reads(c->expression, c, RECENT);
-    mark_anew(c);
+    sweep_mark_anew(c);
 }
-
-// A position whose contents changed, waiting until the index has followed every shift read
-// with it: its formula is entered with what it reads where the cells stand at the end.
-struct changed_at {
-    int row, column;
-    size_t moves_before;
-};
-std::vector<changed_at> entered_at_end;
-std::vector<line_move> moves_read;
 
 // Reads what changed since the last time from the journal, in the order it happened: the
 // readers of each changed position are marked where the index has them then, the index follows
@@ -657,57 +647,57 @@ std::vector<line_move> moves_read;
 void catch_up() {
     journal_changes changes = journal_changes_since();
     if (changes.count == 0 && !changes.everything) return;
-    if (changes.everything || full_recalc) all_marked = true;
-    entered_at_end.clear();
-    moves_read.clear();
-    for (long i = 0; i < changes.count && !all_marked; i++) {
+    if (changes.everything || full_recalc) ix.all_marked = true;
+    ix.entered_at_end.clear();
+    ix.moves_read.clear();
+    for (long i = 0; i < changes.count && !ix.all_marked; i++) {
         const noted_change &ch = changes.list[i];
         switch (ch.kind) {
         case change_kind_noted::contents:
-            each_reader(ch.row, ch.column, mark);
-            entered_at_end.push_back(changed_at{ch.row, ch.column, moves_read.size()});
+            each_reader(ch.row, ch.column, sweep_mark);
+            ix.entered_at_end.push_back(changed_at{ch.row, ch.column, ix.moves_read.size()});
             break;
         case change_kind_noted::move:
-            moves_read.push_back(line_move{ch.rows, ch.row, ch.column});
-            lines_moved(moves_read.back());
+            ix.moves_read.push_back(line_move{ch.rows, ch.row, ch.column});
+            lines_moved(ix.moves_read.back());
             break;
         case change_kind_noted::restored: {
             journal_reach reach = journal_restored(ch.row);
             lines_restored(reach);
             for (long k = 0; k < reach.moves; k++)
-                moves_read.push_back(line_move{reach.move_list[k].rows, reach.move_list[k].first,
-                                               reach.move_list[k].n});
+                ix.moves_read.push_back(line_move{reach.move_list[k].rows, reach.move_list[k].first,
+                                                  reach.move_list[k].n});
             break;
         }
         }
     }
     journal_changes_read();
-    if (all_marked) return;
+    if (ix.all_marked) return;
     // A position whose line went since holds no record of its own any more: it is passed by.
-    for (changed_at &at : entered_at_end)
-        for (size_t k = at.moves_before; k < moves_read.size() && at.row >= 0; k++) {
-            const line_move &m = moves_read[k];
+    for (changed_at &at : ix.entered_at_end)
+        for (size_t k = at.moves_before; k < ix.moves_read.size() && at.row >= 0; k++) {
+            const line_move &m = ix.moves_read[k];
             int &along = m.rows ? at.row : at.column;
             if (m.gone(along))
                 at.row = -1;
             else
                 along = m.after(along);
         }
-    std::sort(entered_at_end.begin(), entered_at_end.end(),
+    std::sort(ix.entered_at_end.begin(), ix.entered_at_end.end(),
               [](const changed_at &a, const changed_at &b) {
                   return a.row != b.row ? a.row < b.row : a.column < b.column;
               });
     int last_row = -1, last_column = -1;
-    for (const changed_at &at : entered_at_end) {
+    for (const changed_at &at : ix.entered_at_end) {
         if (at.row < 0 || (at.row == last_row && at.column == last_column)) continue;
         last_row = at.row;
         last_column = at.column;
         cell *c = cell_if_any(at.row, at.column);
         if (c == nullptr || c->expression == nullptr) continue;
         add_reads(c->expression, c, RECENT);
-        mark_anew(c);
+        sweep_mark_anew(c);
     }
-    if (!moves_read.empty()) enter_detached_again();
+    if (!ix.moves_read.empty()) enter_detached_again();
 }
 
 } // namespace
@@ -715,10 +705,10 @@ void catch_up() {
 void depend_sync_references() {
     catch_up();
     std::vector<cell *> noted;
-    noted.swap(detached_readers);
+    noted.swap(ix.detached_readers);
     // With no index kept, the walk of the whole sheet re-points every reference; the index
     // taken afresh notes the formulas left naming released records.
-    if (full_recalc || all_marked) {
+    if (full_recalc || ix.all_marked) {
         sync_references();
         return;
     }
@@ -742,7 +732,7 @@ void depend_sync_references() {
     // 0 deleted), the walk of the whole sheet and an index taken afresh cost less.
     if (many(readers.size())) {
         sync_references();
-        all_marked = true;
+        ix.all_marked = true;
         return;
     }
     relink_names();
@@ -752,122 +742,54 @@ void depend_sync_references() {
     };
     std::sort(readers.begin(), readers.end(), in_walk_order);
     readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
-    size_t first = detached_readers.size();
+    size_t first = ix.detached_readers.size();
     for (cell *c : readers) {
         if (cell_if_any(c->row(), c->column()) != c) continue;
         bool changed = relink_references(c);
         if (changed || std::binary_search(loose.begin(), loose.end(), c))
-            detached_readers.push_back(c);
+            ix.detached_readers.push_back(c);
     }
-    size_t count = detached_readers.size() - first;
+    size_t count = ix.detached_readers.size() - first;
     for (size_t i = first; i < first + count; i++) {
-        cell *c = detached_readers[i];
+        cell *c = ix.detached_readers[i];
         if (c->expression != nullptr) add_reads(c->expression, c, RECENT);
-        mark(c);
+        sweep_mark(c);
     }
 }
 
 void depend_mark_all() {
     journal_changes_read();
-    all_marked = true;
+    ix.all_marked = true;
 }
 
-bool is_volatile(const expr_node *e) {
-    while (e != nullptr) {
-        if (e->op == OP_NUMBER || e->op == OP_STRING || e->op == OP_REF) return false;
-        const function_info *f = function_by_op(e->op);
-        if (f != nullptr && f->is_volatile) return true;
-        if (is_range_op(e->op)) return false;
-        if (is_volatile(e->right())) return true;
-        e = e->left();
-    }
-    return false;
+// Flattened: the recalculation asks this of every formula it visits.
+[[gnu::flatten]] bool is_volatile(const expr_node *e) {
+    return !for_each_operator(e, [](const expr_node *n) {
+        const function_info *f = function_by_op(n->op);
+        return f == nullptr || !f->is_volatile;
+    });
 }
 
 bool depend_active() {
     return !full_recalc;
 }
 
-sweep_kind depend_begin_sweep() {
+void depend_prepare_sweep() {
     catch_up();
-    if (result_options_changed()) all_marked = true;
-    if (all_marked) {
+    if (result_options_changed()) ix.all_marked = true;
+    if (ix.all_marked) {
         build(true);
-        all_marked = false;
-    } else if (entries_since_build > std::max<size_t>(entries_at_build, 1u << 16)) {
+        ix.all_marked = false;
+    } else if (ix.entries_since_build > std::max<size_t>(ix.entries_at_build, 1u << 16)) {
         // Replaced formulas have left entries behind: start afresh from the sheet.
         build(false);
     }
-    this_sweep.clear();
-    // A marked share of the used sheet this large is visited faster in one ordered pass.
-    int64_t area = int64_t{max_used_row + 1} * (max_used_col + 1);
-    if (whole_next || static_cast<int64_t>(waiting.size()) * 4 > area) {
-        whole_next = false;
-        waiting.clear();
-        sweeping = false;
-        return SWEEP_WHOLE;
-    }
-    // The keys are taken now: rows and columns may have moved since the cells were marked.
-    for (cell *c : waiting)
-        this_sweep.push_back(visit{sweep_key(position_of(c->row(), c->column())), c});
-    waiting.clear();
-    std::make_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
-    current_key = -1;
-    sweeping = !this_sweep.empty();
-    return sweeping ? SWEEP_MARKED : SWEEP_NOTHING;
-}
-
-void depend_sweep_whole_next() {
-    whole_next = true;
-}
-
-cell *depend_next(int *row, int *column) {
-    while (!this_sweep.empty()) {
-        std::pop_heap(this_sweep.begin(), this_sweep.end(), std::greater<visit>());
-        visit v = this_sweep.back();
-        this_sweep.pop_back();
-        // A cell is visited once a sweep, however often it was marked; a released one not at all.
-        if (static_cast<int64_t>(v.key) == current_key) continue;
-        cell *c = v.c;
-        if ((c->flags & (DIRTY | ON_DELETE_LIST)) != DIRTY) continue;
-        c->flags &= ~DIRTY;
-        if (c->expression == nullptr) continue;
-        current_key = static_cast<int64_t>(v.key);
-        *row = c->row();
-        *column = c->column();
-        return c;
-    }
-    sweeping = false;
-    return nullptr;
 }
 
 void depend_mark_readers(int row, int column) {
-    each_reader(row, column, mark);
-}
-
-void depend_keep(cell *c) {
-    if (c->flags & DIRTY) return;
-    c->flags |= DIRTY;
-    waiting.push_back(c);
+    each_reader(row, column, sweep_mark);
 }
 
 void reset_depend() {
-    read_columns.clear();
-    pair_readers.clear();
-    row_start.clear();
-    recent_edges.clear();
-    range_buckets.clear();
-    ranges.clear();
-    small_ranges.clear();
-    detached_readers.clear();
-    entered_at_end.clear();
-    moves_read.clear();
-    used_levels = 0;
-    entries_since_build = entries_at_build = 0;
-    all_marked = true;
-    whole_next = false;
-    waiting.clear();
-    this_sweep.clear();
-    sweeping = false;
-    current_key = -1;
+    ix = index_state{};
 }

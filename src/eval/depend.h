@@ -1,6 +1,6 @@
 // Who reads whom: for every formula, the cells and ranges it names, kept so that a change to
-// one cell finds the formulas that read it without looking at the rest of the sheet; and the
-// set of formulas marked for the next recalculation. What changed (contents, shifts of lines,
+// one cell finds the formulas that read it without looking at the rest of the sheet, to be
+// marked for the next recalculation (sweep.h). What changed (contents, shifts of lines,
 // undo and redo) is read from the journal, in the order it happened, before the index is used.
 //
 // The index may hold more readers than there are (a formula that was replaced leaves its old
@@ -32,24 +32,13 @@ void depend_sync_references();
 // VOLATILE rows of the functions table).
 bool is_volatile(const expr_node *e);
 
-// The recalculation's side of the marks. A sweep visits the marked cells in sweep order.
-// Takes the pending marks (rebuilding everything first when all is marked) for a new sweep:
-// SWEEP_NOTHING when nothing is marked, SWEEP_MARKED to visit the marked cells through
-// depend_next, SWEEP_WHOLE when so much of the sheet is marked that visiting every formula in
-// order (clearing its mark, and keeping those depend_keep keeps) costs less.
-enum sweep_kind { SWEEP_NOTHING, SWEEP_MARKED, SWEEP_WHOLE };
-sweep_kind depend_begin_sweep();
-// The recalculation ended with whole sweeps still changing: the next one sweeps everything.
-void depend_sweep_whole_next();
-// The next marked cell of this sweep and its position; null when the sweep is done.
-cell *depend_next(int *row, int *column);
+// Brings the index up to date with what changed (taking it afresh from the sheet, every formula
+// marked, when everything is marked or an option that changes results changed) before a sweep.
+void depend_prepare_sweep();
 // Marks the readers of (row, column), whose result just changed during the sweep: those after
 // it in sweep order are visited in this sweep, the others in the next.
 void depend_mark_readers(int row, int column);
-// Keeps the cell just visited marked for the next sweep.
-void depend_keep(cell *c);
-// Forgets the index and the marks, as at start-up: the next recalculation starts from the
-// whole sheet.
+// Forgets the index, as at start-up: the next recalculation starts from the whole sheet.
 void reset_depend();
 // True when the index is being kept (incremental recalculation is in force).
 bool depend_active();

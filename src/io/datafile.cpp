@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "model/chart_state.h"
 #include "edit/decompile.h"
 #include "io/lines.h"
 #include "model/alloc.h"
 #include "model/cell_format.h"
 #include "model/cell_table.h"
+#include "model/chart_state.h"
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
@@ -49,17 +49,6 @@ void write_cell(FILE *out, cell *c, int row, int column) {
     if (c->flags & HAS_VALUE) write_line(out, edit_value_line, row, column);
     if (cell_format(c) != nullptr) write_line(out, edit_format_line, row, column);
     if (c->flags & LOCKED) fprintf(out, "lock %s%d\n", column_name(column), row);
-}
-
-void empty_cell_record(cell *c) {
-    free_expression(c->expression);
-    if (c->label != nullptr) velaxfree(c->label);
-    set_cell_format(c, nullptr);
-    c->expression = nullptr;
-    c->label = nullptr;
-    c->flags = 0;
-    c->next_free = free_cells;
-    free_cells = c;
 }
 
 } // namespace
@@ -178,14 +167,7 @@ void erase_sheet() {
     for (int r = 0; r < table_rows; r++)
         row_hidden[r] = 0;
     delete_all_names();
-    // Cells removed from the old sheet must not be pulled back into the new one.
-    recycle_deleted_cells();
-    // Bare numbers go with the tiles.
-    for_each_record(0, 0, max_used_row, max_used_col, [](cell *p) {
-        unlink_cell(p->row(), p->column());
-        empty_cell_record(p);
-    });
-    release_table_storage();
+    empty_cells();
     close_chart();
     max_used_row = 0;
     max_used_col = 0;

@@ -1,9 +1,10 @@
 // The cell table: creation of records on demand, the sparse directory of tiles that holds
-// them, growth of the used extent in steps of 30 rows or columns, the
-// deleted-cell and free-record lists, and the repair of references after cells have left.
+// them, growth of the used extent in steps of 30 rows or columns, and the deleted-cell and
+// free-record lists (the references to cells that have left are repaired in references.cpp).
 // Also the record-level edits every floor shares: emptying a cell and setting its label.
 #include "model/cell_table.h"
 #include "model/cell_format.h"
+#include "model/cell_table_inside.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "model/host.h"
 #include "model/journal.h"
 #include "model/names.h"
+#include "model/references.h"
 
 sheet_cells cell_table = {nullptr};
 int table_rows = 0, table_cols = 0;
@@ -187,157 +189,6 @@ cell *new_record() {
     return next_record++;
 }
 
-// A reference whose target still stands in its own slot already names the right cell; any
-// other (released, or recycled since a deletion) is re-pointed at its recorded position. The
-// record to re-point it at, or null when it stays.
-cell *relinked(const cell *t) {
-    if (cell_if_any(t->row(), t->column()) == t) return nullptr;
-    return cell_at(t->row(), t->column());
-}
-
-bool stands(const cell *t) {
-    return cell_if_any(t->row(), t->column()) == t;
-}
-
-bool needs_relink(const expr_node *e) {
-    while (e != nullptr) {
-        if (e->op == OP_NUMBER || e->op == OP_STRING) return false;
-        if (e->op == OP_REF) return !stands(e->target());
-        if (is_range_op(e->op)) return !stands(e->from_target()) || !stands(e->to_target());
-        if (needs_relink(e->right())) return true;
-        e = e->left();
-    }
-    return false;
-}
-
-// The lines being deleted while references are re-pointed, and what the re-pointing did to
-// formulas: references to deleted cells that now name other cells.
-struct relink_state {
-    bool watching = false;
-    bool rows = true; // rows are re-pointed after they close up, columns before
-    int first = 0, count = 0;
-    relink_report found;
-};
-relink_state relinking;
-
-int along(const cell *t) {
-    return relinking.rows ? t->row() : t->column();
-}
-
-bool deleted_here(const cell *t) {
-    return (t->flags & ON_DELETE_LIST) && along(t) >= relinking.first &&
-           along(t) < relinking.first + relinking.count;
-}
-
-// A place along the deleted lines, once they have closed up.
-int final_place(int x) {
-    if (relinking.rows || x < relinking.first + relinking.count) return x;
-    return x - relinking.count;
-}
-
-// Where a corner stood before the deletion: a deleted cell keeps its place; a cell that moved
-// up to close the rows came from further down.
-int former_place(const cell *t) {
-    int x = along(t);
-    if (t->flags & ON_DELETE_LIST) return x;
-    return relinking.rows && x >= relinking.first ? x + relinking.count : x;
-}
-
-// Where what stood at a place before the deletion stands after it; kept places shrink to the
-// deleted lines' first, which is past the end of a range that ends among them.
-int surviving_place(int x, bool upper) {
-    if (x < relinking.first) return x;
-    if (x >= relinking.first + relinking.count) return x - relinking.count;
-    return upper ? relinking.first - 1 : relinking.first;
-}
-
-// Where a cell stands once the lines have closed up (rows have already).
-void final_position(const cell *t, int *row, int *column) {
-    *row = t->row();
-    *column = relinking.rows ? t->column() : final_place(t->column());
-}
-
-bool before(int row, int column, int other_row, int other_column) {
-    return row < other_row || (row == other_row && column < other_column);
-}
-
-void note_relinked(const cell *formula, bool self) {
-    int row, column;
-    final_position(formula, &row, &column);
-    relink_report &r = relinking.found;
-    if (r.references == 0 || before(row, column, r.first_row, r.first_col)) {
-        r.first_row = row;
-        r.first_col = column;
-    }
-    r.references++;
-    if (self && (r.self_row < 0 || before(row, column, r.self_row, r.self_col))) {
-        r.self_row = row;
-        r.self_col = column;
-    }
-}
-
-// A reference to a deleted cell now names the cell at its place.
-void judge_reference(const cell *formula, const cell *old, const cell *now) {
-    if (!deleted_here(old)) return;
-    int row, column, now_row, now_column;
-    final_position(formula, &row, &column);
-    final_position(now, &now_row, &now_column);
-    note_relinked(formula, row == now_row && column == now_column);
-}
-
-// A range with a deleted corner names other cells when, once the lines have closed up, it
-// reaches past what is left of the cells it covered.
-void judge_range(const cell *formula, const cell *old_from, const cell *old_to,
-                 const expr_node *e) {
-    if (!deleted_here(old_from) && !deleted_here(old_to)) return;
-    int a = former_place(old_from), b = former_place(old_to);
-    if (a > b) std::swap(a, b);
-    int kept_low = surviving_place(a, false), kept_high = surviving_place(b, true);
-    int low = final_place(along(e->from_target())), high = final_place(along(e->to_target()));
-    if (low > high) std::swap(low, high);
-    if (low >= kept_low && high <= kept_high) return;
-    // The formula's own cell among the cells gained.
-    area box = sorted_area(e->from_target(), e->to_target());
-    int row, column;
-    final_position(formula, &row, &column);
-    int place = relinking.rows ? row : column, across = relinking.rows ? column : row;
-    int across_low = relinking.rows ? box.c1 : box.r1;
-    int across_high = relinking.rows ? box.c2 : box.r2;
-    bool self = place >= low && place <= high && (place < kept_low || place > kept_high) &&
-                across >= across_low && across <= across_high;
-    note_relinked(formula, self);
-}
-
-// True when a reference of the tree was re-pointed.
-bool relink_tree(expr_node *e, const cell *formula) {
-    bool changed = false;
-    while (e != nullptr) {
-        if (e->op == OP_NUMBER || e->op == OP_STRING) return changed;
-        if (e->op == OP_REF) {
-            cell *old = e->target();
-            cell *t = relinked(old);
-            if (t != nullptr) {
-                e->set_target(t);
-                if (relinking.watching) judge_reference(formula, old, t);
-            }
-            return t != nullptr || changed;
-        }
-        if (is_range_op(e->op)) {
-            cell *old_from = e->from_target(), *old_to = e->to_target();
-            cell *from = relinked(old_from);
-            if (from != nullptr) e->set_from_target(from);
-            cell *to = relinked(old_to);
-            if (to != nullptr) e->set_to_target(to);
-            if (relinking.watching && (from != nullptr || to != nullptr))
-                judge_range(formula, old_from, old_to, e);
-            return from != nullptr || to != nullptr || changed;
-        }
-        if (relink_tree(e->right(), formula)) changed = true;
-        e = e->left();
-    }
-    return changed;
-}
-
 } // namespace
 
 const char *column_name(int column) {
@@ -407,18 +258,44 @@ bool grow_table(growth kind, int min_row, int min_col) {
     return true;
 }
 
+namespace {
+
+// The record released last leaves the deleted-cell list for reuse, unless the history keeps it
+// to put back on undo.
+void recycle_last_deleted() {
+    cell *c = deleted_cells[--deleted_count];
+    if (c->flags & IN_HISTORY) {
+        c->flags |= OFF_DELETE_LIST;
+        return;
+    }
+    // Its label may have spilled over cells that are drawn again.
+    if (c->label != nullptr) full_redraw++;
+    free_record(c);
+}
+
+} // namespace
+
+void empty_cells() {
+    // Cells released before must not be pulled back into what comes next.
+    recycle_deleted_cells();
+    if (cell_table.blocks == nullptr) return;
+    // Every record goes back to the free list before the tiles that held them are freed.
+    // Bare numbers go with the tiles.
+    // Each is recycled as it leaves, so the free list takes them in the order of the walk.
+    for_each_record(0, 0, table_rows - 1, table_cols - 1, [](cell *p) {
+        unlink_cell(p->row(), p->column());
+        release_cell(p);
+        recycle_last_deleted();
+    });
+    recycle_deleted_cells();
+    release_table_storage();
+}
+
 void reset_sheet() {
-    relinking = relink_state();
+    reset_relinking();
     delete_all_names();
     if (cell_table.blocks != nullptr) {
-        // Every record goes back to the free list before the tiles that held them are freed.
-        // Bare numbers go with the tiles.
-        for_each_record(0, 0, table_rows - 1, table_cols - 1, [](cell *p) {
-            unlink_cell(p->row(), p->column());
-            release_cell(p);
-        });
-        recycle_deleted_cells();
-        release_table_storage();
+        empty_cells();
         velaxfree(cell_table.blocks);
         cell_table.blocks = nullptr;
         // The arrays beside the table are made and grown with it.
@@ -805,49 +682,13 @@ void release_cell(cell *c) {
 }
 
 void recycle_deleted_cells(int keep) {
-    while (deleted_count > keep) {
-        cell *c = deleted_cells[--deleted_count];
-        // The history keeps this one, to put it back on undo.
-        if (c->flags & IN_HISTORY) {
-            c->flags |= OFF_DELETE_LIST;
-            continue;
-        }
-        clear_cell(c);
-        c->flags = 0;
-        c->next_free = free_cells;
-        free_cells = c;
-    }
+    while (deleted_count > keep)
+        recycle_last_deleted();
     if (keep > 0) return;
     // The array is given back: a whole sheet released at once must not stay held.
     if (deleted_cells != nullptr) velaxfree(deleted_cells);
     deleted_cells = nullptr;
     deleted_capacity = 0;
-}
-
-void sync_references() {
-    relink_names();
-    for_each_record(0, 0, max_used_row, max_used_col, [](cell *p) { relink_references(p); });
-}
-
-bool relink_references(cell *c) {
-    if (c->expression == nullptr) return false;
-    // The formula's former references go to the undo history before they change.
-    if (journal_recording() && needs_relink(c->expression)) journal_cell(c);
-    return relink_tree(c->expression, c);
-}
-
-void watch_relinking(bool rows, int first, int count) {
-    relinking = relink_state();
-    relinking.watching = true;
-    relinking.rows = rows;
-    relinking.first = first;
-    relinking.count = count;
-}
-
-relink_report relinking_seen() {
-    relink_report r = relinking.found;
-    relinking = relink_state();
-    return r;
 }
 
 bool refuse_if_locked(int row, int column) {
@@ -863,4 +704,35 @@ bool any_locked_in_range(int first_row, int first_col, int last_row, int last_co
         if (p->flags & LOCKED) found = true;
     });
     return found;
+}
+
+int deleted_cell_count() {
+    return deleted_count;
+}
+
+cell *deleted_cell(int i) {
+    return deleted_cells[i];
+}
+
+void unlist_restored_cells() {
+    int kept = 0;
+    for (int i = 0; i < deleted_count; i++) {
+        cell *p = deleted_cells[i];
+        if (cell_if_any(p->row(), p->column()) == p)
+            p->flags &= ~ON_DELETE_LIST;
+        else
+            deleted_cells[kept++] = p;
+    }
+    deleted_count = kept;
+}
+
+void free_record(cell *c) {
+    if (c->label != nullptr) velaxfree(c->label);
+    free_expression(c->expression);
+    set_cell_format(c, nullptr);
+    c->label = nullptr;
+    c->expression = nullptr;
+    c->flags = 0;
+    c->next_free = free_cells;
+    free_cells = c;
 }

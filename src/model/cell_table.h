@@ -1,5 +1,6 @@
-// The sheet in memory: a sparse table of pointers to cell records, the per-column and per-row
-// arrays beside it, and the two lists through which records are recycled.
+// The sheet in memory: the cell record, the ways to reach a cell and to walk a rectangle, the
+// per-column and per-row arrays beside the table, and the moves of rows and columns. How
+// records are made, recycled and kept is the table's own business (cell_table_inside.h).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -79,6 +80,12 @@ constexpr int MAX_COLS = 702;
 // Most rows a sheet can have: rows 0 to 1048575.
 constexpr int MAX_ROWS = 1048576;
 
+// The layout from here to the look-ups (tiles, slots, bare numbers) is the table's inside. It
+// stands in this header only because the look-ups and walks below are inline, a few loads on
+// every cell a formula reads; code outside the table calls those (and table_tile, to pass by a
+// band of rows that holds nothing) and never reads a tile's slots. The rest of the inside (the
+// record lists, the tiles' storage) is in cell_table_inside.h.
+//
 // The table is sparse: rows come in blocks of 4096, each block has for every column a
 // directory of tiles of 128 rows, and a tile holds the slots of its 128 cells. Blocks,
 // directories and tiles are made on first use, so memory follows the cells that exist, and a
@@ -187,11 +194,6 @@ extern int *column_precision;
 extern int *column_format_kind;
 extern char *column_hidden;
 extern char *row_hidden;
-// The deleted-cell list: the records released since the last recycling, in the order they
-// were released, with their contents kept for a pull.
-extern cell **deleted_cells;
-extern int deleted_count;
-extern cell *free_cells; // the free-record list
 
 // Column index to letters: A=0 ... Z=25, AA=26 ... ZZ=701. The text lives until the next call.
 const char *column_name(int column);
@@ -271,8 +273,6 @@ cell *unlink_cell(int row, int column);
 // Puts p (or nothing) in the slot at (row, column) in place of what is there: undo putting a
 // record back where it was.
 void place_record(int row, int column, cell *p);
-// Gives back the tiles and directories of a table whose slots have all been emptied.
-void release_table_storage();
 // Moves the records of rows first .. last (columns first .. last) by n places, down (right)
 // for n > 0 and up (left) for n < 0, and gives each its new position. The places they move
 // onto must be empty, apart from those the move itself vacates.
@@ -387,6 +387,10 @@ bool grow_table(growth kind, int min_row, int min_col);
 // The sheet as at start-up: no names, every cell record back on the free list, and a new table
 // of the first size, however far the old one had grown.
 void reset_sheet();
+// Takes every cell out of the table, records and bare numbers, with the deleted-cell list, and
+// gives back the tiles: the records the undo history keeps stay for it, the others are free.
+// The table keeps its size and the arrays beside it their contents.
+void empty_cells();
 // Removes label, value, expression and format; sets CHANGED and clears HAS_VALUE.
 void clear_cell(cell *c);
 // How a label stands in its cell: label, leftstring and rightstring.
@@ -396,32 +400,26 @@ enum class alignment { centred, left, right };
 void set_label(cell *c, const char *text, alignment how);
 // The label's alignment flags alone.
 void set_alignment(cell *c, alignment how);
+// The deleted-cell list: the records released since the last recycling, in the order they
+// were released, with their contents kept for a pull. release_cell puts a record taken out of
+// the table on it.
 void release_cell(cell *c);
 // Recycles the records of the deleted-cell list past its first keep, the most recent first.
 void recycle_deleted_cells(int keep = 0);
+int deleted_cell_count();
+// The i-th record of the deleted-cell list, the first released first.
+cell *deleted_cell(int i);
 // Calls f(cell *) for every record of the deleted-cell list, the most recent first.
 template <typename F> void for_each_deleted_cell(F f) {
-    for (int i = deleted_count - 1; i >= 0; i--)
-        f(deleted_cells[i]);
+    for (int i = deleted_cell_count() - 1; i >= 0; i--)
+        f(deleted_cell(i));
 }
-// Re-points every reference of every formula and named range whose cell has left the table at
-// the cell now standing at that cell's position (made empty when there is none).
-void sync_references();
-// The same for the formula of one cell; true when a reference of it was re-pointed.
-bool relink_references(cell *c);
-// References to deleted cells that a deletion of lines re-pointed at the cells now at their
-// places (a range counts when it reaches cells it did not cover), and where they stand: the
-// first formula in rows-then-columns order, and the first that now names its own cell (-1 when
-// none), both at their places once the lines have closed up.
-struct relink_report {
-    long references = 0;
-    int first_row = 0, first_col = 0;
-    int self_row = -1, self_col = -1;
-};
-// Before a deletion of lines synchronises references: rows are synchronised after they close
-// up, columns before. relinking_seen gives what was found since and stops watching.
-void watch_relinking(bool rows, int first, int count);
-relink_report relinking_seen();
+// Records put back into their slots (by undo) leave the deleted-cell list, which must not
+// recycle them.
+void unlist_restored_cells();
+// Gives a record that is neither in the table nor kept by the undo history or the deleted-cell
+// list back for reuse, with its label, formula and format freed.
+void free_record(cell *c);
 bool refuse_if_locked(int row, int column);
 bool any_locked_in_range(int first_row, int first_col, int last_row, int last_col);
 

@@ -291,10 +291,7 @@ bool is_constant_expression(const expr_node *e) {
 }
 
 bool calls_external(const expr_node *e) {
-    if (e == nullptr || e->op == OP_NUMBER || e->op == OP_STRING || e->op == OP_REF ||
-        is_range_op(e->op))
-        return false;
-    return e->op == OP_EXT || calls_external(e->left()) || calls_external(e->right());
+    return !for_each_operator(e, [](const expr_node *n) { return n->op != OP_EXT; });
 }
 
 expr_node *clone_expression(const expr_node *e) {

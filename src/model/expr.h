@@ -229,6 +229,33 @@ inline bool is_range_op(int32_t op) {
     return (op & 0xff & OP_RANGE) != 0;
 }
 
+// The one walk over what a formula reads: f(node) for every cell reference and range of the
+// tree, each range once as a whole (its corners are no nodes of their own). Right operands are
+// walked before left ones, as the evaluator's argument lists run. f returns false to stop the
+// walk, which then returns false. Node is expr_node or const expr_node.
+template <typename Node, typename F> bool for_each_reference(Node *e, F &&f) {
+    while (e != nullptr) {
+        if (e->op == OP_NUMBER || e->op == OP_STRING) return true;
+        if (e->op == OP_REF || is_range_op(e->op)) return f(e);
+        if (!for_each_reference(e->right(), f)) return false;
+        e = e->left();
+    }
+    return true;
+}
+// The same walk over the operators and functions of the tree: f(node) for every node that is
+// neither a constant nor a cell reference, before its operands; a range (the node of a range
+// function such as @sum) is passed too, and has no operands.
+template <typename F> bool for_each_operator(const expr_node *e, F &&f) {
+    while (e != nullptr) {
+        if (e->op == OP_NUMBER || e->op == OP_STRING || e->op == OP_REF) return true;
+        if (!f(e)) return false;
+        if (is_range_op(e->op)) return true;
+        if (!for_each_operator(e->right(), f)) return false;
+        e = e->left();
+    }
+    return true;
+}
+
 expr_node *new_node(int32_t op, expr_node *left, expr_node *right);
 expr_node *new_ref_node(int32_t op, cell_ref ref);
 inline cell_ref reference_of(const expr_node *e) {

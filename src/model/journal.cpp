@@ -1,6 +1,28 @@
 // The journal: steps of changes, the two stacks of undo and redo, and the one table that says,
 // for every kind of change, how it is taken back, when it changed nothing, what it holds and
 // how that is given back.
+//
+// The life of a step, with the function that takes it from one state to the next:
+//
+//                journal_begin (outermost): start_step
+//   (no step) ----------------------------------------> [open, recording] -----+ journal_cell,
+//     ^  ^                                                |   |   |   ^        | journal_slot,
+//     |  |  journal_end, nothing changed: finish_step,    |   |   |   +--------+ journal_shift,
+//     |  +--------------- unmake_records, release_step ---+   |   |     add      journal_lines,
+//     |                                                       |   |              journal_names
+//     |                                 add past undomemory:  |   |
+//     |   journal_end:        [given up] <- give_up_open_step +   | journal_end, changed:
+//     +-- end_given_up_step -- (its taken-out records wait        | finish_step, drop_redo
+//         (orphans let_go,      in orphans; nothing is written)   v
+//          "Too big to undo")                             [on the undo stack]
+//                                                           |             ^
+//                        journal_undo: take_newest,         |             | journal_redo:
+//                        take_back (it records the step     v             | take_newest,
+//                        that gives the change again)     [on the redo stack]  take_back
+//
+//   A kept step leaves the history for good (release_step(s, true), whose records let_go frees)
+//   when keep_within_limit drops the oldest, drop_redo a step that can no longer be redone, and
+//   journal_forget (a sheet read in place of this one) everything, the open step with it.
 #include "model/journal.h"
 
 #include <algorithm>
@@ -192,13 +214,7 @@ void let_go(cell *c) {
     c->flags &= ~IN_HISTORY;
     // Still on the deleted-cell list: it is recycled from there.
     if ((c->flags & ON_DELETE_LIST) && !(c->flags & OFF_DELETE_LIST)) return;
-    if (c->label != nullptr) velaxfree(c->label);
-    free_expression(c->expression);
-    set_cell_format(c, nullptr);
-    c->expression = nullptr;
-    c->flags = 0;
-    c->next_free = free_cells;
-    free_cells = c;
+    free_record(c);
 }
 
 // ---- the changes the recalculation reads ----
@@ -643,9 +659,7 @@ void unmake_records(step &s) {
         cell *made = ch.slot.after;
         if (made == nullptr || !in_its_slot(made) || !record_is_empty(made)) continue;
         unlink_cell(made->row(), made->column());
-        made->flags = 0;
-        made->next_free = free_cells;
-        free_cells = made;
+        free_record(made);
     }
 }
 
@@ -668,9 +682,7 @@ void unmake_record(cell *made) {
     } else {
         unlink_cell(made->row(), made->column());
     }
-    made->flags = 0;
-    made->next_free = free_cells;
-    free_cells = made;
+    free_record(made);
 }
 
 namespace {
@@ -722,15 +734,7 @@ void mark_modified() {
 void relist_deleted_cells() {
     if (!j.relist_deleted) return;
     j.relist_deleted = false;
-    int kept = 0;
-    for (int i = 0; i < deleted_count; i++) {
-        cell *p = deleted_cells[i];
-        if (in_its_slot(p))
-            p->flags &= ~ON_DELETE_LIST;
-        else
-            deleted_cells[kept++] = p;
-    }
-    deleted_count = kept;
+    unlist_restored_cells();
 }
 
 // What the step recorded while another was taken back did, in its order: the shifts, the slots

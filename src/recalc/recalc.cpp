@@ -11,6 +11,7 @@
 
 #include "eval/depend.h"
 #include "eval/eval.h"
+#include "eval/sweep.h"
 #include "lang/set_command.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"

@@ -2,15 +2,16 @@
 // function called here, so no caller needs to know which modules keep what.
 #include "sheet/state.h"
 
-#include "model/chart_state.h"
 #include "edit/cell_commands.h"
 #include "eval/depend.h"
 #include "eval/eval.h"
 #include "eval/external.h"
+#include "eval/sweep.h"
 #include "io/datafile.h"
 #include "io/files.h"
 #include "io/office_sheet.h"
 #include "model/cell_table.h"
+#include "model/chart_state.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
@@ -31,6 +32,7 @@ void reset_all_state() {
     reset_external();
     reset_recalc();
     reset_depend();
+    reset_sweep();
     forget_search();
     reset_datafile();
     reset_sheet_file();

@@ -828,7 +828,7 @@ TEST(EraseSheet, EmptiesCellsNamesAndFormats) {
     release_cell(removed);
     unlink_cell(6, 5);
     erase_sheet();
-    EXPECT_EQ(deleted_count, 0);
+    EXPECT_EQ(deleted_cell_count(), 0);
     EXPECT_EQ(cell_if_any(4, 4), nullptr);
     EXPECT_EQ(max_used_row, 0);
     EXPECT_EQ(max_used_col, 0);

@@ -16,6 +16,7 @@
 #include "model/expr.h"
 #include "model/host.h"
 #include "model/journal.h"
+#include "model/references.h"
 #include "support/sheet.h"
 
 // Runs in a child process: a table of the full length is large, and the table only grows.
@@ -358,8 +359,8 @@ TEST(CellTable, DeletedCellsWaitThenAreRecycled) {
     recycle_deleted_cells(); // the next deletion starts by recycling the last one
     unlink_cell(2, 2);
     release_cell(second);
-    ASSERT_EQ(deleted_count, 1);
-    EXPECT_EQ(deleted_cells[0], second);
+    ASSERT_EQ(deleted_cell_count(), 1);
+    EXPECT_EQ(deleted_cell(0), second);
     EXPECT_EQ(second->value, 9);
 
     cell *reused = cell_at(5, 5);
