@@ -14,11 +14,11 @@
 #include <zip.h>
 
 #include "io/datafile.h"
-#include "sheet/filekind.h"
 #include "io/office_formulas.h"
-#include "sheet/parse.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "sheet/filekind.h"
+#include "sheet/parse.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"
@@ -121,103 +121,109 @@ TEST(OfficeFiles, SheetsAreChosenByName) {
 // Random sheets of everything an office file carries, written and read back: the data file of
 // the sheet read is the data file of the sheet written.
 TEST(OfficeFiles, RandomSheetsComeBackWhole) {
-    std::mt19937 random(27);
-    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    auto cell = [&](int rows, int cols) {
-        return std::string(column_name(pick(cols))) + std::to_string(pick(rows));
-    };
-    const std::vector<std::string> formulas = {
-        "R+S*3",
-        "(R-S)/4",
-        "R^2",
-        "-R",
-        "@sum(G)",
-        "@avg(G)",
-        "@max(G)",
-        "@min(R,S,5)",
-        "@count(G)",
-        "@prod(G)",
-        "@stddev(G)",
-        "@if(R>S,1,2)",
-        "@round(R,2)",
-        "@abs(R)",
-        "@sqrt(@abs(R))",
-        "@ln(@abs(R)+1)",
-        "@log(@abs(R)+1)",
-        "@pv(R,0.01,12)",
-        "@fv(R,0.01,12)",
-        "@pmt(R,0.01,12)",
-        "@vlookup(R,G,1)",
-        "@hlookup(R,G,2)",
-        "@index(2,G)",
-        "@atan2(R,S)",
-        "R<=S",
-        "R>=S",
-        "R!=S",
-        "R=S",
-        "R<S",
-        "(R>1)&(S<1)",
-        "(R>1)|(S<1)",
-        "@sin(R)*@cos(S)",
-        "@pow(R,2)",
-        "@exp(R/1000)",
-        "@vlookup(R,G,S)",
-    };
-    scratch_dir dir;
-    for (int round = 0; round < 30; round++) {
-        fresh_sheet();
-        // A name would label the cell beside it, and a label beside a number is not carried.
-        autolabel = 0;
-        int rows = 2 + pick(30), cols = 2 + pick(8);
-        for (int c = 0; c < cols; c++) {
-            // A date shows no decimals: its column keeps the usual precision.
-            int kind = pick(4) == 0 ? 3 : pick(2);
-            int precision = kind == 3 ? 2 : pick(4);
-            if (pick(2) == 0)
-                run_line("format " + std::string(column_name(c)) + " " +
-                         std::to_string(4 + pick(16)) + " " + std::to_string(precision) + " " +
-                         std::to_string(kind));
-        }
-        std::set<std::string> used; // a label beside a number is not carried: one thing a cell
-        for (int i = 0; i < rows * cols / 2; i++) {
-            std::string at = cell(rows, cols);
-            if (!used.insert(at).second) continue;
-            int what = pick(10);
-            if (what < 4) {
-                // Numbers of up to 15 digits, and whole seconds in date columns.
-                double v = std::round((static_cast<double>(random()) - 2e9) * 1000) / 1000;
-                char text[64];
-                snprintf(text, sizeof text, "%.15g", pick(2) ? v : std::round(v));
-                run_line("let " + at + " = " + text);
-            } else if (what < 6) {
-                run_line("leftstring " + at + " = \"t" + std::to_string(pick(1000)) +
-                         " & <x> \xc3\xa9\"");
-            } else {
-                std::string f =
-                    formulas[static_cast<size_t>(pick(static_cast<int>(formulas.size())))];
-                std::string r = cell(rows, cols), s = cell(rows, cols);
-                std::string g = std::string(column_name(pick(cols))) + std::to_string(pick(rows)) +
-                                ":" + column_name(pick(cols)) + std::to_string(pick(rows));
-                std::string line;
-                for (char ch : f)
-                    line += ch == 'R' ? r : ch == 'S' ? s : ch == 'G' ? g : std::string(1, ch);
-                run_line("let " + at + " = " + line);
+    for (const char *suffix : {".xlsx", ".ods"}) {
+        std::mt19937 random(27);
+        auto pick = [&random](int n) {
+            return static_cast<int>(random() % static_cast<unsigned>(n));
+        };
+        auto cell = [&](int rows, int cols) {
+            return std::string(column_name(pick(cols))) + std::to_string(pick(rows));
+        };
+        const std::vector<std::string> formulas = {
+            "R+S*3",
+            "(R-S)/4",
+            "R^2",
+            "-R",
+            "@sum(G)",
+            "@avg(G)",
+            "@max(G)",
+            "@min(R,S,5)",
+            "@count(G)",
+            "@prod(G)",
+            "@stddev(G)",
+            "@if(R>S,1,2)",
+            "@round(R,2)",
+            "@abs(R)",
+            "@sqrt(@abs(R))",
+            "@ln(@abs(R)+1)",
+            "@log(@abs(R)+1)",
+            "@pv(R,0.01,12)",
+            "@fv(R,0.01,12)",
+            "@pmt(R,0.01,12)",
+            "@vlookup(R,G,1)",
+            "@hlookup(R,G,2)",
+            "@index(2,G)",
+            "@atan2(R,S)",
+            "R<=S",
+            "R>=S",
+            "R!=S",
+            "R=S",
+            "R<S",
+            "(R>1)&(S<1)",
+            "(R>1)|(S<1)",
+            "@sin(R)*@cos(S)",
+            "@pow(R,2)",
+            "@exp(R/1000)",
+            "@vlookup(R,G,S)",
+        };
+        scratch_dir dir;
+        for (int round = 0; round < 30; round++) {
+            fresh_sheet();
+            // A name would label the cell beside it, and a label beside a number is not carried.
+            autolabel = 0;
+            int rows = 2 + pick(30), cols = 2 + pick(8);
+            for (int c = 0; c < cols; c++) {
+                // A date shows no decimals: its column keeps the usual precision.
+                int kind = pick(4) == 0 ? 3 : pick(2);
+                int precision = kind == 3 ? 2 : pick(4);
+                if (pick(2) == 0)
+                    run_line("format " + std::string(column_name(c)) + " " +
+                             std::to_string(4 + pick(16)) + " " + std::to_string(precision) + " " +
+                             std::to_string(kind));
             }
-            if (pick(12) == 0) run_line("fmt " + at + (pick(2) ? " \"#,##0.00\"" : " \"0.0%\""));
+            std::set<std::string> used; // a label beside a number is not carried: one thing a cell
+            for (int i = 0; i < rows * cols / 2; i++) {
+                std::string at = cell(rows, cols);
+                if (!used.insert(at).second) continue;
+                int what = pick(10);
+                if (what < 4) {
+                    // Numbers of up to 15 digits, and whole seconds in date columns.
+                    double v = std::round((static_cast<double>(random()) - 2e9) * 1000) / 1000;
+                    char text[64];
+                    snprintf(text, sizeof text, "%.15g", pick(2) ? v : std::round(v));
+                    run_line("let " + at + " = " + text);
+                } else if (what < 6) {
+                    run_line("leftstring " + at + " = \"t" + std::to_string(pick(1000)) +
+                             " & <x> \xc3\xa9\"");
+                } else {
+                    std::string f =
+                        formulas[static_cast<size_t>(pick(static_cast<int>(formulas.size())))];
+                    std::string r = cell(rows, cols), s = cell(rows, cols);
+                    std::string g = std::string(column_name(pick(cols))) +
+                                    std::to_string(pick(rows)) + ":" + column_name(pick(cols)) +
+                                    std::to_string(pick(rows));
+                    std::string line;
+                    for (char ch : f)
+                        line += ch == 'R' ? r : ch == 'S' ? s : ch == 'G' ? g : std::string(1, ch);
+                    run_line("let " + at + " = " + line);
+                }
+                if (pick(12) == 0)
+                    run_line("fmt " + at + (pick(2) ? " \"#,##0.00\"" : " \"0.0%\""));
+            }
+            // A column past the cells keeps its format, as in a data file.
+            if (pick(3) == 0) run_line("format " + std::string(column_name(cols + 2)) + " 7 3 1");
+            if (pick(2) == 0) run_line("hide " + std::to_string(pick(rows)));
+            if (pick(3) == 0) run_line("hide " + std::string(column_name(pick(cols))));
+            if (pick(2) == 0) run_line("define \"n" + std::to_string(round) + "\" $A$0:$B$1");
+            if (pick(2) == 0) run_line("define \"one\" $B$0");
+            std::string before = sheet_text();
+            std::string file = dir / ("round" + std::to_string(round) + suffix);
+            ASSERT_EQ(write_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+            fresh_sheet();
+            run_line("get \"" + file + "\"");
+            EXPECT_EQ(sheet_text(), before) << suffix << " round " << round;
+            EXPECT_FALSE(message_holds("kept as values")) << suffix << " round " << round;
         }
-        // A column past the cells keeps its format, as in a data file.
-        if (pick(3) == 0) run_line("format " + std::string(column_name(cols + 2)) + " 7 3 1");
-        if (pick(2) == 0) run_line("hide " + std::to_string(pick(rows)));
-        if (pick(3) == 0) run_line("hide " + std::string(column_name(pick(cols))));
-        if (pick(2) == 0) run_line("define \"n" + std::to_string(round) + "\" $A$0:$B$1");
-        if (pick(2) == 0) run_line("define \"one\" $B$0");
-        std::string before = sheet_text();
-        std::string file = dir / ("round" + std::to_string(round) + ".xlsx");
-        ASSERT_EQ(write_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
-        fresh_sheet();
-        run_line("get \"" + file + "\"");
-        EXPECT_EQ(sheet_text(), before) << "round " << round;
-        EXPECT_FALSE(message_holds("kept as values")) << "round " << round;
     }
 }
 
