@@ -31,8 +31,9 @@
 
 namespace {
 
-// A column this wide in inches per character: ten characters are the office's usual column.
-const double inches_per_character = 0.0889;
+// Column widths as LibreOffice reads the character widths of a workbook: seven points a
+// character, with the margin a workbook's column width leaves beside its characters.
+const double points_per_character = 7, character_margin = 0.7109375;
 
 // Cells made by repeating a cell or a row: past this the file is refused rather than filling
 // memory (a single cell repeated over a million rows and columns).
@@ -278,7 +279,8 @@ int characters_of_length(const char *text) {
                                                             {"pt", 72}, {"pc", 6},    {"px", 96}};
     for (const auto &[unit, per_inch] : units)
         if (strcmp(end, unit) == 0 && end != text && std::isfinite(v) && v > 0 && v < 1000)
-            return std::max(1, static_cast<int>(std::lround(v / per_inch / inches_per_character)));
+            return std::max(1, static_cast<int>(std::lround(
+                                   v / per_inch * 72 / points_per_character - character_margin)));
     return 0;
 }
 
@@ -498,7 +500,11 @@ void start_table_column(content_reader *s, const char **atts) {
     int kind = -1, precision = -1;
     if (cells != nullptr)
         column_format_of_office(s->book->code_of_cell_style(cells), &kind, &precision);
-    bool plain = (width == 0 || width == DEFAULT_COLUMN_WIDTH) && kind < 0 && !hidden;
+    // The columns that run on past the last the table holds are the rest of the sheet, in the
+    // document's usual width and style, not a choice of the columns'.
+    bool rest = s->next_column + repeat > MAX_COLS;
+    if (rest) cells = nullptr;
+    bool plain = rest || ((width == 0 || width == DEFAULT_COLUMN_WIDTH) && kind < 0 && !hidden);
     for (long long k = 0; k < repeat && s->next_column < MAX_COLS; k++, s->next_column++) {
         if (cells != nullptr) {
             if (s->column_styles.size() <= static_cast<size_t>(s->next_column))
@@ -955,7 +961,7 @@ void put_styles(FILE *out, const ods_styles &styles) {
         fprintf(out,
                 "<style:style style:name=\"co%d\" style:family=\"table-column\">"
                 "<style:table-column-properties style:column-width=\"%.4fin\"/></style:style>",
-                n, width * inches_per_character);
+                n, (width + character_margin) * points_per_character / 72);
     for (const auto &[code, n] : styles.codes) {
         put_data_style(out, code, "N" + std::to_string(n));
         fprintf(out,
