@@ -495,6 +495,8 @@ TEST(OfficeFiles, DocumentsArePackedAsTheFormatAsks) {
     scratch_dir dir;
     run_line("let A0 = 1");
     run_line("leftstring A1 = \"  two  spaces\tand\na line\"");
+    run_line("format B 12 3 2");
+    run_line("let B0 = 12345");
     std::string file = dir / "doc.ods";
     ASSERT_EQ(write_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
     std::string bytes = slurp(file);
@@ -511,6 +513,10 @@ TEST(OfficeFiles, DocumentsArePackedAsTheFormatAsks) {
     run_line("get \"" + file + "\"");
     EXPECT_EQ(value_of("A0"), 1);
     EXPECT_STREQ(label_of("A1"), "  two  spaces\tand\na line");
+    // An engineering column, which no other office format code of ours tells apart.
+    EXPECT_EQ(column_width[1], 12);
+    EXPECT_EQ(column_precision[1], 3);
+    EXPECT_EQ(column_format_kind[1], 2);
 }
 
 TEST(OfficeFiles, BadDocumentsAreRefusedAndTheSheetStays) {
