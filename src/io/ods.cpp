@@ -1005,7 +1005,8 @@ void put_names(FILE *out, const char *sheet_name) {
 void put_cell(FILE *out, ods_styles &styles, const cell *p, int c, std::string &formula) {
     const char *picture = cell_format(p);
     bool own = picture != nullptr && picture_is_office(picture);
-    bool dated = column_format_kind[c] == DATE_FORMAT && !own;
+    // A number too far from now for a calendar date stays a number.
+    bool dated = column_format_kind[c] == DATE_FORMAT && !own && std::fabs(p->value) < 1e13;
     fputs("<table:table-cell", out);
     if (own) fprintf(out, " table:style-name=\"%s\"", styles.cell_style(picture).c_str());
     bool translated = p->expression != nullptr && office_formula_text(p->expression, formula);
