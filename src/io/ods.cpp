@@ -448,6 +448,7 @@ struct content_reader : xml_context {
     bool found = false, in_chosen = false, any_table = false;
     int tables_seen = 0;
     std::vector<std::string> column_styles; // each column's default cell style
+    std::vector<std::string> column_codes;  // its number format, when a column format takes it
     int next_column = 0;
     long long row = 0, row_repeat = 1;
     bool row_hidden = false;
@@ -467,6 +468,11 @@ struct content_reader : xml_context {
         if (sheet->columns.size() <= static_cast<size_t>(c))
             sheet->columns.resize(static_cast<size_t>(c) + 1);
         return sheet->columns[static_cast<size_t>(c)];
+    }
+    const std::string &column_code(long long c) const {
+        static const std::string none;
+        return static_cast<size_t>(c) < column_codes.size() ? column_codes[static_cast<size_t>(c)]
+                                                            : none;
     }
     const std::string &column_style(long long c) const {
         static const std::string none;
@@ -510,6 +516,12 @@ void start_table_column(content_reader *s, const char **atts) {
             if (s->column_styles.size() <= static_cast<size_t>(s->next_column))
                 s->column_styles.resize(static_cast<size_t>(s->next_column) + 1);
             s->column_styles[static_cast<size_t>(s->next_column)] = cells;
+            if (kind >= 0) {
+                if (s->column_codes.size() <= static_cast<size_t>(s->next_column))
+                    s->column_codes.resize(static_cast<size_t>(s->next_column) + 1);
+                s->column_codes[static_cast<size_t>(s->next_column)] =
+                    s->book->code_of_cell_style(cells);
+            }
         }
         if (plain) continue;
         office_column &col = s->column_at(s->next_column);
@@ -546,7 +558,7 @@ void end_cell(content_reader *s) {
     s->in_cell = false;
     office_sheet &sheet = *s->sheet;
     long long at = s->column;
-    s->column += s->cell_repeat;
+    s->column = std::min<long long>(s->column + s->cell_repeat, 1LL << 41);
     bool has_formula = !s->formula.empty();
     if (s->value_type.empty() && !has_formula && s->paragraphs == 0) return;
     if (progress_due()) progress_report(XML_GetCurrentByteIndex(s->parser));
@@ -598,8 +610,11 @@ void end_cell(content_reader *s) {
         c.text_result = false;
         if (is_text) c.text = sheet.add_text(text);
     }
+    // A cell's number format is a picture of its own when it differs from its column's format:
+    // LibreOffice gives formulas styles of their own that show just the same, and makes the
+    // picture of a column's only cell the column's style, which no column format takes.
     const char *code = s->book->code_of_cell_style(s->style);
-    bool own_style = s->style != s->column_style(at);
+    bool own_style = strcmp(code, s->column_code(at).c_str()) != 0;
     if (!is_text && (dated || c.date || office_code_is_date(code))) {
         if (at < MAX_COLS) {
             office_column &col = s->column_at(at);

@@ -634,3 +634,49 @@ TEST(OfficeFiles, RepeatedCellsAndRowsOfDocuments) {
     EXPECT_TRUE(message_holds("The table can't be any wider: 1 field left out"));
     EXPECT_TRUE(message_holds("The table can't be any longer: 2 lines left out"));
 }
+
+// A document of ours saved again by LibreOffice gives the same sheet: every carried item, as
+// LibreOffice reads and writes it. Runs where LibreOffice is installed.
+TEST(OfficeFiles, LibreOfficeKeepsOurDocumentsWhole) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+        std::cout << "[  SKIPPED ] soffice is not installed\n";
+        return;
+    }
+    fresh_sheet();
+    autolabel = 0;
+    scratch_dir dir;
+    const char *const lines[] = {
+        "format A 12 3 0",
+        "format B 14 2 1",
+        "format C 11 2 3",
+        "format E 9 1 2",
+        "let A0 = 1.5",
+        "let A1 = -2.25",
+        "let B0 = 6.02e23",
+        "let C0 = 1700000000",
+        "let C1 = -86400",
+        "leftstring D0 = \"a  b & <c>\"",
+        "leftstring D1 = D0#\"!\"",
+        "let E0 = @sum(A0:A1)*$A$0",
+        "let E1 = @vlookup(A0,A0:B1,1)+@round(@pmt(1000,0.01,12),2)",
+        "let F0 = 1234.5",
+        "fmt F0 \"#,##0.00\"",
+        "let F1 = 0.25",
+        "fmt F1 \"0.0%\"",
+        "define \"block\" $A$0:$B$1",
+        "hide 1",
+        "hide F",
+    };
+    for (const char *line : lines)
+        run_line(line);
+    std::string before = sheet_text();
+    std::string ours = dir / "ours.ods";
+    ASSERT_EQ(write_file(ours.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    std::string command = "cd '" + dir.path + "' && HOME='" + dir.path +
+                          "' soffice --headless --convert-to ods --outdir again ours.ods "
+                          ">/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fresh_sheet();
+    run_line("get \"" + dir / "again/ours.ods" + "\"");
+    EXPECT_EQ(sheet_text(), before);
+}
