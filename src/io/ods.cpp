@@ -446,7 +446,6 @@ struct content_reader : xml_context {
     styles_state styles;
     std::string wanted, chosen;
     bool found = false, in_chosen = false, any_table = false;
-    int tables_seen = 0;
     std::vector<std::string> column_styles; // each column's default cell style
     std::vector<std::string> column_codes;  // its number format, when a column format takes it
     int next_column = 0;
@@ -454,8 +453,8 @@ struct content_reader : xml_context {
     bool row_hidden = false;
     long long column = 0;
     std::vector<office_cell> row_cells;
-    std::vector<office_name> names;
-    size_t repeated_cells = 0; // made by repeating a cell or a row, beyond the first
+    std::vector<office_name> names; // their addresses as the document writes them
+    size_t repeated_cells = 0;      // made by repeating a cell or a row, beyond the first
     // The cell being read.
     bool in_cell = false;
     int annotation_depth = 0, paragraphs = 0, paragraph_depth = 0;
