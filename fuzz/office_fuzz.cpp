@@ -1,6 +1,7 @@
-// Arbitrary bytes as an .xlsx workbook, or an .ods document when they name its kind: whatever the zip and its XML hold (broken members,
-// indexes past their tables, cells far off the table), the read either places a sheet or
-// refuses the file with a message, and a sheet placed is written back as a workbook.
+// Arbitrary bytes as an .xlsx workbook, or as an .ods document when they name that kind:
+// whatever the zip and its XML hold (broken members, indexes past their tables, cells far off
+// the table), the read either places a sheet or refuses the file with a message, and a sheet
+// placed is written back in its kind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +11,9 @@
 #include <unistd.h>
 
 #include "io/datafile.h"
-#include "sheet/filekind.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "sheet/filekind.h"
 #include "ui/startup.h"
 #include "ui/term_virtual.h"
 
