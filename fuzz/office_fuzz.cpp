@@ -1,17 +1,19 @@
-// Arbitrary bytes as an .xlsx workbook: whatever the zip and its XML hold (broken members,
-// indexes past their tables, cells far off the table), the read either places a sheet or
-// refuses the file with a message, and a sheet placed is written back as a workbook.
+// Arbitrary bytes as an .xlsx workbook, or as an .ods document when they name that kind:
+// whatever the zip and its XML hold (broken members, indexes past their tables, cells far off
+// the table), the read either places a sheet or refuses the file with a message, and a sheet
+// placed is written back in its kind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
 #include "io/datafile.h"
-#include "sheet/filekind.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "sheet/filekind.h"
 #include "ui/startup.h"
 #include "ui/term_virtual.h"
 
@@ -33,7 +35,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string in = scratch("in.xlsx"), out = scratch("out.xlsx");
+    static const std::string workbook = scratch("in.xlsx"), document = scratch("in.ods"),
+                             out_workbook = scratch("out.xlsx"), out_document = scratch("out.ods");
+    // A document's zip names its kind in its first member; a mutated one mostly keeps it.
+    bool is_document = memmem(data, size, "opendocument", 12) != nullptr;
+    const std::string &in = is_document ? document : workbook;
+    const std::string &out = is_document ? out_document : out_workbook;
     FILE *f = fopen(in.c_str(), "wb");
     if (f == nullptr) abort();
     fwrite(data, 1, size, f);

@@ -10,6 +10,7 @@
 #include "io/datafile.h"
 #include "io/delimited.h"
 #include "io/files.h"
+#include "io/ods.h"
 #include "io/office_sheet.h"
 #include "io/xlsx.h"
 #include "model/cell_format.h"
@@ -24,6 +25,7 @@ const file_kind kinds[] = {
     {".csv", read_csv, write_csv, true, nullptr, nullptr},
     {".tsv", read_tsv, write_tsv, true, nullptr, nullptr},
     {".xlsx", read_office_body, write_xlsx, false, load_xlsx, confirm_office_save},
+    {".ods", read_office_body, write_ods, false, load_ods, confirm_office_save},
     {nullptr, read_data_body, write_data, false, nullptr, nullptr},
 };
 
