@@ -19,10 +19,10 @@
 #include "io/delimited.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
+#include "programs.h"
 #include "sheet/filekind.h"
 #include "sheet/sheet_file.h"
 #include "sheet/state.h"
-#include "programs.h"
 #include "workload.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
-#include "recalc/recalc.h"
 #include "model/names.h"
+#include "recalc/recalc.h"
 
 search_memory last_search = {search_kind::none, 0.0, NO_ERROR, nullptr, 0, 0};
 

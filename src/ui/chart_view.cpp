@@ -7,8 +7,8 @@
 #include <string>
 
 #include "chart/chart_layout.h"
-#include "model/chart_state.h"
 #include "model/cell_table.h"
+#include "model/chart_state.h"
 #include "model/globals.h"
 #include "model/host.h"
 #include "ui/keyloop.h"

@@ -11,8 +11,8 @@
 #include "model/globals.h"
 #include "model/host.h"
 #include "model/journal.h"
-#include "sheet/parse.h"
 #include "model/text_width.h"
+#include "sheet/parse.h"
 #include "ui/keyloop.h"
 
 namespace {

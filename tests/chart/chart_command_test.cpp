@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "model/chart_state.h"
 #include "chart/svg.h"
 #include "io/datafile.h"
-#include "sheet/sheet_file.h"
 #include "model/cell_table.h"
+#include "model/chart_state.h"
 #include "model/globals.h"
+#include "sheet/sheet_file.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sheet.h"

@@ -13,8 +13,8 @@
 #include "model/expr.h"
 #include "model/globals.h"
 #include "model/host.h"
-#include "recalc/recalc.h"
 #include "model/journal.h"
+#include "recalc/recalc.h"
 #include "support/sheet.h"
 #include "support/trees.h"
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "eval/depend.h"
+#include "io/datafile.h"
 #include "model/alloc.h"
 #include "model/cell_table.h"
+#include "model/journal.h"
 #include "sheet/parse.h"
 #include "sheet/state.h"
-#include "io/datafile.h"
-#include "model/journal.h"
 
 void fresh_sheet() {
     reset_all_state();

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "model/chart_state.h"
 #include "model/cell_table.h"
+#include "model/chart_state.h"
 #include "sheet_screen.h"
 #include "ui/chart_view.h"
 #include "ui/term.h"

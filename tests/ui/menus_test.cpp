@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "edit/cell_commands.h"
-#include "recalc/recalc.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
 #include "model/host.h"
