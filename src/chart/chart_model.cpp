@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "io/numfmt.h"
 #include "model/cell_table.h"
@@ -179,6 +180,9 @@ chart_scale nice_scale(double lo, double hi, int most) {
             break;
         }
     if (!std::isfinite(step) || step <= 0) step = raw;
+    // Values a few of the smallest doubles apart have a width whose half is no double: the step
+    // is the width itself, or the smallest double, never 0.
+    if (!(step > 0)) step = std::max(hi - lo, std::numeric_limits<double>::denorm_min());
     chart_scale s;
     s.step = step;
     s.first = std::floor(lo / step);

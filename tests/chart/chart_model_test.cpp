@@ -56,6 +56,18 @@ TEST(ChartScale, TheWidestRangeOfDoublesStaysFinite) {
     }
 }
 
+// Values a few of the smallest doubles apart: no round step is that small, but the scale is
+// finite, has a step and covers them.
+TEST(ChartScale, TheSmallestDoublesHaveAScale) {
+    for (auto [lo, hi] : {std::pair{5e-324, 1e-323}, std::pair{-1e-323, -5e-324}}) {
+        chart_scale s = nice_scale(lo, hi, 6);
+        EXPECT_GT(s.step, 0.0);
+        EXPECT_LE(s.lowest(), lo);
+        EXPECT_GE(s.highest(), hi);
+        EXPECT_LE(s.ticks(), 7);
+    }
+}
+
 TEST(ChartScale, CountsGoInWholeSteps) {
     chart_scale s = count_scale(3, 11);
     EXPECT_EQ(s.step, 1);
