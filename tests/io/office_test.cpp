@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <set>
@@ -107,6 +109,27 @@ TEST(OfficeFiles, PeersFilesReadAsTheyMust) {
         }
         EXPECT_EQ(sheet_modified, 0) << c.file;
     }
+}
+
+// Saving again and again keeps no file open: an empty sheet, whose workbook writes no row, once
+// left the writer's temporary file open at every save.
+TEST(OfficeFiles, SavesKeepNoFileOpen) {
+    scratch_dir dir;
+    std::string file = dir / "empty.xlsx";
+    auto open_files = [] {
+        int n = 0;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            n++;
+        }
+        return n;
+    };
+    fresh_sheet();
+    ASSERT_EQ(write_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    int before = open_files();
+    for (int i = 0; i < 20; i++)
+        ASSERT_EQ(write_file(file.c_str(), 0, 0, max_used_row, max_used_col), 0);
+    EXPECT_EQ(open_files(), before);
 }
 
 TEST(OfficeFiles, SheetsAreChosenByName) {
