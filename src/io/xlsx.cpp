@@ -127,7 +127,8 @@ void write_xlsx(FILE *out, int first_row, int first_col, int last_row, int last_
     // file open when a sheet writes no row, and a small sheet is cheap to hold whole.
     long long area = (static_cast<long long>(last_row) - first_row + 1) *
                      (static_cast<long long>(last_col) - first_col + 1);
-    lxw_workbook_options options = {area > 65536 ? LXW_TRUE : LXW_FALSE, nullptr, LXW_TRUE};
+    lxw_workbook_options options = {static_cast<uint8_t>(area > 65536 ? LXW_TRUE : LXW_FALSE),
+                                    nullptr, LXW_TRUE};
     lxw_workbook *book = workbook_new_opt(temp.c_str(), &options);
     const char *sheet_name = office.sheet_name.empty() ? "Sheet1" : office.sheet_name.c_str();
     if (book != nullptr && workbook_validate_sheet_name(book, sheet_name) != LXW_NO_ERROR)
