@@ -125,12 +125,7 @@ void value_area(int first_row, int first_col, int last_row, int last_col) {
                 show_message(" Cell %s%d is locked", column_name(c), r);
                 continue;
             }
-            if (p->expression != nullptr) {
-                journal_cell(p);
-                free_expression(p->expression);
-                p->expression = nullptr;
-                p->flags &= ~STRING_FORMULA;
-            }
+            drop_formula(p);
         }
 }
 
@@ -436,8 +431,7 @@ increment_result increment_cell(int row, int column, double by) {
         return increment_result::formula;
     }
     if (refuse_if_locked(row, column)) return increment_result::locked;
-    journal_cell(p);
-    p->value += by;
+    set_cell_value(p, p->value + by);
     return increment_result::done;
 }
 

@@ -18,6 +18,7 @@
 #include "model/host.h"
 #include "model/journal.h"
 #include "model/names.h"
+#include "model/references.h"
 
 namespace {
 
@@ -244,18 +245,8 @@ struct row_move {
     }
 
     void set_references() {
-        const cell *journaled = nullptr;
-        for (const retarget &r : references) {
-            if (r.owner != journaled) journal_cell(r.owner);
-            journaled = r.owner;
-            cell *t = cell_at(r.row, r.column);
-            if (r.corner == 0)
-                r.node->set_target(t);
-            else if (r.corner == 1)
-                r.node->set_from_target(t);
-            else
-                r.node->set_to_target(t);
-        }
+        for (const retarget &r : references)
+            point_reference(r.owner, r.node, r.corner, cell_at(r.row, r.column));
         if (!names.empty()) journal_names();
         for (const name_retarget &n : names)
             (n.second ? n.name->to : n.name->from).target = cell_at(n.row, n.column);

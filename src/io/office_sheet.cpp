@@ -68,8 +68,7 @@ void place_number(int row, int column, double value, long &locked) {
         locked++;
         return;
     }
-    journal_cell(c);
-    c->error_kind = NO_ERROR;
+    set_cell_error(c, NO_ERROR);
     assign_value(c, value);
 }
 
@@ -79,7 +78,6 @@ void place_text(int row, int column, const std::string &text, long &locked) {
         locked++;
         return;
     }
-    journal_cell(c);
     assign_label(c, text.c_str(), alignment::left);
 }
 

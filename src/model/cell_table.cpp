@@ -631,6 +631,24 @@ void set_alignment(cell *c, alignment how) {
         c->flags &= ~CENTRED;
 }
 
+void set_cell_value(cell *c, double value) {
+    journal_cell(c);
+    c->value = value;
+}
+
+void set_cell_error(cell *c, error_code kind) {
+    journal_cell(c);
+    c->error_kind = kind;
+}
+
+void drop_formula(cell *c) {
+    if (c->expression == nullptr) return;
+    journal_cell(c);
+    free_expression(c->expression);
+    c->expression = nullptr;
+    c->flags &= ~STRING_FORMULA;
+}
+
 void clear_cell(cell *c) {
     if (c == nullptr) return;
     journal_cell(c);

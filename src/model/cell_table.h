@@ -393,6 +393,11 @@ void reset_sheet();
 void empty_cells();
 // Removes label, value, expression and format; sets CHANGED and clears HAS_VALUE.
 void clear_cell(cell *c);
+// A record's number, error state or formula changed by a command: each reports the change
+// before it writes. drop_formula keeps the result the formula left.
+void set_cell_value(cell *c, double value);
+void set_cell_error(cell *c, error_code kind);
+void drop_formula(cell *c);
 // How a label stands in its cell: label, leftstring and rightstring.
 enum class alignment { centred, left, right };
 // Sets the label with an alignment. A centred label given to a cell holding a number goes to an

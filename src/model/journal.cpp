@@ -1035,6 +1035,11 @@ void journal_forget() {
 
 void journal_saved() {
     j.saved_id = position();
+    sheet_modified = 0;
+}
+
+bool journal_modified() {
+    return sheet_modified != 0;
 }
 
 bool journal_undo(const char **description) {

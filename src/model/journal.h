@@ -66,6 +66,8 @@ void journal_forget();
 // The sheet was saved (or read) as it stands: reaching this state again clears the modified
 // mark.
 void journal_saved();
+// Whether the sheet changed since it was last saved or read.
+bool journal_modified();
 
 // Undo and redo. Each takes one step and returns false when there was none. description gets
 // the step's name (it stays valid until the next step).

@@ -191,3 +191,13 @@ relink_report relinking_seen() {
 void reset_relinking() {
     relinking = relink_state();
 }
+
+void point_reference(cell *owner, expr_node *node, int corner, cell *target) {
+    journal_cell(owner);
+    if (corner == 0)
+        node->set_target(target);
+    else if (corner == 1)
+        node->set_from_target(target);
+    else
+        node->set_to_target(target);
+}

@@ -4,6 +4,12 @@
 #pragma once
 
 struct cell;
+struct expr_node;
+
+// Points one reference of the formula of owner (corner 0 a cell, 1 a range's first corner, 2
+// its last) at target, reporting the change of owner first: for commands that move what
+// formulas name.
+void point_reference(cell *owner, expr_node *node, int corner, cell *target);
 
 // Re-points every reference of every formula and named range whose cell has left the table at
 // the cell now standing at that cell's position (made empty when there is none).

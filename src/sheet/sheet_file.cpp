@@ -120,7 +120,6 @@ int write_sheet_file(const char *name, int first_row, int first_col, int last_ro
     // A put of a file being read saves a copy: the sheet keeps the name it is saved under.
     if (!to_program && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", given);
-        sheet_modified = 0;
         journal_saved();
     }
     if (!to_program) show_status("File \"%s\" written.", given);
@@ -184,11 +183,9 @@ void read_sheet(const char *name, read_mode mode, sheet_reader read_body) {
     reading_file--;
     work.permission = enclosing;
     fclose(in);
-    sheet_modified++;
     // A get inside a file being read replaces the sheet but not the name it is saved under.
     if (mode == read_mode::replace && reading_file == 0) {
         snprintf(current_file, sizeof current_file, "%s", expanded);
-        sheet_modified = 0;
         journal_saved();
     }
     recalc_after_read(locked_before);
@@ -302,7 +299,7 @@ reply ask_to_save(const char *suffix) {
 }
 
 bool check_modified(const char *suffix) {
-    if (sheet_modified == 0) return false;
+    if (!journal_modified()) return false;
     reply answer = ask_to_save(suffix);
     if (answer == reply::yes && current_file[0] != '\0')
         return write_file(current_file, 0, 0, max_used_row, max_used_col) < 0;
