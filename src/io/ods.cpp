@@ -810,19 +810,7 @@ bool load_ods_zip(zip_t *z, const char *path, const std::string &wanted, std::st
 } // namespace
 
 bool load_ods(const char *path, const char *sheet) {
-    std::string error;
-    zip_t *z = open_office_zip(path, error);
-    bool loaded = z != nullptr && load_ods_zip(z, path, sheet, error);
-    if (z != nullptr) zip_discard(z);
-    if (!loaded) {
-        office.loaded = office_sheet{};
-        show_message("Can't read \"%s\": %s", path, error.c_str());
-        return false;
-    }
-    struct stat st;
-    office.file_bytes = stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-    office.ready = true;
-    return true;
+    return load_office_file(path, sheet, load_ods_zip);
 }
 
 namespace {

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <regex>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "edit/cell_commands.h"
 #include "edit/rowcol.h"
 #include "io/numfmt.h"
 #include "io/office_formulas.h"
+#include "io/office_zip.h"
 #include "model/cell_format.h"
 #include "model/cell_table.h"
 #include "model/globals.h"
@@ -276,4 +278,20 @@ bool confirm_office_save(const char *path) {
     if (dot != std::string::npos) data_name.erase(dot);
     show_message("Not saved: put \"%s.dat\" keeps everything", data_name.c_str());
     return false;
+}
+
+bool load_office_file(const char *path, const char *sheet, office_zip_loader load) {
+    std::string error;
+    zip_t *z = open_office_zip(path, error);
+    bool loaded = z != nullptr && load(z, path, sheet, error);
+    if (z != nullptr) zip_discard(z);
+    if (!loaded) {
+        office.loaded = office_sheet{};
+        show_message("Can't read \"%s\": %s", path, error.c_str());
+        return false;
+    }
+    struct stat st;
+    office.file_bytes = stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    office.ready = true;
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <zip.h>
 
 struct office_cell {
     int row, column;
@@ -62,6 +63,12 @@ struct office_state {
 };
 extern office_state office;
 void reset_office();
+
+// Opens the workbook at path and has load gather the named sheet (or the first) into
+// office.loaded; a refusal is shown with its reason and leaves nothing loaded.
+using office_zip_loader = bool (*)(zip_t *z, const char *path, const std::string &sheet,
+                                   std::string &error);
+bool load_office_file(const char *path, const char *sheet, office_zip_loader load);
 
 // Places the loaded sheet into the cells (the body of a read), its formulas and names through
 // run, then drops it.
